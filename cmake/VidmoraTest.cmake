@@ -1,0 +1,23 @@
+# vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>])
+#
+# Builds one GoogleTest executable and registers each of its tests with ctest
+# under the area's label. Tests are listed when ctest runs (PRE_TEST), not at
+# build time, so tests that need an X server build without one.
+function(vidmora_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "vidmora_add_test(${name}): LABEL is required")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    VIDMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VIDMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+endfunction()
