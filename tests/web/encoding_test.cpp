@@ -47,3 +47,23 @@ TEST(Encoding, Utf16IsLittleEndianWithSurrogatePairs) {
 
 }  // namespace
 }  // namespace vidmora
+
+#include "web/percent_coding.h"
+
+namespace vidmora {
+namespace {
+
+TEST(PercentCoding, DecodeEncodeCases) {
+    EXPECT_EQ(PercentDecode("a%2fb+c"), "a/b+c");
+    EXPECT_EQ(PercentDecode("%E4%B8%AD"), kZhongUtf8);  // bytes as they are
+    EXPECT_EQ(PercentDecodeUtf8("%E4%B8%AD"), kZhongGbk);
+    EXPECT_EQ(PercentDecode("50%"), "50%");             // a "%" among the last two bytes
+    EXPECT_EQ(PercentDecode("%zz1"), "%zz1");           // not hexadecimal: kept
+    EXPECT_EQ(PercentEncodeUtf8(""), "");
+    EXPECT_EQ(PercentEncodeUtf8("A B"), "%41%20%42");
+    EXPECT_EQ(PercentEncodeUtf8("ab"), "%61%62");
+    EXPECT_EQ(PercentEncodeUtf8(kZhongGbk), "%E4%B8%AD");
+}
+
+}  // namespace
+}  // namespace vidmora
