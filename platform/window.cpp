@@ -114,14 +114,20 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     impl->owns_colormap = true;
     attrs.colormap = impl->colormap;
     attrs.background_pixel = 0;  // fully transparent until painted
-    mask |= CWColormap | CWBackPixel;
-  } else if (options.keep_background) {
-    attrs.background_pixmap = None;
-    mask |= CWBackPixmap;
-  } else {
-    attrs.background_pixel = options.background;
     mask |= CWBackPixel;
+  } else {
+    // Named even when the parent has another visual (a 32-bit one), where
+    // inheriting the parent's colormap would not match.
+    attrs.colormap = DefaultColormap(d, screen);
+    if (options.keep_background) {
+      attrs.background_pixmap = None;
+      mask |= CWBackPixmap;
+    } else {
+      attrs.background_pixel = options.background;
+      mask |= CWBackPixel;
+    }
   }
+  mask |= CWColormap;
   const bool popup = !options.parent && (options.kind == WindowKind::kPopup ||
                                          options.kind == WindowKind::kTooltip);
   if (popup) {
