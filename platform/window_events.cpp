@@ -347,6 +347,12 @@ void x11::DispatchEvent(XEvent& e) {
       if (filter(e)) return;
     }
   }
+  if (e.type == MappingNotify) {
+    // The keyboard layout changed: refresh Xlib's copy and our key table.
+    XRefreshKeyboardMapping(&e.xmapping);
+    if (e.xmapping.request != MappingPointer) InitKeyState(c->display);
+    return;
+  }
   Window* w = FindWindow(e.xany.window);
   if (!w || !w->IsAlive()) return;
   if (w->impl().raw_filter && w->impl().raw_filter(e)) return;
