@@ -350,9 +350,11 @@ void Window::SetPosition(PositionCode code) {
   switch (code) {
     case PositionCode::kNormal:
     case PositionCode::kCentred:
-      if (impl_->position == PositionCode::kMinimised && d && !impl_->parent) {
+      if (impl_->position == PositionCode::kMinimised) {
         impl_->position = PositionCode::kNormal;
-        if (impl_->shown) XMapWindow(d, impl_->xid);
+        if (d && !impl_->parent && impl_->shown) XMapWindow(d, impl_->xid);
+        Send(WM_SIZE, SIZE_RESTORED, MakeLParam(impl_->bounds.width, impl_->bounds.height));
+        if (!impl_->alive) return;
       }
       impl_->position = PositionCode::kNormal;
       if (code == PositionCode::kCentred) {
@@ -373,8 +375,10 @@ void Window::SetPosition(PositionCode code) {
       Send(WM_SIZE, SIZE_MINIMIZED, MakeLParam(0, 0));
       break;
     case PositionCode::kFillScreen:
+      if (impl_->position == PositionCode::kMinimised && d && !impl_->parent && impl_->shown) {
+        XMapWindow(d, impl_->xid);
+      }
       impl_->position = PositionCode::kNormal;
-      if (d && !impl_->parent && impl_->shown) XMapWindow(d, impl_->xid);
       SetBounds({0, 0, screen.width, screen.height});
       impl_->position = PositionCode::kFillScreen;
       break;

@@ -286,10 +286,42 @@ TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
   EXPECT_EQ(r.Last(WM_SIZE)->wparam, SIZE_MINIMIZED);
   w->SetPosition(PositionCode::kCentred);
   EXPECT_EQ(w->Position(), PositionCode::kNormal);
+  EXPECT_EQ(r.Last(WM_SIZE)->wparam, SIZE_RESTORED);
+  EXPECT_EQ(XFromLParam(r.Last(WM_SIZE)->lparam), 960);
   Settle();
   XWindowAttributes attrs;
   XGetWindowAttributes(Dpy(), x11::XidOf(*w), &attrs);
   EXPECT_EQ(attrs.map_state, IsViewable);
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(InputTest, WindowManagerMinimisingAndRestoringGivesSizeMessages) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.bounds = {10, 20, 300, 200};
+  o.visible = true;
+  Window* w = MakeWindow(o, &r);
+  Settle();
+  // What a window manager writes when it iconifies and restores a window.
+  Atom wm_state = XInternAtom(Dpy(), "WM_STATE", False);
+  auto set_state = [&](long state) {
+    long data[2] = {state, 0};
+    XChangeProperty(Dpy(), x11::XidOf(*w), wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+    XSync(Dpy(), False);
+  };
+  set_state(IconicState);
+  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_MINIMIZED; }));
+  EXPECT_EQ(w->Position(), PositionCode::kMinimised);
+  set_state(NormalState);
+  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_RESTORED; }));
+  EXPECT_EQ(XFromLParam(r.Last(WM_SIZE)->lparam), 300);
+  EXPECT_EQ(w->Position(), PositionCode::kNormal);
 }
 
 }  // namespace
