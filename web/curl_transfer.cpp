@@ -142,6 +142,22 @@ CurlEasy NewCurlEasy() {
     return handle;
 }
 
+std::string AddressForCurl(std::string_view address) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(address.size());
+    for (unsigned char byte : address) {
+        if (byte <= 0x20 || byte == 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 void CurlHeaderList::Add(const std::string& line) {
     if (curl_slist* grown = curl_slist_append(list_, line.c_str())) list_ = grown;
 }

@@ -87,7 +87,7 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
         }
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, request.address.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, AddressForCurl(request.address).c_str());
     UseHandleCookies(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_redirects ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);

@@ -74,7 +74,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     url += UrlHost(address);
     if (port != 0) url += ":" + std::to_string(port);
     url += UrlPath(address);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, AddressForCurl(url).c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     if (request.proxy) ApplyProxy(h, ProxyForScheme("http=" + *request.proxy, https ? "https" : "http"));
 

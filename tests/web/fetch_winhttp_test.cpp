@@ -251,6 +251,14 @@ TEST_P(BothPaths, ZeroBytesInAUtf8Page) {
               GetParam() == Path::kWinInet ? std::string("utf-8") : std::string("utf-8\0tail", 10));
 }
 
+TEST_P(BothPaths, AddressBytesReachTheServer) {
+    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    // GBK bytes go as they are; a space, which curl refuses, goes as %20.
+    EXPECT_EQ(Fetch(GetParam(), server.Url("/a b?q=\xD6\xD0"), false).body, "ok");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(server.Requests()[0].starts_with("GET /a%20b?q=\xD6\xD0 HTTP/1.1\r\n")) << server.Requests()[0];
+}
+
 INSTANTIATE_TEST_SUITE_P(Web, BothPaths, ::testing::Values(Path::kWinHttp, Path::kWinInet),
                          [](const auto& info) { return info.param == Path::kWinHttp ? "WinHttp" : "WinInet"; });
 
