@@ -33,6 +33,8 @@ Text AgentFor(const Text& headers) {
         auto colon = headers.find(':');
         agent = Trim(std::string_view(headers).substr(colon + 1));
     }
+    // The agent is one header value: it never runs into the next line.
+    agent.resize(std::min(agent.find_first_of("\r\n"), agent.size()));
     return agent;
 }
 

@@ -46,6 +46,19 @@ void BM_TextBetweenAllRows(benchmark::State& state) {
 }
 BENCHMARK(BM_TextBetweenAllRows)->Unit(benchmark::kMillisecond);
 
+// A hostile page: every row opens and none closes. Each left marker would
+// otherwise be followed to the end of the page.
+void BM_TextBetweenRowsNeverClosed(benchmark::State& state) {
+    Text page;
+    for (int i = 0; i < kRows; ++i) page += "<tr class=\"item\">" + std::string(kPageBytes / kRows - 17, 'x');
+    for (auto _ : state) {
+        TextList rows;
+        benchmark::DoNotOptimize(TextBetween(page, "<tr class=\"item\">", "</tr>", BetweenMode::kAll, &rows));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_TextBetweenRowsNeverClosed)->Unit(benchmark::kMillisecond);
+
 // The same page cut into rows, and each row into its three fields.
 void BM_ScrapeRowsAndFields(benchmark::State& state) {
     const Text page = MakeResultPage();
