@@ -80,11 +80,8 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     if (request.proxy) ApplyProxy(h, ProxyForScheme("http=" + *request.proxy, https ? "https" : "http"));
 
-    if (request.cookies) {
-        // The caller carries the cookies itself; no store sends or keeps any.
-    } else {
-        JoinProcessCookieStore(h);
-    }
+    // Given cookies travel in the header text alone: no store sends or keeps any.
+    if (!request.cookies) JoinProcessCookieStore(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_auto_redirect ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
     // A secure request is not led to a plain one; a plain one may become secure.

@@ -68,6 +68,31 @@ TEST(FetchWithWinHttp, CallersHeadersReplaceByNameAndCookiesGoFirst) {
     }
 }
 
+TEST(FetchWithWinHttp, SendsTheBodyBytesOrElseTheBodyText) {
+    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    struct Case {
+        int method;
+        std::string text, bytes;
+        std::string request_start, request_end;
+    } cases[] = {
+        {kMethodPost, "q=1", "", "POST / HTTP/1.1\r\n", "\r\n\r\nq=1"},
+        {kMethodPost, "q=1", std::string("b\0y", 3), "POST / HTTP/1.1\r\n", std::string("\r\n\r\nb\0y", 7)},
+        {kMethodPost, "", "", "POST / HTTP/1.1\r\n", "Content-Length: 0\r\n\r\n"},
+        {kMethodGet, "", "", "GET / HTTP/1.1\r\n", "\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        WinHttpRequest request;
+        request.address = server.Url("/");
+        request.method = c.method;
+        request.body_text = c.text;
+        request.body_bytes = c.bytes;
+        FetchWithWinHttp(request);
+        const std::string sent = server.Requests().back();
+        EXPECT_TRUE(sent.starts_with(c.request_start)) << sent;
+        EXPECT_TRUE(sent.ends_with(c.request_end)) << sent;
+    }
+}
+
 TEST(FetchWithWinHttp, CookiesAreSentAndMergedEveryTime) {
     LoopbackHttpServer server;
     std::string received;
