@@ -230,6 +230,18 @@ TEST(FetchWithWinInet, GoesThroughTheProxyForPlainHttp) {
     EXPECT_TRUE(proxy.Requests()[0].starts_with("GET http://example.invalid/page?q=2 HTTP/1.1\r\n"));
 }
 
+TEST(FetchWithWinInet, HttpsAddressesSpeakTls) {
+    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{}; });
+    WinInetRequest request;
+    request.address = "HTTPS://127.0.0.1:" + std::to_string(server.port()) + "/";
+    request.limits = {1s, 1s};
+    EXPECT_EQ(FetchWithWinInet(request), "");  // this server never answers the handshake
+    auto requests = server.WaitForRequests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_FALSE(requests[0].empty());
+    EXPECT_EQ(requests[0][0], '\x16');  // a TLS handshake record, not "GET"
+}
+
 TEST(FetchWithWinInet, RefusedConnectionGivesNothing) {
     WinInetRequest request;
     request.address = "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/";

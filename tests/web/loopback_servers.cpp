@@ -79,6 +79,14 @@ std::vector<std::string> ScriptedHttpServer::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> ScriptedHttpServer::WaitForRequests(std::size_t count) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Requests().size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Requests();
+}
+
 void ScriptedHttpServer::Run() {
     while (!stopping_) {
         if (!WaitReadable(listener_, 50)) continue;
@@ -97,7 +105,12 @@ void ScriptedHttpServer::Serve(int connection) {
     while (!stopping_ && request.size() < wanted) {
         if (!WaitReadable(connection, 50)) continue;
         ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0) return;
+        if (got <= 0) {
+            // The client gave up before a whole request: keep what it sent.
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+            return;
+        }
         request.append(buffer, got);
         auto head_end = request.find("\r\n\r\n");
         if (wanted == std::string::npos && head_end != std::string::npos) {

@@ -46,8 +46,11 @@ public:
 
     int port() const { return port_; }
     std::string Url(const std::string& path) const;
-    // Every request received so far: head and body, byte for byte.
+    // Every request received so far: head and body, byte for byte (what
+    // arrived, when the client closed before finishing one).
     std::vector<std::string> Requests() const;
+    // Requests() once `count` have arrived, or after five seconds.
+    std::vector<std::string> WaitForRequests(std::size_t count) const;
 
 private:
     void Run();
