@@ -139,6 +139,8 @@ CurlEasy NewCurlEasy() {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_PROXY, "");
+    // A stopped transfer must not wait for a name lookup still running.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     return handle;
 }
 
