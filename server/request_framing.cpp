@@ -48,7 +48,7 @@ FramedRequests TakeRequests(std::string_view buffer, bool settled) {
         } else {
             end = NextRequestStart(buffer, pos + 1);
             std::string_view piece = TrimSpace(buffer.substr(pos, end - pos));
-            if (end == buffer.size() && !settled && !CompleteByForm(piece)) break;
+            if (end == buffer.size() && !settled && !piece.empty() && !CompleteByForm(piece)) break;
         }
         std::string_view request = TrimSpace(buffer.substr(pos, end - pos));
         if (IsGcidRun(request)) {
