@@ -2,10 +2,31 @@
 
 #include <boost/regex.hpp>
 
+#include <locale>
 #include <stdexcept>
 #include <vector>
 
 namespace vidmora {
+namespace {
+
+bool IsPlainText(std::string_view marker) {
+    return marker.find_first_of("\\^$.|?*+()[]{}") == std::string_view::npos;
+}
+
+// Where the last occurrence of a plain marker ends, letter case folded as the
+// regular-expression engine folds it; 0 when there is none.
+std::size_t EndOfLast(std::string_view source, std::string_view marker, LetterCase letter_case) {
+    const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
+    auto same = [&](char a, char b) {
+        return letter_case == LetterCase::kMatch ? a == b : ctype.tolower(a) == ctype.tolower(b);
+    };
+    for (std::size_t start = source.size() - marker.size() + 1; start-- > 0;) {
+        if (std::equal(marker.begin(), marker.end(), source.begin() + start, same)) return start + marker.size();
+    }
+    return 0;
+}
+
+}  // namespace
 
 Text TextBetween(std::string_view source, std::string_view left, std::string_view right,
                  BetweenMode mode, TextList* results, LetterCase letter_case) {
@@ -22,6 +43,14 @@ Text TextBetween(std::string_view source, std::string_view left, std::string_vie
 
     const char* begin = source.data();
     const char* end = begin + source.size();
+    if (IsPlainText(left) && IsPlainText(right) && right.size() <= source.size()) {
+        // No match can reach past the last right marker. Without this bound a
+        // page with many left markers and no right marker after them costs
+        // time growing with the square of its length (seconds for 1 MB).
+        std::size_t bound = EndOfLast(source, right, letter_case);
+        if (bound == 0) return nothing;
+        end = begin + bound;
+    }
     try {
         const boost::regex expression(pattern, flags);
         if (!all) {
