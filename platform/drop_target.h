@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-namespace vidmora::platform {
+#include "platform/file_drop.h"
 
-using FileDropHandler = std::function<void(const std::vector<std::string>& paths)>;
+namespace vidmora::platform {
 
 class DropTarget {
 public:
