@@ -35,14 +35,20 @@ protected:
     }
     // xclip takes the clipboard with these UTF-8 bytes and keeps serving it.
     void XclipCopies(const std::string& utf8) {
+        Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        const ::Window before = XGetSelectionOwner(display_, clipboard);
         const std::string file = "/tmp/vidmora-clip-" + std::to_string(::getpid());
         { std::ofstream(file, std::ios::binary) << utf8; }
         CapturedRun run = RunAndCapture({xclip_, "-selection", "clipboard", "-i", file});
         ::unlink(file.c_str());
         ASSERT_EQ(run.exit_code, 0);
-        Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        // xclip's background half takes the clipboard a moment later.
         ASSERT_TRUE(testing::PumpUntil(
-            [&] { return XGetSelectionOwner(display_, clipboard) != None; }, [] {}));
+            [&] {
+                ::Window owner = XGetSelectionOwner(display_, clipboard);
+                return owner != None && owner != before;
+            },
+            [] {}));
     }
     // What xclip reads from the clipboard while we serve it.
     std::string XclipPastes() {
