@@ -65,6 +65,29 @@ void ApplyShape(::Display* d, ::Window xid, std::vector<XRectangle>& rects) {
                             static_cast<int>(rects.size()), ShapeSet, YXBanded);
 }
 
+// Puts a whole ARGB32 image to the window with one PutImage: cairo's ARGB32
+// words are the 32-bit ZPixmap pixels of 24-bit and 32-bit TrueColor visuals.
+// (Going through a cairo Xlib surface costs several times as much.)
+void PutWholeImage(::Display* d, Window& window, const unsigned char* data, int width, int height,
+                   int stride) {
+    const ::Window xid = window.impl().xid;
+    const int depth = window.impl().depth;
+    XImage* image = XCreateImage(d, window.impl().visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(data)),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+    if (!image) return;
+    // The pixels are 32-bit words in our own byte order; Xlib swaps them when
+    // the server's order differs.
+    const std::uint32_t probe = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
+    GC gc = XCreateGC(d, xid, 0, nullptr);
+    XPutImage(d, xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(d, gc);
+    image->data = nullptr;  // the pixels belong to the cairo surface
+    XDestroyImage(image);
+    XFlush(d);
+}
+
 }  // namespace
 
 bool CompositionEnabled() {
@@ -85,7 +108,6 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
     cairo_surface_flush(image);
     const int width = cairo_image_surface_get_width(image);
     const int height = cairo_image_surface_get_height(image);
-    const Rect whole{0, 0, width, height};
     const ::Window xid = window.impl().xid;
     // Forget windows that are gone: their ids may be handed out again.
     std::erase_if(FallbackShapes(), [](const auto& entry) {
@@ -99,7 +121,8 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
             XShapeCombineMask(d, xid, ShapeBounding, 0, 0, None, ShapeSet);
             shapes.erase(it);
         }
-        window.Present(image, whole, {0, 0});
+        PutWholeImage(d, window, cairo_image_surface_get_data(image), width, height,
+                      cairo_image_surface_get_stride(image));
         return;
     }
 
@@ -125,7 +148,7 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
         ApplyShape(d, xid, rects);
         shapes[xid] = std::move(rects);
     }
-    window.Present(opaque, whole, {0, 0});
+    PutWholeImage(d, window, out, width, height, out_stride);
     cairo_surface_destroy(opaque);
 }
 
