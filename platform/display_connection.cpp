@@ -75,6 +75,7 @@ std::unique_ptr<DisplayConnection> DisplayConnection::Open(EventLoop& loop, std:
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display, True, &supported);
   x11::InitKeyState(display);
+  x11::ReadDesktopDoubleClickSettings(d);
 
   // A window manager announces itself through a child window of the root.
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);

@@ -76,6 +76,16 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const auto& e : options.environment) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = !name.empty() && std::any_of(options.environment.begin(), options.environment.end(),
+                                [&](const std::string& o) { return o.starts_with(name); });
+    if (!replaced) env.push_back(*e);
+  }
+  env.push_back(nullptr);
   UniqueFd null_fd;
   if (options.stdin_fd < 0) {
     null_fd.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -108,7 +118,7 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &dfl, nullptr);
-    ::execve(path.c_str(), args.data(), environ);
+    ::execve(path.c_str(), args.data(), env.data());
     int err = errno;
     [[maybe_unused]] ssize_t n = ::write(report_write.get(), &err, sizeof err);
     ::_exit(127);

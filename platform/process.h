@@ -38,6 +38,8 @@ struct SpawnOptions {
   int stdout_fd = -1;  // -1: our own standard output
   int stderr_fd = -1;  // -1: our own standard error
   bool die_with_parent = true;  // the child gets SIGKILL when its parent thread ends
+  // "NAME=value" entries added to (or replacing those of) our environment.
+  std::vector<std::string> environment;
 };
 
 // A started child. Ending the object ends the child (SIGKILL) when it still

@@ -536,7 +536,7 @@ void Window::SetTimer(std::uintptr_t id, unsigned period_ms, TimerProcedure proc
   if (!loop || !impl_->alive) return;
   KillTimer(id);
   const WindowHandle handle = Handle();
-  auto period = std::chrono::milliseconds(period_ms);
+  auto period = std::chrono::milliseconds(std::max(period_ms, 10u));
   impl_->timers[id] = loop->AddTimer(period, period, [handle, id, procedure] {
     Window* w = Window::FromHandle(handle);
     if (!w) return;

@@ -96,6 +96,17 @@ void DeliverMouse(Window& event_window, Message message, WParam wparam, int x, i
   w.Send(message, wparam, MakeLParam(t.client.x, t.client.y));
 }
 
+// A press activates the window it falls in, as on Windows. A window manager
+// does that itself; without one, we give the focus.
+void ActivateOnClick(Window& w) {
+  auto* c = x11::Connection();
+  Window* top = w.TopLevel();
+  if (c->has_wm || top == c->active || !top->IsVisible()) return;
+  if (top->Kind() == WindowKind::kPopup || top->Kind() == WindowKind::kTooltip) return;
+  XSetInputFocus(c->display, top->impl().xid, RevertToParent, CurrentTime);
+  x11::SetFocusState(top);
+}
+
 void OnButton(Window& w, XButtonEvent& e) {
   auto* c = x11::Connection();
   const bool press = e.type == ButtonPress;
@@ -123,6 +134,8 @@ void OnButton(Window& w, XButtonEvent& e) {
   }
   flags |= button_flag;
   MouseTarget t = TargetFor(w, e.x, e.y, e.x_root, e.y_root);
+  ActivateOnClick(*t.window);
+  if (!Window::FromHandle(t.window->Handle())) return;
   auto& last = c->last_press;
   const bool is_double =
       t.window->impl().double_clicks && !last.was_double && last.window == t.window->impl().xid &&

@@ -120,6 +120,8 @@ void NotifyCaptureEnded(Window& window);
 void SetFocusState(Window* window);
 int VirtualKeyFromKeysym(KeySym keysym);
 void InitKeyState(::Display* display);
+// Takes the double-click time and distance from the desktop's XSETTINGS.
+void ReadDesktopDoubleClickSettings(DisplayConnection::Impl& connection);
 // Whether the pointer is over this window itself (not one of our child
 // windows); foreign children, such as a player's video window, count as part
 // of the window.

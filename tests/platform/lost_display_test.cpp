@@ -12,41 +12,18 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "tests/platform/private_x_server.h"
 
 namespace vidmora::platform {
 namespace {
 
 using std::chrono::milliseconds;
 
-// Starts Xvfb on a display number it picks itself; answers ":N".
-std::optional<std::string> StartPrivateServer(Process* server) {
-  if (FindProgram("Xvfb").empty()) return std::nullopt;
-  auto pipe = Pipe::Create();
-  SpawnOptions options;
-  options.stdout_fd = pipe->write.get();
-  auto child = SpawnProcess({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten",
-                             "tcp"},
-                            options);
-  pipe->write.reset();
-  if (!child) return std::nullopt;
-  std::string number;
-  pollfd p{pipe->read.get(), POLLIN, 0};
-  while (number.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
-    char buf[16];
-    ssize_t n = ::read(pipe->read.get(), buf, sizeof buf);
-    if (n <= 0) break;
-    number.append(buf, static_cast<std::size_t>(n));
-  }
-  if (number.find('\n') == std::string::npos) return std::nullopt;
-  number.resize(number.find('\n'));
-  *server = std::move(*child);
-  return ":" + number;
-}
-
 TEST(LostDisplayTest, ServerGoingAwayEndsTheLoopAndLaterCallsDoNothing) {
-  Process server;
-  auto name = StartPrivateServer(&server);
-  if (!name) GTEST_SKIP() << "cannot start a private Xvfb";
+  testing::PrivateXServer x;
+  if (!x.Start("640x480x24")) GTEST_SKIP() << "cannot start a private Xvfb";
+  Process& server = x.process();
+  const std::string* name = &x.Name();
   EventLoop loop;
   std::string error;
   auto display = DisplayConnection::Open(loop, &error, name->c_str());
