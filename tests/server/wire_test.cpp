@@ -52,6 +52,7 @@ TEST_F(WireTest, HelloAnswersScrambledHomeData) {
     EXPECT_EQ(raw->find(Gbk("首页展示")), std::string::npos) << "sent scrambled";
     EXPECT_EQ(raw->find(static_cast<char>(wire::kScrambleAddend)), std::string::npos)
         << "no byte descrambles to zero";
+    EXPECT_EQ(raw->find('\0'), std::string::npos) << "no byte on the wire is zero (the home tag's GBK included)";
     std::string home = wire::Descramble(*raw);
     EXPECT_NE(home.find(Gbk("首页展示")), std::string::npos);
     EXPECT_EQ(AllBetween(home, "syD", "syZ").size(), 3u);
