@@ -184,5 +184,21 @@ TEST_F(WireTest, FloodsGarbageAndVanishingClientsDoNotStopTheServer) {
     for (auto& c : clients) EXPECT_EQ(c->ReadAnswer(), PlayAll(library_->alpha));
 }
 
+TEST(WirePublicHost, AHostNamedAfterTheTagDoesNotTurnPlayAnswersIntoLists) {
+    TempLibrary l;
+    std::string film = l.AddClip("film.mp4");
+    ServerOptions options;
+    options.library = l.Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.publicHost = "play.vidmora.test";
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    std::string answer = AskServer(server.LinkPort(), "vidmora:" + film);
+    EXPECT_EQ(answer.find("vidmora"), std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind("http://PLAY.VIDMORA.TEST:", 0), 0u) << answer;
+}
+
 }  // namespace
 }  // namespace vidmora::server::test
