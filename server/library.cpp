@@ -83,10 +83,7 @@ public:
     bool Build(const fs::path& dir, const Catalogue& catalogue) {
         std::error_code ec;
         fs::path root = fs::canonical(dir, ec);
-        if (ec || !fs::is_directory(root, ec)) {
-            Warn(dir.string() + ": not a readable folder");
-            return false;
-        }
+        if (ec || !fs::is_directory(root, ec)) return false;
         lib_.root_ = root;
         ListFiles();
         ReserveCatalogueFiles(catalogue);

@@ -52,6 +52,7 @@ TEST_F(WireTest, HelloAnswersScrambledHomeData) {
     EXPECT_EQ(raw->find(Gbk("首页展示")), std::string::npos) << "sent scrambled";
     EXPECT_EQ(raw->find(static_cast<char>(wire::kScrambleAddend)), std::string::npos)
         << "no byte descrambles to zero";
+    EXPECT_EQ(raw->find('\0'), std::string::npos) << "no byte on the wire is zero (the home tag's GBK included)";
     std::string home = wire::Descramble(*raw);
     EXPECT_NE(home.find(Gbk("首页展示")), std::string::npos);
     EXPECT_EQ(AllBetween(home, "syD", "syZ").size(), 3u);
@@ -181,6 +182,22 @@ TEST_F(WireTest, FloodsGarbageAndVanishingClientsDoNotStopTheServer) {
     for (int i = 0; i < 50; ++i) clients.push_back(std::make_unique<RawClient>(Port()));
     for (auto& c : clients) c->Send("vidmora:" + library_->alpha);
     for (auto& c : clients) EXPECT_EQ(c->ReadAnswer(), PlayAll(library_->alpha));
+}
+
+TEST(WirePublicHost, AHostNamedAfterTheTagDoesNotTurnPlayAnswersIntoLists) {
+    TempLibrary l;
+    std::string film = l.AddClip("film.mp4");
+    ServerOptions options;
+    options.library = l.Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.publicHost = "play.vidmora.test";
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    std::string answer = AskServer(server.LinkPort(), "vidmora:" + film);
+    EXPECT_EQ(answer.find("vidmora"), std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind("http://PLAY.VIDMORA.TEST:", 0), 0u) << answer;
 }
 
 }  // namespace
