@@ -6,6 +6,7 @@
 
 #include "tests/toolkit/canvas.h"
 #include "tests/toolkit/memory_window.h"
+#include "toolkit/core/background_tone.h"
 #include "toolkit/core/host_window.h"
 
 namespace vidmora::toolkit {
@@ -82,6 +83,24 @@ TEST_F(HostLook, JpegBackgroundSetsTheAverageColourUnlessAColourIsGiven) {
     EXPECT_EQ(host.background_colour(), 0x00FF00) << "the explicit colour wins";
     host.SetBackground(ByteArray("not a picture"), -1, -1);
     EXPECT_TRUE(testing::NearColour(Back(20, 20), MakeArgb(0x00FF00))) << "no picture: the colour fill";
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit
+
+namespace vidmora::toolkit {
+namespace {
+
+TEST_F(HostLook, BackgroundDarknessFollowsTheHostsPictureOrColour) {
+    AttachOptions o;
+    o.colour = 0x202020;
+    Attach(o);
+    EXPECT_TRUE(IsBackgroundDark(&host, {10, 10, 50, 20}));
+    host.SetBackground(std::nullopt, 0xE0E0E0, -1);
+    EXPECT_FALSE(IsBackgroundDark(&host, {10, 10, 50, 20}));
+    host.SetBackground(JpegOf(100, 60, 0x101010FF), -1, -1);
+    EXPECT_TRUE(IsBackgroundDark(&host, {10, 10, 50, 20}));
+    EXPECT_FALSE(IsBackgroundDark(nullptr, {0, 0, 1, 1}));
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ TEST_F(Text, BackgroundDarknessFromPictureOrColour) {
     ClearRect(cr.get(), {0, 0, 100, 50}, 0xFFFFFFFF);
     ClearRect(cr.get(), {0, 0, 60, 50}, 0xFF000000);
     ImagePtr image = Image::FromSurface(std::move(s));
-    EXPECT_TRUE(IsBackgroundDark(image.get(), Rgb(255, 255, 255), {0, 0, 100, 50}));
-    EXPECT_FALSE(IsBackgroundDark(image.get(), Rgb(0, 0, 0), {40, 0, 60, 50})) << "only 3 dark points";
+    EXPECT_TRUE(IsBackgroundDark(image->Surface(), Rgb(255, 255, 255), {0, 0, 100, 50}));
+    EXPECT_FALSE(IsBackgroundDark(image->Surface(), Rgb(0, 0, 0), {40, 0, 60, 50})) << "only 3 dark points";
 }
 
 }  // namespace

@@ -301,14 +301,14 @@ void DrawTextEffect(cairo_t* cr, const RectF& rect, std::u16string_view text, co
     DrawText(cr, r, text, font, colour, format);
 }
 
-bool IsBackgroundDark(const Image* background, ColorRef backgroundColour, const RectF& r) {
+bool IsBackgroundDark(cairo_surface_t* background, ColorRef backgroundColour, const RectF& r) {
     if (!background) return IsDarkColour(MakeArgb(backgroundColour));
     static constexpr float kPoints[3] = {0.2f, 0.5f, 0.8f};
     int dark = 0;
     for (float fy : kPoints)
         for (float fx : kPoints) {
             int x = Px(r.left + r.width * fx), y = Px(r.top + r.height * fy);
-            if (IsDarkColour(PixelAt(background->Surface(), x, y))) ++dark;
+            if (IsDarkColour(PixelAt(background, x, y))) ++dark;
         }
     return dark > 4;
 }
