@@ -35,6 +35,15 @@ TEST_F(Text, MeasuringGrowsWithTheTextAndTheFontHeightIsOneLine) {
     EXPECT_FALSE(MeasureText(nullptr, u"x", Font{}, noWrap, {})) << "a null font measures nothing";
 }
 
+TEST_F(Text, TrailingSpacesCountOnlyWhenAskedFor) {
+    TextFormat with(kFormatNoWrap | kFormatMeasureTrailingSpaces);
+    float ab = MeasureText(nullptr, u"ab", font, noWrap, {})->width;
+    EXPECT_EQ(MeasureText(nullptr, u"ab   ", font, noWrap, {})->width, ab);
+    EXPECT_GT(MeasureText(nullptr, u"ab   ", font, with, {})->width, ab + 5);
+    EXPECT_GT(MeasureText(nullptr, u"a b", font, noWrap, {})->width, ab) << "inner spaces always count";
+    EXPECT_EQ(MeasureText(nullptr, u"ab  \nab", font, noWrap, {})->width, ab);
+}
+
 TEST_F(Text, EllipsisTrimsToTheRectangle) {
     TextFormat f(kFormatNoWrap);
     f.SetTrimming(kTrimEllipsisCharacter);

@@ -210,7 +210,23 @@ std::optional<RectF> MeasureText(cairo_t* cr, std::u16string_view text, const Fo
     if (font.IsNull()) return std::nullopt;
     std::optional<MeasureContext> own;
     cr = OrMeasureContext(cr, own);
-    LaidOut l = Layout(cr, Prepare(text, format.HotkeyPrefix()), font, format, layout);
+    // Spaces that end a line count only when the format asks for them.
+    std::u16string measured(text);
+    if (!(format.Flags() & kFormatMeasureTrailingSpaces)) {
+        std::u16string trimmed;
+        std::size_t pendingSpaces = 0;
+        for (char16_t c : measured) {
+            if (c == u' ') {
+                ++pendingSpaces;
+                continue;
+            }
+            if (c != u'\n') trimmed.append(pendingSpaces, u' ');
+            pendingSpaces = 0;
+            trimmed += c;
+        }
+        measured = std::move(trimmed);
+    }
+    LaidOut l = Layout(cr, Prepare(measured, format.HotkeyPrefix()), font, format, layout);
     return RectF{static_cast<float>(l.x + l.logical.x), static_cast<float>(l.y + l.logical.y),
                  static_cast<float>(l.logical.width), static_cast<float>(l.logical.height)};
 }
