@@ -94,9 +94,7 @@ void HostWindow::Detach() {
     }
     first_control_ = last_control_ = 0;
     clip_region_.reset();
-    if (!image_shared_) background_image_.reset();
-    background_image_.release();
-    image_shared_ = false;
+    background_image_.reset();
     window_->SetTool(std::nullopt, {});
     tool_shown_ = false;
     if (button_held_ || tracking_) {

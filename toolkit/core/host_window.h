@@ -15,6 +15,7 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 namespace vidmora::toolkit {
 
 class Control;
+class Image;
 
 // Frame flags: which frame controls a host draws.
 namespace frame {
@@ -204,7 +206,6 @@ private:
     void AppendTopLevel(Control& control);
     void RemoveTopLevel(Control& control);
     void BlurBehind(const RectF& rect, int corner);
-    void DrawLook(cairo_t* cr, int w, int h);
     void PlayCloseAnimation();
 
     const ControlHandle self_;
@@ -219,8 +220,7 @@ private:
     ContextPtr back_graphics_;
     SurfacePtr background_cache_;
     WindowPort* skin_source_ = nullptr;
-    SurfacePtr background_image_;
-    bool image_shared_ = false;  // taken from the skin source window, not ours
+    std::shared_ptr<Image> background_image_;
     int background_colour_ = -1;
     ControlHandle first_control_ = 0;
     ControlHandle last_control_ = 0;
@@ -235,8 +235,7 @@ private:
     int close_animation_ = 0;
     SizeI size_;
     // The rounded content area every composition is clipped to.
-    std::optional<RectF> clip_region_;
-    int clip_ellipse_ = 0;
+    RegionPtr clip_region_;
     ControlHandle keyboard_focus_ = 0;
     bool blur_ = false;
     bool defer_first_show_ = true;
