@@ -8,6 +8,7 @@
 #include "toolkit/core/frame_controls.h"
 #include "toolkit/core/messages.h"
 #include "toolkit/core/rect_packing.h"
+#include "toolkit/core/resources.h"
 
 namespace vidmora::toolkit {
 
@@ -41,7 +42,7 @@ bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     if (o.blur)
         blur_ = o.window_alpha != -1 && *o.blur;
     else
-        blur_ = window.CompositionEnabled();
+        blur_ = OsMajorVersion() == 6;
 
     window_ = &window;
     window_alpha_ = o.window_alpha;
@@ -54,7 +55,7 @@ bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     nine_grid_ = o.nine_grid;
     skin_source_ = o.skin_source;
     window.SetProperty(kProperty, static_cast<Word>(self_));
-    default_cursor_ = cursor::kArrow;
+    default_cursor_ = DefaultCursor() ? DefaultCursor() : cursor::kArrow;
 
     window.SetSizingBorder(false);
     if (!(flags & frame::kMinimize)) window.SetMinimizeBox(false);
