@@ -2,6 +2,7 @@
 #include "toolkit/core/host_window.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "toolkit/core/control.h"
@@ -217,6 +218,7 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     case msg::kClose:
         return OnClose(message, wparam, lparam);
     case msg::kSetCursor: {
+        if (!window_ || wparam != window_->Id()) break;
         Control* c = handles::FindControl(hovered_);
         if (window_) window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
         return 1;
@@ -297,6 +299,9 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
         return OnMoved(static_cast<ControlHandle>(wparam), lparam);
     case EvRelay:
         return OnRelay(static_cast<ControlHandle>(wparam), lparam);
+    case EvRunOnWindowThread:
+        if (lparam) (*reinterpret_cast<std::function<void()>*>(lparam))();
+        return 1;
     default:
         break;
     }
@@ -341,9 +346,17 @@ Word HostWindow::OnSetText(unsigned message, Word wparam, Word lparam) {
 }
 
 void HostWindow::OnPaintMessage() {
-    // The window system lost what was shown: put the back buffer back.
-    if (window_ && back_buffer_ && !window_->IsLayered())
-        window_->PutImage(back_buffer_.get(), {0, 0, float(size_.width), float(size_.height)});
+    // The window system lost what was shown: put that part of the back
+    // buffer back (a layered window is shown whole).
+    if (!window_ || !back_buffer_) return;
+    cairo_surface_flush(back_buffer_.get());
+    if (window_->IsLayered()) {
+        window_->UpdateLayered(back_buffer_.get());
+        return;
+    }
+    RectF whole{0, 0, float(size_.width), float(size_.height)};
+    RectF area = window_->PaintArea().value_or(whole).Intersect(whole);
+    if (!area.Empty()) window_->PutImage(back_buffer_.get(), area);
 }
 
 void HostWindow::OnTimer(Word id) { DispatchEvent(static_cast<ControlHandle>(id), msg::kTimer, id, 0); }
