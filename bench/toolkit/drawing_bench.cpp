@@ -25,7 +25,7 @@ void BM_WindowLook(benchmark::State& state) {
     const int w = 800, h = 600;
     vt::SurfacePtr back = vt::MakeArgbSurface(w, h);
     vt::ContextPtr cr = vt::MakeGraphics(back.get());
-    vt::SurfacePtr picture = Picture(400, 300);
+    vt::ImagePtr picture = vt::Image::FromSurface(Picture(400, 300));
     vt::BackgroundLook look;
     look.width = w;
     look.height = h;

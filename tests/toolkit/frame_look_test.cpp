@@ -43,7 +43,7 @@ TEST(FrameLook, PlainStyleDrawsThePictureOnceAtItsOwnSizeAndNothingElse) {
     BackgroundLook look = Look();
     look.frameStyle = kFramePlain;
     look.windowAlpha = 200;  // layered, yet no shadow in this style
-    look.image = picture->Surface();
+    look.image = picture.get();
     auto r = Render(look);
     EXPECT_EQ(r->canvas.Covered(), (EdgeRect{0, 0, 60, 40}));
     EXPECT_EQ(r->canvas.At(0, 0), 0xFFFF0000u);
@@ -63,7 +63,7 @@ TEST(FrameLook, PlainStyleWithNineGridMarginsStretchesOverTheWindow) {
     ImagePtr picture = Image::FromSurface(std::move(s));
     BackgroundLook look = Look();
     look.frameStyle = kFramePlain;
-    look.image = picture->Surface();
+    look.image = picture.get();
     look.nineGrid = {3, 3, 6, 6};  // margins 3, 3, 3, 3
     auto r = Render(look);
     EXPECT_EQ(r->canvas.Covered(), (EdgeRect{0, 0, W, H}));
@@ -138,7 +138,7 @@ TEST(FrameLook, NonLayeredWindowIsCutToARoundedRegionInsetBy6Or5WhenMaximised) {
 TEST(FrameLook, PictureLayoutsAndEdgeFades) {
     ImagePtr picture = SolidPicture(60, 40, 0xFFFF0000);
     BackgroundLook look = Look();
-    look.image = picture->Surface();
+    look.image = picture.get();
     auto red = [](const Canvas& c, int x, int y) { return SplitArgb(c.At(x, y)).red; };
 
     look.imageLayout = kImageNatural;
@@ -167,7 +167,7 @@ TEST(FrameLook, PictureLayoutsAndEdgeFades) {
 TEST(FrameLook, LayeredPictureTakesTheWindowAlpha) {
     ImagePtr picture = SolidPicture(60, 40, 0xFFFF0000);
     BackgroundLook look = Look();
-    look.image = picture->Surface();
+    look.image = picture.get();
     look.windowAlpha = 128;
     auto r = Render(look);
     EXPECT_NEAR(r->canvas.Alpha(10, 10), 128, 1);
@@ -199,9 +199,9 @@ TEST(FrameLook, AverageColourLeavesOutTheFirstColumnAndTheBottomRow) {
     }
     ImagePtr picture = Image::FromSurface(std::move(s));
     // Four grey pixels counted, divided by all nine.
-    EXPECT_EQ(AverageColour(picture->Surface()), Rgb(40, 40, 40));
-    EXPECT_EQ(ChooseBackgroundColour(picture->Surface(), std::nullopt, Rgb(1, 2, 3)), Rgb(40, 40, 40));
-    EXPECT_EQ(ChooseBackgroundColour(picture->Surface(), Rgb(9, 9, 9), Rgb(1, 2, 3)), Rgb(9, 9, 9))
+    EXPECT_EQ(AverageColour(*picture), Rgb(40, 40, 40));
+    EXPECT_EQ(ChooseBackgroundColour(picture.get(), std::nullopt, Rgb(1, 2, 3)), Rgb(40, 40, 40));
+    EXPECT_EQ(ChooseBackgroundColour(picture.get(), Rgb(9, 9, 9), Rgb(1, 2, 3)), Rgb(9, 9, 9))
         << "an explicit colour wins over the picture's average";
     EXPECT_EQ(ChooseBackgroundColour(nullptr, std::nullopt, Rgb(1, 2, 3)), Rgb(1, 2, 3));
 }

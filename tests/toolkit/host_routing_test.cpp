@@ -3,6 +3,9 @@
 // zones and the double click near the top.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/toolkit/real_host_fixture.h"
 
 namespace vidmora::toolkit::testing {
@@ -10,12 +13,16 @@ namespace {
 
 using HostRouting = RealHostTest;
 
-AttachOptions NoFrame() {
+}  // namespace
+
+inline AttachOptions NoFrame() {
     AttachOptions o;
     o.frame_flags = 0;
     o.frame_style = 0;
     return o;
 }
+
+namespace {
 
 TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     Open(NoFrame());
@@ -157,6 +164,35 @@ TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
     Xdotool({"mousemove", "1200", "1000"});
     ASSERT_TRUE(PumpUntil([&] { return host_->hovered() == 0; }));
     EXPECT_EQ(box.Count(EvMouseLeave), 1);
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit::testing
+
+namespace vidmora::toolkit::testing {
+namespace {
+
+using HostThreads = RealHostTest;
+
+TEST_F(HostThreads, MoveAndSendEventFromAnotherThreadRunOnTheWindowsThread) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    std::thread::id ui = std::this_thread::get_id();
+    std::thread::id handled_on;
+    box.SetEventHandler(EvMoved, [&] { handled_on = std::this_thread::get_id(); });
+    box.answers = {{EvPressQuery, 42}};
+    std::atomic<bool> done{false};
+    Word answer = 0;
+    std::thread worker([&] {
+        box.Move(120, 80, 60, 30);
+        answer = box.SendEvent(EvPressQuery);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(box.bounds(), (RectF{120, 80, 60, 30}));
+    EXPECT_EQ(handled_on, ui);
+    EXPECT_EQ(answer, 42);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ public:
     bool CompositionEnabled() const override { return false; }
     void SetRoundRegion(std::optional<RectF> r, int e) override { region = r; }
     void SetBlurBehind(std::optional<RectF>, int) override {}
+    std::optional<RectF> PaintArea() const override { return std::nullopt; }
     void PutImage(cairo_surface_t* image, const RectF& rect) override {
         ++puts;
         put_rects.push_back(rect);

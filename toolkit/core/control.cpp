@@ -1,9 +1,8 @@
 #include "toolkit/core/control.h"
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 #include <cmath>
-#include <thread>
 
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
@@ -214,6 +213,12 @@ void Control::OffsetDescendants(float dx, float dy) {
 void Control::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
                    std::optional<int> height, bool redraw) {
     if (self_ == 0) return;
+    if (window_ && !window_->OnOwnThread()) {
+        // The tree belongs to the window's thread: move there, and wait.
+        std::function<void()> move = [=, this] { Move(left, top, width, height, redraw); };
+        window_->Send(EvRunOnWindowThread, 0, reinterpret_cast<Word>(&move));
+        return;
+    }
     RectF now{static_cast<float>(left.value_or(Round(bounds_.left))),
               static_cast<float>(top.value_or(Round(bounds_.top))),
               static_cast<float>(width.value_or(Round(bounds_.width))),
@@ -231,23 +236,15 @@ void Control::Move(std::optional<int> left, std::optional<int> top, std::optiona
         SendEvent(msg::kPaint, Round(now.width), Round(now.height));
     }
 
-    // The host refuses while its composition is suspended; another thread
-    // waits for it. On the host's own thread the suspension cannot end while
-    // we wait, so we do not: whatever suspended the host recomposes the whole
+    // The host refuses while its composition is suspended. We run on the
+    // host's own thread (see above), where the suspension cannot end while we
+    // wait, so we do not: whatever suspended the host recomposes the whole
     // window when it resumes, and the new bounds are drawn then.
-    WindowPort* window = window_;
+    if (!window_ || !window_->IsWindow()) return;
     Word redraw_flag = (redraw && visible_) ? 1 : 0;
-    while (window && window->IsWindow()) {
-        if (window->Send(EvMoved, static_cast<Word>(self_), redraw_flag) == 1) break;
-        if (window->OnOwnThread()) {
-            // Refused on the host's own thread: it is suspended and cannot
-            // resume while we wait. Tell the control itself that it moved.
-            DispatchEvent(self_, EvMoved, 0, 0);
-            break;
-        }
-        HostWindow* host = HostWindow::FromWindow(window);
-        if (!host) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (window_->Send(EvMoved, static_cast<Word>(self_), redraw_flag) != 1) {
+        // Refused: the control still learns that it moved.
+        DispatchEvent(self_, EvMoved, 0, 0);
     }
 }
 

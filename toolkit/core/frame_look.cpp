@@ -12,8 +12,8 @@ bool NineGridEmpty(const EdgeRect& e) { return e.right <= e.left || e.bottom <= 
 
 // Draws the picture by its layout over the colour, with the edge fades.
 void DrawBackgroundPicture(cairo_t* cr, const BackgroundLook& look, const RectF& content) {
-    cairo_surface_t* picture = look.image;
-    float iw = static_cast<float>(ImageWidth(picture)), ih = static_cast<float>(ImageHeight(picture));
+    cairo_surface_t* picture = look.image->Surface();
+    float iw = static_cast<float>(look.image->Width()), ih = static_cast<float>(look.image->Height());
     Argb colour = MakeArgb(look.colour);
     FillRectF(cr, MakeRectF(0, 0, look.width, look.height), colour);
     switch (look.imageLayout) {
@@ -68,9 +68,9 @@ BackgroundRegions RenderBackgroundLook(cairo_t* cr, const BackgroundLook& look,
     if (look.frameStyle == kFramePlain) {
         if (look.image) {
             if (NineGridEmpty(look.nineGrid))
-                DrawImageNatural(cr, look.image, {0, 0, 0, 0});
+                DrawImageNatural(cr, look.image->Surface(), {0, 0, 0, 0});
             else
-                DrawNineGrid(cr, look.image, MakeRectF(0, 0, w, h), RectFromEdges(look.nineGrid));
+                DrawNineGrid(cr, look.image->Surface(), MakeRectF(0, 0, w, h), RectFromEdges(look.nineGrid));
         }
         if (painted) painted(cr, w, h);
         return regions;
@@ -103,8 +103,9 @@ BackgroundRegions RenderBackgroundLook(cairo_t* cr, const BackgroundLook& look,
     return regions;
 }
 
-ColorRef AverageColour(cairo_surface_t* image) {
-    const int w = static_cast<int>(ImageWidth(image)), h = static_cast<int>(ImageHeight(image));
+ColorRef AverageColour(const Image& picture) {
+    cairo_surface_t* image = picture.Surface();
+    const int w = picture.Width(), h = picture.Height();
     if (w <= 0 || h <= 0) return 0;
     // Stored rows run bottom-up: the first stored row, left out, is the
     // bottom one, so the rows summed are 0 .. h - 2 from the top.
@@ -120,9 +121,9 @@ ColorRef AverageColour(cairo_surface_t* image) {
     return Rgb(static_cast<int>(red / n), static_cast<int>(green / n), static_cast<int>(blue / n));
 }
 
-ColorRef ChooseBackgroundColour(cairo_surface_t* newImage, std::optional<ColorRef> given, ColorRef current) {
+ColorRef ChooseBackgroundColour(const Image* newImage, std::optional<ColorRef> given, ColorRef current) {
     if (given) return *given;
-    if (newImage) return AverageColour(newImage);
+    if (newImage) return AverageColour(*newImage);
     return current;
 }
 

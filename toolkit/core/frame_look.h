@@ -21,6 +21,8 @@
 
 namespace vidmora::toolkit {
 
+class Image;
+
 // Frame flags of a host window: which frame controls it has.
 enum FrameFlag : unsigned {
     kFrameIcon = 1,
@@ -63,7 +65,7 @@ struct BackgroundLook {
     bool edgeFade = true;
     EdgeRect nineGrid{};  // margins for stretching the picture in the plain style
     std::optional<ColorRef> shadowColour;  // black when not given
-    cairo_surface_t* image = nullptr;  // the background picture, or none
+    const Image* image = nullptr;  // the background picture, or none
     ColorRef colour = 0;
     bool maximised = false;
 
@@ -98,11 +100,11 @@ inline RectF ContentRect(int width, int height) {
 // The average colour of a picture: red, green and blue summed over the
 // pixels of columns 1 to width - 1 and of every row but the bottom one, each
 // sum divided by the full pixel count (width x height).
-ColorRef AverageColour(cairo_surface_t* image);
+ColorRef AverageColour(const Image& image);
 
 // The background colour after a change: an explicit colour wins; else the
 // average colour of a newly decoded picture; else the current colour.
-ColorRef ChooseBackgroundColour(cairo_surface_t* newImage, std::optional<ColorRef> given, ColorRef current);
+ColorRef ChooseBackgroundColour(const Image* newImage, std::optional<ColorRef> given, ColorRef current);
 
 // Frame buttons: 7 pixels from the top, 19 high; close is 39 wide, the others
 // 28, and they are laid out 28 apart from the right edge leftwards.

@@ -1,12 +1,8 @@
-// The look of a host window: background image or colour, frame lines,
-// region or shadow, blur behind, and the layout of the frame controls. The
-// look is built once per change into the background cache; every later
-// composition starts from the cache.
-#include <cmath>
-#include <cstdint>
-#include <span>
-
+// The look of a host window: the background is rendered once per change
+// (frame_look.h) into the back buffer and kept as the background cache;
+// every later composition starts from the cache.
 #include "toolkit/core/control.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/frame_look.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/image.h"
@@ -15,75 +11,32 @@
 namespace vidmora::toolkit {
 namespace {
 
-// PNG, JPEG or GIF (its first frame); null when the bytes do not decode.
-SurfacePtr DecodeImage(const ByteArray& bytes) {
-    ImagePtr image = LoadImageFromMemory(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    if (!image) return nullptr;
-    return SurfacePtr(cairo_surface_reference(image->Surface()));
-}
-
-RectF RegionRect(const RoundRegionSpec& r) {
-    return MakeRectF(r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top);
+RectF ToRect(const EdgeRect& e) {
+    return {float(e.left), float(e.top), float(e.right - e.left), float(e.bottom - e.top)};
 }
 
 }  // namespace
-
-// Draws the look into the cleared back buffer (the background-painted
-// handler runs inside, before the frame lines) and applies its regions: the
-// window shape of a window that is not layered, and the composition clip.
-void HostWindow::DrawLook(cairo_t* cr, int w, int h) {
-    BackgroundLook look;
-    look.width = w;
-    look.height = h;
-    look.frameStyle = frame_style_;
-    look.windowAlpha = window_->IsLayered() ? (window_alpha_ >= 0 ? window_alpha_ : 255) : -1;
-    look.imageLayout = image_layout_;
-    look.edgeFade = edge_fade_;
-    if (nine_grid_)  // kept as {left, top, right, bottom}
-        look.nineGrid = {Px(nine_grid_->left), Px(nine_grid_->top), Px(nine_grid_->width), Px(nine_grid_->height)};
-    if (shadow_colour_ != -1) look.shadowColour = static_cast<ColorRef>(shadow_colour_);
-    look.image = background_image_.get();
-    look.colour = static_cast<ColorRef>(background_colour_);
-    look.maximised = window_->IsMaximized();
-
-    BackgroundRegions regions = RenderBackgroundLook(cr, look, [&](cairo_t* g, int width, int height) {
-        if (background_painted_handler_)
-            background_painted_handler_(window_->Id(), reinterpret_cast<Word>(g), width, height);
-    });
-    if (regions.windowRegion) window_->SetRoundRegion(RegionRect(*regions.windowRegion), regions.windowRegion->ellipse);
-    if (regions.clipRegion) {
-        clip_region_ = RegionRect(*regions.clipRegion);
-        clip_ellipse_ = regions.clipRegion->ellipse;
-    } else {
-        clip_region_.reset();
-    }
-}
 
 void HostWindow::SetBackground(std::optional<ByteArray> image, int colour, int show_mode,
                                bool skip_notice) {
     if (!window_ || !back_buffer_) return;
     suspended_ = true;
-    int w = size_.width, h = size_.height;
+    const int w = size_.width, h = size_.height;
 
     HostWindow* skin = skin_source_ && skin_source_->IsWindow() ? FromWindow(skin_source_) : nullptr;
     if (skin && skin != this) {
-        if (!image_shared_) background_image_.reset();
-        background_image_.release();
-        background_image_.reset(skin->background_image_.get());
-        image_shared_ = background_image_ != nullptr;
+        background_image_ = skin->background_image_;
         background_colour_ = skin->background_colour_;
     } else if (image) {
-        if (image_shared_) background_image_.release();
-        image_shared_ = false;
-        background_image_ = DecodeImage(*image);
-        if (background_image_) background_colour_ = AverageColour(background_image_.get());
+        background_image_ = LoadImageFromMemory(
+            std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()));
+        if (background_image_) background_colour_ = static_cast<int>(AverageColour(*background_image_));
     }
     if (colour != -1) background_colour_ = colour;
 
     bool layered = window_->IsLayered();
-    // The fade-in blends the new look over the old one. A window that is
-    // not layered cannot be read back, so the old image is kept for it too.
+    // The fade-in blends the new look over the old one. A window that is not
+    // layered cannot be read back, so the old image is kept for it as well.
     if (show_mode == 1) {
         fade_snapshot_ = MakeArgbSurface(w, h);
         ContextPtr fc(cairo_create(fade_snapshot_.get()));
@@ -92,10 +45,29 @@ void HostWindow::SetBackground(std::optional<ByteArray> image, int colour, int s
         cairo_paint(fc.get());
     }
 
+    BackgroundLook look;
+    look.width = w;
+    look.height = h;
+    look.frameStyle = frame_style_;
+    look.windowAlpha = layered ? (window_alpha_ == -1 ? 255 : window_alpha_) : -1;
+    look.imageLayout = image_layout_;
+    look.edgeFade = edge_fade_;
+    if (nine_grid_)
+        look.nineGrid = {Px(nine_grid_->left), Px(nine_grid_->top), Px(nine_grid_->width),
+                         Px(nine_grid_->height)};
+    if (shadow_colour_ != -1) look.shadowColour = static_cast<ColorRef>(shadow_colour_);
+    look.image = background_image_.get();
+    look.colour = static_cast<ColorRef>(background_colour_ == -1 ? 0 : background_colour_);
+    look.maximised = window_->IsMaximized();
+
     cairo_t* cr = back_graphics_.get();
-    cairo_save(cr);
-    DrawLook(cr, w, h);
-    cairo_restore(cr);
+    BackgroundRegions regions = RenderBackgroundLook(
+        cr, look, [this](cairo_t* back, int width, int height) {
+            if (background_painted_handler_)
+                background_painted_handler_(window_->Id(), reinterpret_cast<Word>(back), width, height);
+        });
+    if (regions.windowRegion)
+        window_->SetRoundRegion(ToRect(regions.windowRegion->rect), regions.windowRegion->ellipse);
     cairo_surface_flush(back_buffer_.get());
 
     {
@@ -104,6 +76,9 @@ void HostWindow::SetBackground(std::optional<ByteArray> image, int colour, int s
         cairo_set_source_surface(bc.get(), back_buffer_.get(), 0, 0);
         cairo_paint(bc.get());
     }
+
+    clip_region_.reset();
+    if (regions.clipRegion) clip_region_ = regions.clipRegion->Make();
 
     redraw_queue_.Init(this);
     LayoutFrame();
@@ -125,7 +100,8 @@ void HostWindow::SetBackground(std::optional<ByteArray> image, int colour, int s
     cairo_surface_flush(back_buffer_.get());
     suspended_ = false;
 
-    if (blur_ && layered) BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
+    if (blur_ && layered && regions.blurRegion)
+        BlurBehind(ToRect(regions.blurRegion->rect), regions.blurRegion->ellipse);
 
     if (show_mode == 0) {
         Present();
@@ -140,26 +116,24 @@ void HostWindow::SetBackground(std::optional<ByteArray> image, int colour, int s
 }
 
 void HostWindow::BlurBehind(const RectF& rect, int corner) {
-    if (!window_ || frame_style_ == 1 || !window_->IsLayered() || !window_->CompositionEnabled())
+    if (!window_ || frame_style_ == kFramePlain || !window_->IsLayered() ||
+        !window_->CompositionEnabled())
         return;
     window_->SetBlurBehind(rect, corner);
 }
 
 void HostWindow::LayoutFrame() {
-    if (!window_) return;
-    int w = size_.width;
-    int x = w - 5;
-    if ((frame_flags_ & ~frame::kAttached) == 0) return;
-    if (frame_flags_ & frame::kClose) x -= 12;
-    for (ControlHandle b : frame_buttons_) {
-        x -= 28;
-        if (Control* c = handles::FindControl(b)) c->Move(x, 7);
+    if (!window_ || (frame_flags_ & ~frame::kAttached) == 0) return;
+    FrameLayout layout =
+        toolkit::LayoutFrame(size_.width, static_cast<unsigned>(frame_flags_), frame_buttons_.size());
+    for (std::size_t i = 0; i < frame_buttons_.size() && i < layout.buttons.size(); ++i) {
+        if (Control* c = handles::FindControl(frame_buttons_[i]))
+            c->Move(Px(layout.buttons[i].x), Px(layout.buttons[i].y));
     }
-    if (frame_flags_ & frame::kCaption) {
-        if (Control* caption = handles::FindControl(caption_control_)) {
-            int left = (frame_flags_ & frame::kIcon) ? 28 : 11;
-            caption->Move(left, 10, x - left, 20);
-        }
+    if (layout.caption) {
+        if (Control* caption = handles::FindControl(caption_control_))
+            caption->Move(Px(layout.caption->left), Px(layout.caption->top), Px(layout.caption->width),
+                          Px(layout.caption->height));
     }
 }
 

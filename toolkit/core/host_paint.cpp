@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/core/control.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/messages.h"
 
@@ -53,21 +54,7 @@ void HostWindow::MakeBuffers() {
 }
 
 void HostWindow::ApplyClipRegion(cairo_t* cr) {
-    if (!clip_region_) return;
-    const RectF& r = *clip_region_;
-    double radius = clip_ellipse_ / 2.0;
-    if (radius <= 0) {
-        ClipTo(cr, r);
-        return;
-    }
-    double l = r.left, t = r.top, w = r.width, h = r.height;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, l + w - radius, t + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, l + w - radius, t + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, l + radius, t + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, l + radius, t + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-    cairo_clip(cr);
+    if (clip_region_) SetClipRegion(cr, clip_region_.get(), ClipCombine::Intersect);
 }
 
 void HostWindow::QueueRedraw(const RectF& rect, int mode) { redraw_queue_.Add(rect, mode); }

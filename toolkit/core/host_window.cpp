@@ -2,12 +2,14 @@
 #include "toolkit/core/host_window.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "toolkit/core/control.h"
 #include "toolkit/core/frame_controls.h"
 #include "toolkit/core/messages.h"
 #include "toolkit/core/rect_packing.h"
+#include "toolkit/core/resources.h"
 
 namespace vidmora::toolkit {
 
@@ -41,7 +43,7 @@ bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     if (o.blur)
         blur_ = o.window_alpha != -1 && *o.blur;
     else
-        blur_ = window.CompositionEnabled();
+        blur_ = OsMajorVersion() == 6;
 
     window_ = &window;
     window_alpha_ = o.window_alpha;
@@ -54,7 +56,7 @@ bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     nine_grid_ = o.nine_grid;
     skin_source_ = o.skin_source;
     window.SetProperty(kProperty, static_cast<Word>(self_));
-    default_cursor_ = cursor::kArrow;
+    default_cursor_ = DefaultCursor() ? DefaultCursor() : cursor::kArrow;
 
     window.SetSizingBorder(false);
     if (!(flags & frame::kMinimize)) window.SetMinimizeBox(false);
@@ -94,9 +96,7 @@ void HostWindow::Detach() {
     }
     first_control_ = last_control_ = 0;
     clip_region_.reset();
-    if (!image_shared_) background_image_.reset();
-    background_image_.release();
-    image_shared_ = false;
+    background_image_.reset();
     window_->SetTool(std::nullopt, {});
     tool_shown_ = false;
     if (button_held_ || tracking_) {
@@ -218,6 +218,7 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     case msg::kClose:
         return OnClose(message, wparam, lparam);
     case msg::kSetCursor: {
+        if (!window_ || wparam != window_->Id()) break;
         Control* c = handles::FindControl(hovered_);
         if (window_) window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
         return 1;
@@ -298,6 +299,9 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
         return OnMoved(static_cast<ControlHandle>(wparam), lparam);
     case EvRelay:
         return OnRelay(static_cast<ControlHandle>(wparam), lparam);
+    case EvRunOnWindowThread:
+        if (lparam) (*reinterpret_cast<std::function<void()>*>(lparam))();
+        return 1;
     default:
         break;
     }
@@ -342,9 +346,17 @@ Word HostWindow::OnSetText(unsigned message, Word wparam, Word lparam) {
 }
 
 void HostWindow::OnPaintMessage() {
-    // The window system lost what was shown: put the back buffer back.
-    if (window_ && back_buffer_ && !window_->IsLayered())
-        window_->PutImage(back_buffer_.get(), {0, 0, float(size_.width), float(size_.height)});
+    // The window system lost what was shown: put that part of the back
+    // buffer back (a layered window is shown whole).
+    if (!window_ || !back_buffer_) return;
+    cairo_surface_flush(back_buffer_.get());
+    if (window_->IsLayered()) {
+        window_->UpdateLayered(back_buffer_.get());
+        return;
+    }
+    RectF whole{0, 0, float(size_.width), float(size_.height)};
+    RectF area = window_->PaintArea().value_or(whole).Intersect(whole);
+    if (!area.Empty()) window_->PutImage(back_buffer_.get(), area);
 }
 
 void HostWindow::OnTimer(Word id) { DispatchEvent(static_cast<ControlHandle>(id), msg::kTimer, id, 0); }

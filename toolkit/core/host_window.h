@@ -15,6 +15,7 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 namespace vidmora::toolkit {
 
 class Control;
+class Image;
 
 // Frame flags: which frame controls a host draws.
 namespace frame {
@@ -163,7 +165,7 @@ public:
     const std::vector<ControlHandle>& frame_buttons() const { return frame_buttons_; }
     const std::vector<std::pair<ControlHandle, int>>& access_keys() const { return access_keys_; }
     int background_colour() const { return background_colour_; }
-    cairo_surface_t* background_image() const { return background_image_.get(); }
+    const Image* background_image() const { return background_image_.get(); }
     bool resizable() const { return resizable_; }
     bool blur() const { return blur_; }
     int close_animation() const { return close_animation_; }
@@ -205,7 +207,6 @@ private:
     void AppendTopLevel(Control& control);
     void RemoveTopLevel(Control& control);
     void BlurBehind(const RectF& rect, int corner);
-    void DrawLook(cairo_t* cr, int w, int h);
     void PlayCloseAnimation();
 
     const ControlHandle self_;
@@ -220,8 +221,7 @@ private:
     ContextPtr back_graphics_;
     SurfacePtr background_cache_;
     WindowPort* skin_source_ = nullptr;
-    SurfacePtr background_image_;
-    bool image_shared_ = false;  // taken from the skin source window, not ours
+    std::shared_ptr<Image> background_image_;
     int background_colour_ = -1;
     ControlHandle first_control_ = 0;
     ControlHandle last_control_ = 0;
@@ -236,8 +236,7 @@ private:
     int close_animation_ = 0;
     SizeI size_;
     // The rounded content area every composition is clipped to.
-    std::optional<RectF> clip_region_;
-    int clip_ellipse_ = 0;
+    RegionPtr clip_region_;
     ControlHandle keyboard_focus_ = 0;
     bool blur_ = false;
     bool defer_first_show_ = true;

@@ -71,6 +71,9 @@ enum Event : unsigned {
     EvFullRedraw = 10262,
     EvTransitionStart = 10263,
     EvTransitionEnd = 10264,
+    // Internal: lparam points to a std::function<void()> to run on the
+    // window's thread (a Move called from another thread).
+    EvRunOnWindowThread = 10300,
 };
 
 // System commands (WM_SYSCOMMAND wparam).

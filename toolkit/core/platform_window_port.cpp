@@ -117,6 +117,12 @@ void PlatformWindowPort::Show(bool visible) {
 
 std::u16string PlatformWindowPort::Title() const { return GbkToU16(window_.Title()); }
 
+std::optional<RectF> PlatformWindowPort::PaintArea() const {
+    std::optional<platform::Rect> r = window_.PaintArea();
+    if (!r) return std::nullopt;
+    return RectF{float(r->x), float(r->y), float(r->width), float(r->height)};
+}
+
 void PlatformWindowPort::PutImage(cairo_surface_t* image, const RectF& rect) {
     platform::Rect area{static_cast<int>(std::floor(rect.left)), static_cast<int>(std::floor(rect.top)),
                         static_cast<int>(std::ceil(rect.width)), static_cast<int>(std::ceil(rect.height))};

@@ -67,6 +67,7 @@ public:
     bool CompositionEnabled() const override { return false; }
     void SetRoundRegion(std::optional<RectF> rect, int ellipse) override {}
     void SetBlurBehind(std::optional<RectF> rect, int corner) override {}
+    std::optional<RectF> PaintArea() const override;
     void PutImage(cairo_surface_t* image, const RectF& rect) override;
     void UpdateLayered(cairo_surface_t* image) override;
     void SetTool(std::optional<RectF> rect, const std::u16string& text) override;

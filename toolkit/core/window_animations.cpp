@@ -123,6 +123,8 @@ void HostWindow::ShowAnimated(int style, int duration_ms) {
     temp.reset();
     if (!layered_before) window_->SetLayered(false);
     suspended_ = false;
+    // Controls that changed meanwhile were not composed: redraw everything.
+    ComposeRect({0, 0, float(w), float(h)}, false);
     Present();
 }
 

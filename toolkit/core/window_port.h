@@ -102,6 +102,9 @@ public:
     // Blur behind the rounded rectangle, or no blur.
     virtual void SetBlurBehind(std::optional<RectF> rect, int corner) = 0;
 
+    // While WM_PAINT runs: the part of the window to paint again.
+    virtual std::optional<RectF> PaintArea() const = 0;
+
     // Copies a rectangle of the image (window-sized ARGB32) to a window that
     // is not layered.
     virtual void PutImage(cairo_surface_t* image, const RectF& rect) = 0;
