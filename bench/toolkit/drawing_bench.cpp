@@ -72,6 +72,13 @@ void BM_DecodeFrameStrip(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFrameStrip)->Unit(benchmark::kMicrosecond);
 
+void BM_CreateFont(benchmark::State& state) {
+    vt::ToolkitStartup();
+    const vidmora::Text face = state.range(0) ? "No Such Face" : "DejaVu Sans";
+    for (auto _ : state) benchmark::DoNotOptimize(vt::CreateFontOrDefault(face, 14.0f, vt::kFontBold));
+}
+BENCHMARK(BM_CreateFont)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

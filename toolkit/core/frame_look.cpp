@@ -93,13 +93,13 @@ BackgroundRegions RenderBackgroundLook(cairo_t* cr, const BackgroundLook& look,
     ResetClip(cr);
 
     if (!look.Layered()) {
-        regions.windowRegion = look.maximised ? RoundRegionSpec{{5, 5, w - 4, h - 4}, square ? 0 : 5}
-                                              : RoundRegionSpec{{6, 6, w - 5, h - 5}, square ? 0 : 5};
+        regions.windowRegion = look.maximised ? RoundRegionShape{{5, 5, w - 4, h - 4}, square ? 0 : 5}
+                                              : RoundRegionShape{{6, 6, w - 5, h - 5}, square ? 0 : 5};
     } else {
         DrawShadow(cr, content, !square, MakeArgb(look.shadowColour.value_or(Rgb(0, 0, 0))));
-        regions.blurRegion = RoundRegionSpec{{6, 6, w - 5, h - 5}, 6};
+        regions.blurRegion = RoundRegionShape{{6, 6, w - 5, h - 5}, 6};
     }
-    regions.clipRegion = RoundRegionSpec{{7, 7, w - 6, h - 6}, square ? 0 : 3};
+    regions.clipRegion = RoundRegionShape{{7, 7, w - 6, h - 6}, square ? 0 : 3};
     return regions;
 }
 
