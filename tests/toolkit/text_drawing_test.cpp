@@ -32,6 +32,9 @@ TEST_F(Text, MeasuringGrowsWithTheTextAndTheFontHeightIsOneLine) {
     EXPECT_NEAR(two->height, 2 * line, 2) << "a line break still breaks without wrapping";
     auto chinese = MeasureText(nullptr, u"播放视频", font, noWrap, {});
     EXPECT_GT(chinese->width, 4 * 10) << "CJK text is drawn by a fallback font, not as empty boxes";
+    TextFormat noFallback(kFormatNoFontFallback | kFormatMeasureTrailingSpaces | kFormatNoClip);
+    EXPECT_EQ(MeasureText(nullptr, u"播放视频", font, noFallback, {})->width, chinese->width)
+        << "the edit box's format still reaches the Chinese font";
     EXPECT_FALSE(MeasureText(nullptr, u"x", Font{}, noWrap, {})) << "a null font measures nothing";
 }
 

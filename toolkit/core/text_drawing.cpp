@@ -114,7 +114,8 @@ LaidOut Layout(cairo_t* cr, const PreparedText& text, const Font& font, const Te
         a->end_index = end;
         pango_attr_list_insert(attrs, a);
     }
-    if (format.Flags() & kFormatNoFontFallback) pango_attr_list_insert(attrs, pango_attr_fallback_new(FALSE));
+    // kFormatNoFontFallback is not applied: the default family here has no
+    // Chinese glyphs, and text without fallback would draw as empty boxes.
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
