@@ -206,6 +206,22 @@ TEST(FrameLook, AverageColourLeavesOutTheFirstColumnAndTheBottomRow) {
     EXPECT_EQ(ChooseBackgroundColour(nullptr, std::nullopt, Rgb(1, 2, 3)), Rgb(1, 2, 3));
 }
 
+// The whole look as a picture: a layered rounded window with a faded
+// picture, frame lines and the shadow margin.
+TEST(FrameLook, LayeredWindowWithPictureMatchesItsReference) {
+    SurfacePtr s = MakeArgbSurface(120, 80);
+    {
+        ContextPtr cr = MakeGraphics(s.get());
+        FillGradientRect(cr.get(), {0, 0, 121, 81}, 0xFFFFC040, 0xFFC03080, GradientMode::ForwardDiagonal);
+    }
+    ImagePtr picture = Image::FromSurface(std::move(s));
+    BackgroundLook look = Look();
+    look.image = picture.get();
+    look.windowAlpha = 230;
+    auto r = Render(look);
+    EXPECT_TRUE(testing::MatchesReference("window_look_layered", r->canvas.surface.get()));
+}
+
 TEST(FrameLayout, ButtonsRunLeftwardsFromTheRightEdge) {
     unsigned flags = kFrameIcon | kFrameCaption | kFrameClose | kFrameMaximise | kFrameMinimise | kFrameAttached;
     ASSERT_EQ(FrameButtonTypes(flags), (std::vector<unsigned>{kFrameClose, kFrameMaximise, kFrameMinimise}));
