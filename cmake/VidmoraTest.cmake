@@ -1,15 +1,10 @@
-# vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>]
-#                  [TIMEOUT s] [RESOURCE_LOCK <name>])
-#
-# RESOURCE_LOCK keeps tests that share something from running at the same
-# time: tests that drive the one pointer and keyboard of the X server with
-# real input use the lock "x_input".
+# vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>])
 #
 # Builds one GoogleTest executable and registers each of its tests with ctest
 # under the area's label. Tests are listed when ctest runs (PRE_TEST), not at
 # build time, so tests that need an X server build without one.
 function(vidmora_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "vidmora_add_test(${name}): LABEL is required")
   endif()
@@ -22,11 +17,7 @@ function(vidmora_add_test name)
   target_compile_definitions(${name} PRIVATE
     VIDMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VIDMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(T_PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
-  if(T_RESOURCE_LOCK)
-    list(APPEND T_PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${T_PROPERTIES})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()

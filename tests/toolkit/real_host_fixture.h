@@ -3,8 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -13,51 +12,45 @@
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
+#include "platform/process.h"
 #include "platform/window.h"
+#include "tests/platform/private_x_server.h"
 #include "tests/toolkit/test_controls.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/platform_window_port.h"
 
-extern char** environ;
-
 namespace vidmora::toolkit::testing {
 
-// Runs xdotool with the given arguments and waits for it (at most 10 s).
-inline bool Xdotool(std::vector<std::string> args) {
+// Runs xdotool on the given display and waits for it (at most 10 s).
+inline bool Xdotool(const std::string& display, std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
+    platform::SpawnOptions options;
+    options.environment = {"DISPLAY=" + display};
+    auto child = platform::SpawnProcess(args, options);
+    if (!child) return false;
     for (int i = 0; i < 1000; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (auto status = child->TryWait()) return *status == 0;
         usleep(10000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
+    return false;  // the child is killed with the object
 }
 
 class RealHostTest : public ::testing::Test {
 protected:
     static constexpr int kLeft = 100, kTop = 100, kWidth = 400, kHeight = 300;
 
-    struct Seen {
+    struct SeenMessage {
         unsigned message;
         platform::WParam wparam;
     };
 
     void SetUp() override {
         loop_ = std::make_unique<platform::EventLoop>();
-        // Xvfb resets itself when its last client leaves and refuses
-        // connections meanwhile: try again for a while.
+        // Real input moves the one pointer of a server: each test drives an
+        // X server of its own, so tests running beside it are not disturbed.
+        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
         std::string error;
-        for (int i = 0; i < 100 && !display_; ++i) {
-            display_ = platform::DisplayConnection::Open(*loop_, &error);
-            if (!display_) usleep(20000);
-        }
+        display_ = platform::DisplayConnection::Open(*loop_, &error, server_.Name().c_str());
         ASSERT_TRUE(display_) << error;
         Xdotool({"mousemove", "1279", "1023"});
     }
@@ -94,6 +87,8 @@ protected:
         display_.reset();
         loop_.reset();
     }
+
+    bool Xdotool(std::vector<std::string> args) { return testing::Xdotool(server_.Name(), std::move(args)); }
 
     BoxControl& Box(RectF bounds, int kind = 3, Argb colour = 0xFF4477AA) {
         auto& box = boxes.emplace_back(std::make_unique<BoxControl>(colour));
@@ -137,8 +132,9 @@ protected:
         return n;
     }
 
+    platform::testing::PrivateXServer server_;
     std::vector<std::unique_ptr<BoxControl>> boxes;
-    std::vector<Seen> seen;  // messages that reached the window's own procedure
+    std::vector<SeenMessage> seen;  // messages that reached the window's own procedure
     std::unique_ptr<platform::EventLoop> loop_;
     std::unique_ptr<platform::DisplayConnection> display_;
     std::unique_ptr<platform::Window> window_;
