@@ -1,0 +1,199 @@
+// Input routing of a host on a real window with real input: clicks, press
+// and release off the control, Tab order, access keys, caption drag, border
+// zones and the double click near the top.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/toolkit/real_host_fixture.h"
+
+namespace vidmora::toolkit::testing {
+namespace {
+
+using HostRouting = RealHostTest;
+
+}  // namespace
+
+inline AttachOptions NoFrame() {
+    AttachOptions o;
+    o.frame_flags = 0;
+    o.frame_style = 0;
+    return o;
+}
+
+namespace {
+
+TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    std::vector<Word> clicked;
+    host_->SetClickHandler([&](Word window, ControlHandle c, Word, Word, int kind) {
+        clicked = {window, Word(c), kind};
+    });
+    ClickAt(60, 60);
+    EXPECT_EQ(box.Count(EvMouseEnter), 1);
+    EXPECT_EQ(box.Count(EvFocusGained), 1);
+    EXPECT_EQ(box.Count(EvClick), 1);
+    EXPECT_EQ(clicked, (std::vector<Word>{port_->Id(), Word(box.GetHandle()), 3}));
+    EXPECT_EQ(host_->focused(), box.GetHandle());
+    EXPECT_FALSE(host_->button_held());
+}
+
+TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    BoxControl& other = Box({200, 50, 100, 40});
+    int clicks = 0;
+    host_->SetClickHandler([&] { ++clicks; });
+    MoveTo(60, 60);
+    Press();
+    EXPECT_EQ(host_->pressed(), box.GetHandle());
+    MoveTo(210, 60);
+    // While held, the moves go to the pressed control with its handle as wparam.
+    EXPECT_EQ(other.Count(EvMouseEnter), 0);
+    Release();
+    EXPECT_EQ(box.Count(EvClick), 0);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_GE(box.Count(EvMouseLeave), 1);
+    EXPECT_EQ(other.Count(EvMouseEnter), 1);
+    EXPECT_EQ(host_->hovered(), other.GetHandle());
+}
+
+TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
+    Open(NoFrame());
+    BoxControl& first = Box({10, 50, 40, 40});
+    Box({60, 50, 40, 40}, kind::kFrameButton);
+    BoxControl& disabled = Box({110, 50, 40, 40});
+    BoxControl& last = Box({160, 50, 40, 40});
+    disabled.Disabled(true);
+    ClickAt(170, 60);
+    ASSERT_EQ(host_->focused(), last.GetHandle());
+    Key("Tab");
+    EXPECT_EQ(host_->focused(), first.GetHandle());
+    EXPECT_EQ(host_->keyboard_focus(), first.GetHandle());
+    Key("Tab");
+    EXPECT_EQ(host_->focused(), last.GetHandle());
+    // Enter clicks the focused control.
+    Key("Return");
+    EXPECT_EQ(last.Count(EvClick), 2);
+}
+
+TEST_F(HostRouting, AccessKeysClickVisibleEnabledControls) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    window_->Send(EvRegisterAccel, box.GetHandle(), 'p');
+    Key("alt+p");
+    EXPECT_EQ(box.Count(EvClick), 1);
+    box.Disabled(true);
+    Key("alt+p");
+    EXPECT_EQ(box.Count(EvClick), 1);
+}
+
+TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCaption) {
+    Open(NoFrame());
+    BoxControl& label = Box({50, 50, 100, 40});
+    label.Focusable(false);
+    ClickAt(300, 200);
+    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 1);
+    ClickAt(60, 60);
+    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 2);
+    EXPECT_EQ(label.Count(EvClick), 0);
+    host_->CaptionDrag(false);
+    ClickAt(300, 200);
+    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 2);
+}
+
+TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
+    AttachOptions o = NoFrame();
+    o.resizable = true;
+    Open(o);
+    struct Case {
+        int x, y, cursor, zone;
+    };
+    const Case cases[] = {
+        {3, 3, cursor::kSizeNwse, 4},
+        {kWidth - 5, kHeight / 2, cursor::kSizeWe, 2},
+        {200, 3, cursor::kSizeNs, 3},
+        {3, kHeight - 3, cursor::kSizeNesw, 7},
+    };
+    for (const Case& c : cases) {
+        MoveTo(c.x, c.y);
+        EXPECT_EQ(port_->cursor(), c.cursor) << c.x << "," << c.y;
+        Press();
+        Release();
+        EXPECT_EQ(Count(msg::kSysCommand, syscmd::kSize + c.zone), 1) << "zone " << c.zone;
+    }
+    MoveTo(200, 150);
+    EXPECT_EQ(port_->cursor(), cursor::kArrow);
+}
+
+TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
+    AttachOptions o = NoFrame();
+    o.frame_flags = frame::kMaximize;
+    o.caption_drag = false;
+    Open(o);
+    BoxControl& box = Box({50, 100, 100, 40});
+    int doubles = 0;
+    box.SetEventHandler(msg::kLButtonDblClk, [&] { ++doubles; });
+
+    // On a control, the double click reaches it as a press with 10086.
+    MoveTo(60, 110);
+    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(PumpUntil([&] { return doubles == 1; }));
+    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 0);
+
+    MoveTo(200, 150);
+    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    Settle(200);
+    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 0) << "too low";
+
+    MoveTo(200, 20);
+    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(PumpUntil([&] { return Count(msg::kSysCommand, syscmd::kMaximize) == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return port_->IsMaximized(); }));
+}
+
+TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    box.TipText(u"a tip");
+    MoveTo(60, 60);
+    EXPECT_EQ(host_->hovered(), box.GetHandle());
+    EXPECT_EQ(port_->tool_text(), u"a tip");
+    Xdotool({"mousemove", "1200", "1000"});
+    ASSERT_TRUE(PumpUntil([&] { return host_->hovered() == 0; }));
+    EXPECT_EQ(box.Count(EvMouseLeave), 1);
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit::testing
+
+namespace vidmora::toolkit::testing {
+namespace {
+
+using HostThreads = RealHostTest;
+
+TEST_F(HostThreads, MoveAndSendEventFromAnotherThreadRunOnTheWindowsThread) {
+    Open(NoFrame());
+    BoxControl& box = Box({50, 50, 100, 40});
+    std::thread::id ui = std::this_thread::get_id();
+    std::thread::id handled_on;
+    box.SetEventHandler(EvMoved, [&] { handled_on = std::this_thread::get_id(); });
+    box.answers = {{EvPressQuery, 42}};
+    std::atomic<bool> done{false};
+    Word answer = 0;
+    std::thread worker([&] {
+        box.Move(120, 80, 60, 30);
+        answer = box.SendEvent(EvPressQuery);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(box.bounds(), (RectF{120, 80, 60, 30}));
+    EXPECT_EQ(handled_on, ui);
+    EXPECT_EQ(answer, 42);
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit::testing

@@ -1,0 +1,145 @@
+// A host window attached to a real X window, driven by real input through
+// xdotool. Runs under the X server that ./test provides.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "tests/platform/private_x_server.h"
+#include "tests/toolkit/test_controls.h"
+#include "toolkit/core/host_window.h"
+#include "toolkit/core/platform_window_port.h"
+
+namespace vidmora::toolkit::testing {
+
+// Runs xdotool on the given display and waits for it (at most 10 s).
+inline bool Xdotool(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    platform::SpawnOptions options;
+    options.environment = {"DISPLAY=" + display};
+    auto child = platform::SpawnProcess(args, options);
+    if (!child) return false;
+    for (int i = 0; i < 1000; ++i) {
+        if (auto status = child->TryWait()) return *status == 0;
+        usleep(10000);
+    }
+    return false;  // the child is killed with the object
+}
+
+class RealHostTest : public ::testing::Test {
+protected:
+    static constexpr int kLeft = 100, kTop = 100, kWidth = 400, kHeight = 300;
+
+    struct SeenMessage {
+        unsigned message;
+        platform::WParam wparam;
+    };
+
+    void SetUp() override {
+        loop_ = std::make_unique<platform::EventLoop>();
+        // Real input moves the one pointer of a server: each test drives an
+        // X server of its own, so tests running beside it are not disturbed.
+        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
+        std::string error;
+        display_ = platform::DisplayConnection::Open(*loop_, &error, server_.Name().c_str());
+        ASSERT_TRUE(display_) << error;
+        Xdotool({"mousemove", "1279", "1023"});
+    }
+
+    void Open(AttachOptions options, WindowStyles styles = {}) {
+        platform::WindowOptions o;
+        o.bounds = {kLeft, kTop, kWidth, kHeight};
+        o.borderless = true;
+        o.visible = true;
+        o.double_clicks = true;
+        o.title = "toolkit test";
+        o.procedure = [this](platform::Window& w, platform::Message m, platform::WParam wp,
+                             platform::LParam lp) {
+            seen.push_back({m, wp});
+            return platform::DefaultWindowProcedure(w, m, wp, lp);
+        };
+        std::string error;
+        window_ = platform::Window::Create(o, &error);
+        ASSERT_TRUE(window_) << error;
+        port_ = std::make_unique<PlatformWindowPort>(*window_, styles);
+        host_ = std::make_unique<HostWindow>();
+        if (options.colour == -1) options.colour = 0x303030;
+        ASSERT_TRUE(host_->Attach(*port_, options));
+        host_->Present();
+        ASSERT_TRUE(PumpUntil([&] { return window_->IsVisible(); }));
+        Settle();
+    }
+
+    void TearDown() override {
+        boxes.clear();
+        host_.reset();
+        port_.reset();
+        window_.reset();
+        display_.reset();
+        loop_.reset();
+    }
+
+    bool Xdotool(std::vector<std::string> args) { return testing::Xdotool(server_.Name(), std::move(args)); }
+
+    BoxControl& Box(RectF bounds, int kind = 3, Argb colour = 0xFF4477AA) {
+        auto& box = boxes.emplace_back(std::make_unique<BoxControl>(colour));
+        EXPECT_NE(box->Create(port_.get(), bounds, kind, true), 0u);
+        return *box;
+    }
+
+    template <class Pred>
+    bool PumpUntil(Pred pred, int timeout_ms = 3000) {
+        return loop_->RunUntil(pred, std::chrono::milliseconds(timeout_ms));
+    }
+    void Settle(int ms = 60) {
+        display_->Sync();
+        loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
+    }
+    // Real input at a point of the window's client area.
+    void MoveTo(int x, int y) {
+        Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y)});
+        Settle();
+    }
+    void Press() {
+        Xdotool({"mousedown", "1"});
+        Settle();
+    }
+    void Release() {
+        Xdotool({"mouseup", "1"});
+        Settle();
+    }
+    void ClickAt(int x, int y) {
+        MoveTo(x, y);
+        Press();
+        Release();
+    }
+    void Key(const std::string& keys) {
+        Xdotool({"key", "--clearmodifiers", keys});
+        Settle();
+    }
+    int Count(unsigned message, platform::WParam wparam) const {
+        int n = 0;
+        for (const auto& s : seen) n += s.message == message && s.wparam == wparam;
+        return n;
+    }
+
+    platform::testing::PrivateXServer server_;
+    std::vector<std::unique_ptr<BoxControl>> boxes;
+    std::vector<SeenMessage> seen;  // messages that reached the window's own procedure
+    std::unique_ptr<platform::EventLoop> loop_;
+    std::unique_ptr<platform::DisplayConnection> display_;
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<PlatformWindowPort> port_;
+    std::unique_ptr<HostWindow> host_;
+};
+
+}  // namespace vidmora::toolkit::testing

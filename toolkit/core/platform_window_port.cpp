@@ -1,0 +1,143 @@
+#include "toolkit/core/platform_window_port.h"
+
+#include <cmath>
+
+#include "platform/cursor.h"
+#include "platform/event_loop.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "web/encoding.h"
+
+namespace vidmora::toolkit {
+
+PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles styles)
+    : window_(window), styles_(styles) {}
+
+Word PlatformWindowPort::Id() const { return static_cast<Word>(window_.Handle()); }
+
+bool PlatformWindowPort::IsWindow() const { return window_.IsAlive(); }
+
+WindowPort::Procedure PlatformWindowPort::ReplaceProcedure(Procedure procedure) {
+    platform::WindowProcedure installed;
+    if (procedure) {
+        installed = [procedure](platform::Window&, platform::Message m, platform::WParam w,
+                                platform::LParam l) -> platform::LResult {
+            return procedure(m, static_cast<Word>(w), l);
+        };
+    }
+    platform::WindowProcedure old = window_.SetProcedure(std::move(installed));
+    platform::Window* window = &window_;
+    return [old, window](unsigned m, Word w, Word l) -> Word {
+        if (old) return old(*window, m, static_cast<platform::WParam>(w), l);
+        return platform::DefaultWindowProcedure(*window, m, static_cast<platform::WParam>(w), l);
+    };
+}
+
+Word PlatformWindowPort::Send(unsigned message, Word wparam, Word lparam) {
+    return platform::SendMessage(window_.Handle(), message, static_cast<platform::WParam>(wparam),
+                                 lparam);
+}
+
+void PlatformWindowPort::Post(unsigned message, Word wparam, Word lparam) {
+    platform::PostMessage(window_.Handle(), message, static_cast<platform::WParam>(wparam), lparam);
+}
+
+bool PlatformWindowPort::OnOwnThread() const {
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    return !loop || loop->IsLoopThread();
+}
+
+void PlatformWindowPort::ProcessPending() {
+    if (platform::EventLoop* loop = platform::EventLoop::Current()) loop->ProcessPending();
+}
+
+void PlatformWindowPort::SetProperty(const std::string& name, Word value) {
+    window_.SetProperty(name, value);
+}
+
+Word PlatformWindowPort::GetProperty(const std::string& name) const {
+    return window_.Property(name).value_or(0);
+}
+
+void PlatformWindowPort::RemoveProperty(const std::string& name) { window_.RemoveProperty(name); }
+
+SizeI PlatformWindowPort::ClientSize() const {
+    platform::Size s = window_.ClientSize();
+    return {s.width, s.height};
+}
+
+RectF PlatformWindowPort::WorkArea() const {
+    platform::Rect r = platform::WorkArea();
+    return {float(r.x), float(r.y), float(r.width), float(r.height)};
+}
+
+void PlatformWindowPort::SetTimer(Word id, int period_ms, std::function<void()> procedure) {
+    platform::TimerProcedure proc;
+    if (procedure)
+        proc = [procedure](platform::Window&, std::uintptr_t) { procedure(); };
+    window_.SetTimer(static_cast<std::uintptr_t>(id), static_cast<unsigned>(period_ms),
+                     std::move(proc));
+}
+
+void PlatformWindowPort::KillTimer(Word id) { window_.KillTimer(static_cast<std::uintptr_t>(id)); }
+
+void PlatformWindowPort::SetCapture() { platform::SetCapture(&window_); }
+
+void PlatformWindowPort::ReleaseCapture() {
+    if (platform::GetCapture() == &window_) platform::ReleaseCapture();
+}
+
+void PlatformWindowPort::TrackMouseLeave() { window_.TrackMouseLeave(); }
+
+void PlatformWindowPort::SetCursor(int system_cursor_id) {
+    cursor_ = system_cursor_id;
+    platform::SetCursor(platform::LoadSystemCursor(system_cursor_id));
+}
+
+void PlatformWindowPort::TakeFocus() {
+    if (platform::GetFocus() != &window_) platform::SetFocus(&window_);
+}
+
+bool PlatformWindowPort::IsMaximized() const {
+    return window_.Position() == platform::PositionCode::kFillScreen;
+}
+
+bool PlatformWindowPort::IsMinimized() const {
+    return window_.Position() == platform::PositionCode::kMinimised;
+}
+
+bool PlatformWindowPort::IsVisible() const { return window_.IsVisible(); }
+
+void PlatformWindowPort::Show(bool visible) {
+    if (visible)
+        window_.Show();
+    else
+        window_.Hide();
+}
+
+std::u16string PlatformWindowPort::Title() const { return GbkToU16(window_.Title()); }
+
+std::optional<RectF> PlatformWindowPort::PaintArea() const {
+    std::optional<platform::Rect> r = window_.PaintArea();
+    if (!r) return std::nullopt;
+    return RectF{float(r->x), float(r->y), float(r->width), float(r->height)};
+}
+
+void PlatformWindowPort::PutImage(cairo_surface_t* image, const RectF& rect) {
+    platform::Rect area{static_cast<int>(std::floor(rect.left)), static_cast<int>(std::floor(rect.top)),
+                        static_cast<int>(std::ceil(rect.width)), static_cast<int>(std::ceil(rect.height))};
+    window_.Present(image, area, {area.x, area.y});
+}
+
+void PlatformWindowPort::UpdateLayered(cairo_surface_t* image) {
+    // Without a 32-bit visual the whole image is shown opaque.
+    platform::Size s = window_.ClientSize();
+    window_.Present(image, {0, 0, s.width, s.height}, {0, 0});
+}
+
+void PlatformWindowPort::SetTool(std::optional<RectF> rect, const std::u16string& text) {
+    tool_rect_ = rect;
+    tool_text_ = text;
+}
+
+}  // namespace vidmora::toolkit

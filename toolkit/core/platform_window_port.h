@@ -1,0 +1,84 @@
+// The WindowPort of a real window of the platform layer.
+//
+// Window styles that X11 does not have (sizing border, minimise and maximise
+// boxes) are kept here as the host sets and reads them; the window manager
+// frame is already off for the borderless windows the host takes over.
+//
+// Thread contract: made and used on the UI thread; Send and Post may be
+// called from any thread (they go through the platform's message calls).
+#pragma once
+
+#include <optional>
+
+#include "platform/window.h"
+#include "toolkit/core/window_port.h"
+
+namespace vidmora::toolkit {
+
+struct WindowStyles {
+    bool sizing_border = true;
+    bool maximize_box = true;
+    bool minimize_box = true;
+};
+
+class PlatformWindowPort : public WindowPort {
+public:
+    explicit PlatformWindowPort(platform::Window& window, WindowStyles styles = {});
+
+    platform::Window& window() { return window_; }
+    // The tooltip the host asked for last (the tooltip window joins later).
+    const std::optional<RectF>& tool_rect() const { return tool_rect_; }
+    const std::u16string& tool_text() const { return tool_text_; }
+    // The cursor id shown last.
+    int cursor() const { return cursor_; }
+
+    Word Id() const override;
+    bool IsWindow() const override;
+    Procedure ReplaceProcedure(Procedure procedure) override;
+    Word Send(unsigned message, Word wparam, Word lparam) override;
+    void Post(unsigned message, Word wparam, Word lparam) override;
+    bool OnOwnThread() const override;
+    void ProcessPending() override;
+    void SetProperty(const std::string& name, Word value) override;
+    Word GetProperty(const std::string& name) const override;
+    void RemoveProperty(const std::string& name) override;
+    SizeI ClientSize() const override;
+    RectF WorkArea() const override;
+    void SetTimer(Word id, int period_ms, std::function<void()> procedure) override;
+    void KillTimer(Word id) override;
+    void SetCapture() override;
+    void ReleaseCapture() override;
+    void TrackMouseLeave() override;
+    void SetCursor(int system_cursor_id) override;
+    void TakeFocus() override;
+    bool HasSizingBorder() const override { return styles_.sizing_border; }
+    bool HasMaximizeBox() const override { return styles_.maximize_box; }
+    bool HasMinimizeBox() const override { return styles_.minimize_box; }
+    void SetSizingBorder(bool on) override { styles_.sizing_border = on; }
+    void SetMaximizeBox(bool on) override { styles_.maximize_box = on; }
+    void SetMinimizeBox(bool on) override { styles_.minimize_box = on; }
+    bool IsMaximized() const override;
+    bool IsMinimized() const override;
+    bool IsVisible() const override;
+    void Show(bool visible) override;
+    std::u16string Title() const override;
+    bool IsLayered() const override { return layered_; }
+    void SetLayered(bool on) override { layered_ = on; }
+    bool CompositionEnabled() const override { return false; }
+    void SetRoundRegion(std::optional<RectF> rect, int ellipse) override {}
+    void SetBlurBehind(std::optional<RectF> rect, int corner) override {}
+    std::optional<RectF> PaintArea() const override;
+    void PutImage(cairo_surface_t* image, const RectF& rect) override;
+    void UpdateLayered(cairo_surface_t* image) override;
+    void SetTool(std::optional<RectF> rect, const std::u16string& text) override;
+
+private:
+    platform::Window& window_;
+    WindowStyles styles_;
+    bool layered_ = false;
+    std::optional<RectF> tool_rect_;
+    std::u16string tool_text_;
+    int cursor_ = 0;
+};
+
+}  // namespace vidmora::toolkit

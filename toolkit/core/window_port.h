@@ -1,0 +1,118 @@
+// What a host window needs from the window it takes over.
+//
+// The host never talks to X11: it asks a WindowPort, which the platform
+// layer's window implements (platform_window_port.h), and which tests may
+// implement over an in-memory window. Messages keep the Windows numbers of
+// messages.h.
+//
+// Thread contract: a port belongs to the UI thread of its window. Send() may
+// be called from any thread (it runs the procedure on the window's thread
+// and waits); Post() may be called from any thread; everything else only on
+// the window's thread.
+#pragma once
+
+#include <cairo.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "toolkit/core/geometry.h"
+#include "toolkit/core/handles.h"
+
+namespace vidmora::toolkit {
+
+struct SizeI {
+    int width = 0;
+    int height = 0;
+    bool operator==(const SizeI&) const = default;
+};
+
+// The size limits a window asks for with WM_GETMINMAXINFO (lparam points to it).
+struct MinMaxInfo {
+    SizeI max_size;
+    SizeI max_position;  // x, y of the maximised window
+    SizeI min_track_size;
+};
+
+class WindowPort {
+public:
+    // A window procedure: (message, wparam, lparam) → result.
+    using Procedure = std::function<Word(unsigned, Word, Word)>;
+
+    virtual ~WindowPort() = default;
+
+    // A number that names the window for application handlers.
+    virtual Word Id() const = 0;
+    // Whether the window still exists.
+    virtual bool IsWindow() const = 0;
+
+    // Installs a new procedure and returns the one it replaces.
+    virtual Procedure ReplaceProcedure(Procedure procedure) = 0;
+    // Runs the window's procedure with a message and returns its result.
+    virtual Word Send(unsigned message, Word wparam, Word lparam) = 0;
+    // Queues a message for the window's procedure.
+    virtual void Post(unsigned message, Word wparam, Word lparam) = 0;
+    virtual bool OnOwnThread() const = 0;
+    // Runs what is pending in the event loop now, without waiting.
+    virtual void ProcessPending() = 0;
+
+    // Named word-sized properties of the window.
+    virtual void SetProperty(const std::string& name, Word value) = 0;
+    virtual Word GetProperty(const std::string& name) const = 0;
+    virtual void RemoveProperty(const std::string& name) = 0;
+
+    virtual SizeI ClientSize() const = 0;
+    // The usable part of the screen (without panels).
+    virtual RectF WorkArea() const = 0;
+
+    // A timer: with a procedure it is called every period; without one the
+    // window receives WM_TIMER with wparam = id. Setting an id again restarts it.
+    virtual void SetTimer(Word id, int period_ms, std::function<void()> procedure) = 0;
+    virtual void KillTimer(Word id) = 0;
+
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+    // Asks for one WM_MOUSELEAVE when the pointer leaves the window.
+    virtual void TrackMouseLeave() = 0;
+    virtual void SetCursor(int system_cursor_id) = 0;
+    // Gives the keyboard focus to the window.
+    virtual void TakeFocus() = 0;
+
+    // Window styles the host looks at and changes.
+    virtual bool HasSizingBorder() const = 0;
+    virtual bool HasMaximizeBox() const = 0;
+    virtual bool HasMinimizeBox() const = 0;
+    virtual void SetSizingBorder(bool on) = 0;
+    virtual void SetMaximizeBox(bool on) = 0;
+    virtual void SetMinimizeBox(bool on) = 0;
+    virtual bool IsMaximized() const = 0;
+    virtual bool IsMinimized() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Show(bool visible) = 0;
+    virtual std::u16string Title() const = 0;
+
+    // Layered windows carry per-pixel alpha and are updated whole.
+    virtual bool IsLayered() const = 0;
+    virtual void SetLayered(bool on) = 0;
+    // Whether a compositor runs (needed for blur behind).
+    virtual bool CompositionEnabled() const = 0;
+    // A rounded window shape from (left, top) to (right, bottom), or none.
+    virtual void SetRoundRegion(std::optional<RectF> rect, int ellipse) = 0;
+    // Blur behind the rounded rectangle, or no blur.
+    virtual void SetBlurBehind(std::optional<RectF> rect, int corner) = 0;
+
+    // While WM_PAINT runs: the part of the window to paint again.
+    virtual std::optional<RectF> PaintArea() const = 0;
+
+    // Copies a rectangle of the image (window-sized ARGB32) to a window that
+    // is not layered.
+    virtual void PutImage(cairo_surface_t* image, const RectF& rect) = 0;
+    // Shows a window-sized ARGB32 image with per-pixel alpha on a layered window.
+    virtual void UpdateLayered(cairo_surface_t* image) = 0;
+
+    // The host's one tooltip: shown for a rectangle of the window, or removed.
+    virtual void SetTool(std::optional<RectF> rect, const std::u16string& text) = 0;
+};
+
+}  // namespace vidmora::toolkit
