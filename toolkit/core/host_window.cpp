@@ -226,12 +226,13 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     case msg::kNcActivate:
         return 1;
     case msg::kGetMinMaxInfo:
-        if (lparam) {
-            auto* info = reinterpret_cast<MinMaxInfo*>(lparam);
+        if (lparam && window_) {
             RectF work = window_->WorkArea();
-            info->max_size = {Px(work.width) + 14, Px(work.height) + 14};
-            info->max_position = {Px(work.left) - 7, Px(work.top) - 7};
-            info->min_track_size = MinimumTrackingSize();
+            MinMaxInfo info;
+            info.max_size = {Px(work.width) + 14, Px(work.height) + 14};
+            info.max_position = {Px(work.left) - 7, Px(work.top) - 7};
+            info.min_track_size = MinimumTrackingSize();
+            window_->AnswerMinMaxInfo(lparam, info);
         }
         return 0;
     case msg::kStyleChanged:
