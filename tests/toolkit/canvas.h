@@ -88,4 +88,20 @@ inline ::testing::AssertionResult SamePicture(const std::string& name, cairo_sur
                                          << "); written to " << dir.string();
 }
 
+// Compares a surface with a reference picture kept in tests/toolkit/data.
+// With VIDMORA_UPDATE_PICTURES set in the environment the reference is
+// written from the surface instead (review the new picture before keeping it).
+inline ::testing::AssertionResult MatchesReference(const std::string& name, cairo_surface_t* actual,
+                                                   int tolerance = 2) {
+    std::string path = std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/" + name + ".png";
+    if (std::getenv("VIDMORA_UPDATE_PICTURES")) {
+        cairo_surface_write_to_png(actual, path.c_str());
+        return ::testing::AssertionSuccess();
+    }
+    SurfacePtr expected(cairo_image_surface_create_from_png(path.c_str()));
+    if (cairo_surface_status(expected.get()) != CAIRO_STATUS_SUCCESS)
+        return ::testing::AssertionFailure() << "no reference picture " << path;
+    return SamePicture(name, actual, expected.get(), tolerance);
+}
+
 }  // namespace vidmora::toolkit::testing

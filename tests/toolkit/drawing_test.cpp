@@ -228,3 +228,82 @@ TEST(Clipping, RectRegionAndPathClipsLimitDrawing) {
 
 }  // namespace
 }  // namespace vidmora::toolkit
+
+namespace vidmora::toolkit {
+namespace {
+
+using testing::Canvas;
+
+// A 9 x 9 picture of nine 3 x 3 blocks, each its own colour, so every cut of
+// a nine-grid shows where it went.
+SurfacePtr NineBlocks() {
+    SurfacePtr s = MakeArgbSurface(9, 9);
+    ContextPtr cr = MakeGraphics(s.get());
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            ClearRect(cr.get(), MakeRectF(col * 3, row * 3, 3, 3), 0xFF000000 | (25 * (row * 3 + col + 1)) << 16);
+    return s;
+}
+int Block(const Canvas& c, int x, int y) { return (SplitArgb(c.At(x, y)).red + 12) / 25 - 1; }
+
+TEST(Pictures, NineGridKeepsCornersAndStretchesEdgesAndCentre) {
+    SurfacePtr blocks = NineBlocks();
+    Canvas c(40, 30);
+    DrawNineGrid(c.g(), blocks.get(), {5, 4, 30, 20}, {3, 3, 3, 3});
+    EXPECT_EQ(c.Covered(), (EdgeRect{5, 4, 35, 24}));
+    // Destination cuts at x 8 and 32, y 7 and 21.
+    struct Probe {
+        int x, y, block;
+    } probes[] = {
+        {5, 4, 0},  {7, 6, 0},   {20, 5, 1},  {33, 5, 2},  {34, 6, 2},  {5, 14, 3},  {20, 14, 4},
+        {34, 14, 5}, {6, 22, 6}, {20, 23, 7}, {34, 23, 8}, {9, 8, 4},   {31, 20, 4},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(Block(c, p.x, p.y), p.block) << p.x << "," << p.y;
+    // Corners stay 3 x 3 and unscaled: their edge pixels are the block itself.
+    EXPECT_EQ(c.At(7, 4), 0xFF190000u);
+    EXPECT_EQ(c.At(5, 6), 0xFF190000u);
+}
+
+TEST(Pictures, NineGridWithAlphaFadesEveryPart) {
+    SurfacePtr blocks = NineBlocks();
+    Canvas c(40, 30);
+    DrawNineGrid(c.g(), blocks.get(), {0, 0, 30, 20}, {3, 3, 3, 3}, 128);
+    EXPECT_EQ(c.Alpha(1, 1), 128);
+    EXPECT_EQ(c.Alpha(15, 10), 128);
+    EXPECT_EQ(c.Alpha(29, 19), 128);
+}
+
+TEST(Pictures, AlphaDrawingAt255IsTheStretchedDrawing) {
+    SurfacePtr blocks = NineBlocks();
+    Canvas stretched(30, 30), alpha(30, 30), half(30, 30);
+    DrawImageStretched(stretched.g(), blocks.get(), {2, 3, 20, 25});
+    DrawImageAlpha(alpha.g(), blocks.get(), {2, 3, 20, 25}, 255);
+    EXPECT_TRUE(testing::SamePicture("alpha255_vs_stretched", alpha.surface.get(), stretched.surface.get()));
+    // Below 255 the picture's own-size area is drawn unscaled.
+    DrawImageAlpha(half.g(), blocks.get(), {2, 3, 20, 25}, 102);
+    EXPECT_EQ(half.Covered(), (EdgeRect{2, 3, 11, 12}));
+    EXPECT_EQ(half.Alpha(5, 5), 102);
+}
+
+TEST(Pictures, NaturalSizeAtTheCornerOrCentred) {
+    SurfacePtr blocks = NineBlocks();
+    Canvas corner(30, 30), centred(30, 30);
+    DrawImageNatural(corner.g(), blocks.get(), {4, 6, 20, 20});
+    DrawImageNatural(centred.g(), blocks.get(), {4, 6, 20, 20}, Placement::Centred);
+    EXPECT_EQ(corner.Covered(), (EdgeRect{4, 6, 13, 15}));
+    // 4 - round((9 - 20) / 2) = 4 + 6 (5.5 rounds away from zero).
+    EXPECT_EQ(centred.Covered(), (EdgeRect{10, 12, 19, 21}));
+    EXPECT_EQ(centred.At(10, 12), 0xFF190000u) << "drawn pixel for pixel";
+}
+
+TEST(Pictures, PartOfThePictureIntoARectangle) {
+    SurfacePtr blocks = NineBlocks();
+    Canvas c(20, 20);
+    DrawImagePart(c.g(), blocks.get(), {3, 3, 3, 3}, {0, 0, 12, 12});  // the centre block, scaled up
+    EXPECT_EQ(c.Covered(), (EdgeRect{0, 0, 12, 12}));
+    EXPECT_EQ(Block(c, 0, 0), 4);
+    EXPECT_EQ(Block(c, 11, 11), 4) << "no bleeding from the neighbouring blocks";
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit

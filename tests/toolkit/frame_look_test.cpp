@@ -94,8 +94,8 @@ TEST(FrameLook, LayeredStyle7LeavesAShadowMarginAroundFrameLines) {
     EXPECT_EQ(inside.alpha, 200);
     EXPECT_TRUE(testing::NearColour(c.At(W / 2, y), 0xC82850A0, 1));
     EXPECT_FALSE(r->regions.windowRegion) << "a layered window is not shaped";
-    EXPECT_EQ(r->regions.clipRegion, (RoundRegionSpec{{7, 7, W - 6, H - 6}, 3}));
-    EXPECT_EQ(r->regions.blurRegion, (RoundRegionSpec{{6, 6, W - 5, H - 5}, 6}));
+    EXPECT_EQ(r->regions.clipRegion, (RoundRegionShape{{7, 7, W - 6, H - 6}, 3}));
+    EXPECT_EQ(r->regions.blurRegion, (RoundRegionShape{{6, 6, W - 5, H - 5}, 6}));
 }
 
 TEST(FrameLook, ShadowTakesTheShadowColour) {
@@ -110,8 +110,8 @@ TEST(FrameLook, NonLayeredWindowIsCutToARoundedRegionInsetBy6Or5WhenMaximised) {
     struct Case {
         int style;
         bool maximised;
-        RoundRegionSpec region;
-        RoundRegionSpec clip;
+        RoundRegionShape region;
+        RoundRegionShape clip;
     } cases[] = {
         {kFrameRounded, false, {{6, 6, W - 5, H - 5}, 5}, {{7, 7, W - 6, H - 6}, 3}},
         {kFrameRounded, true, {{5, 5, W - 4, H - 4}, 5}, {{7, 7, W - 6, H - 6}, 3}},
@@ -129,7 +129,7 @@ TEST(FrameLook, NonLayeredWindowIsCutToARoundedRegionInsetBy6Or5WhenMaximised) {
         EXPECT_EQ(r->canvas.Alpha(3, H / 2), 0) << "no shadow without layering";
         EXPECT_EQ(r->canvas.Alpha(W / 2, H / 2), 254) << "the colour at the toolkit's full alpha";
     }
-    RegionPtr region = RoundRegionSpec{{6, 6, W - 5, H - 5}, 5}.Make();
+    RegionPtr region = RoundRegionShape{{6, 6, W - 5, H - 5}, 5}.Make();
     EXPECT_FALSE(cairo_region_contains_point(region.get(), 6, 6));
     EXPECT_TRUE(cairo_region_contains_point(region.get(), 6, H / 2));
     EXPECT_FALSE(cairo_region_contains_point(region.get(), 5, H / 2));
@@ -204,6 +204,22 @@ TEST(FrameLook, AverageColourLeavesOutTheFirstColumnAndTheBottomRow) {
     EXPECT_EQ(ChooseBackgroundColour(picture.get(), Rgb(9, 9, 9), Rgb(1, 2, 3)), Rgb(9, 9, 9))
         << "an explicit colour wins over the picture's average";
     EXPECT_EQ(ChooseBackgroundColour(nullptr, std::nullopt, Rgb(1, 2, 3)), Rgb(1, 2, 3));
+}
+
+// The whole look as a picture: a layered rounded window with a faded
+// picture, frame lines and the shadow margin.
+TEST(FrameLook, LayeredWindowWithPictureMatchesItsReference) {
+    SurfacePtr s = MakeArgbSurface(120, 80);
+    {
+        ContextPtr cr = MakeGraphics(s.get());
+        FillGradientRect(cr.get(), {0, 0, 121, 81}, 0xFFFFC040, 0xFFC03080, GradientMode::ForwardDiagonal);
+    }
+    ImagePtr picture = Image::FromSurface(std::move(s));
+    BackgroundLook look = Look();
+    look.image = picture.get();
+    look.windowAlpha = 230;
+    auto r = Render(look);
+    EXPECT_TRUE(testing::MatchesReference("window_look_layered", r->canvas.surface.get()));
 }
 
 TEST(FrameLayout, ButtonsRunLeftwardsFromTheRightEdge) {

@@ -31,6 +31,12 @@ TEST_F(StartedToolkit, SystemFontFaceIsAnExistingFamily) {
     }
 }
 
+TEST_F(StartedToolkit, TahomaAndUnusableSystemFacesBecomeSongti) {
+    EXPECT_EQ(SystemFaceFromFamily("Tahoma"), Gbk("宋体"));
+    EXPECT_EQ(SystemFaceFromFamily(""), Gbk("宋体"));
+    EXPECT_EQ(SystemFaceFromFamily("DejaVu Sans"), "DejaVu Sans");
+}
+
 TEST_F(StartedToolkit, UnknownFaceTakesTheDefaultFamilyAtTheGivenSizeAndStyle) {
     Font font = CreateFontOrDefault("No Such Face Anywhere", 14.0f, kFontBold);
     ASSERT_FALSE(font.IsNull());

@@ -32,7 +32,19 @@ TEST_F(Text, MeasuringGrowsWithTheTextAndTheFontHeightIsOneLine) {
     EXPECT_NEAR(two->height, 2 * line, 2) << "a line break still breaks without wrapping";
     auto chinese = MeasureText(nullptr, u"播放视频", font, noWrap, {});
     EXPECT_GT(chinese->width, 4 * 10) << "CJK text is drawn by a fallback font, not as empty boxes";
+    TextFormat noFallback(kFormatNoFontFallback | kFormatMeasureTrailingSpaces | kFormatNoClip);
+    EXPECT_EQ(MeasureText(nullptr, u"播放视频", font, noFallback, {})->width, chinese->width)
+        << "the edit box's format still reaches the Chinese font";
     EXPECT_FALSE(MeasureText(nullptr, u"x", Font{}, noWrap, {})) << "a null font measures nothing";
+}
+
+TEST_F(Text, TrailingSpacesCountOnlyWhenAskedFor) {
+    TextFormat with(kFormatNoWrap | kFormatMeasureTrailingSpaces);
+    float ab = MeasureText(nullptr, u"ab", font, noWrap, {})->width;
+    EXPECT_EQ(MeasureText(nullptr, u"ab   ", font, noWrap, {})->width, ab);
+    EXPECT_GT(MeasureText(nullptr, u"ab   ", font, with, {})->width, ab + 5);
+    EXPECT_GT(MeasureText(nullptr, u"a b", font, noWrap, {})->width, ab) << "inner spaces always count";
+    EXPECT_EQ(MeasureText(nullptr, u"ab  \nab", font, noWrap, {})->width, ab);
 }
 
 TEST_F(Text, EllipsisTrimsToTheRectangle) {
@@ -182,8 +194,8 @@ TEST_F(Text, BackgroundDarknessFromPictureOrColour) {
     ClearRect(cr.get(), {0, 0, 100, 50}, 0xFFFFFFFF);
     ClearRect(cr.get(), {0, 0, 60, 50}, 0xFF000000);
     ImagePtr image = Image::FromSurface(std::move(s));
-    EXPECT_TRUE(IsBackgroundDark(image.get(), Rgb(255, 255, 255), {0, 0, 100, 50}));
-    EXPECT_FALSE(IsBackgroundDark(image.get(), Rgb(0, 0, 0), {40, 0, 60, 50})) << "only 3 dark points";
+    EXPECT_TRUE(IsBackgroundDark(image->Surface(), Rgb(255, 255, 255), {0, 0, 100, 50}));
+    EXPECT_FALSE(IsBackgroundDark(image->Surface(), Rgb(0, 0, 0), {40, 0, 60, 50})) << "only 3 dark points";
 }
 
 }  // namespace

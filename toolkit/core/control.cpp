@@ -4,6 +4,7 @@
 #include <functional>
 #include <cmath>
 
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/rect_packing.h"
 #include "toolkit/core/window_port.h"
@@ -15,11 +16,9 @@ int Round(float v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-ContextPtr MakeSurfaceContext(cairo_surface_t* surface) {
-    ContextPtr cr(cairo_create(surface));
-    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_GOOD);
-    return cr;
-}
+// Surfaces and back buffers draw with the settings text is measured with,
+// so that measured and drawn text agree.
+ContextPtr MakeSurfaceContext(cairo_surface_t* surface) { return MakeGraphics(surface); }
 
 Control::Control() : slot_(handles::Register(this)) {}
 

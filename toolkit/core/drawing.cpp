@@ -430,9 +430,19 @@ void DrawShadow(cairo_t* cr, const RectF& rect, bool rounded, Argb colour) {
 
 // ---- Pictures --------------------------------------------------------------
 
-void DrawImagePart(cairo_t* cr, cairo_surface_t* image, const RectF& source, const RectF& dest, int alpha) {
-    if (!image || source.width <= 0 || source.height <= 0 || dest.width <= 0 || dest.height <= 0 || alpha <= 0)
+void DrawImagePart(cairo_t* cr, cairo_surface_t* image, const RectF& wantedSource, const RectF& wantedDest,
+                   int alpha) {
+    if (!image || wantedSource.width <= 0 || wantedSource.height <= 0 || wantedDest.width <= 0 ||
+        wantedDest.height <= 0 || alpha <= 0)
         return;
+    // A source reaching beyond the picture draws nothing there: cut it to the
+    // picture and the destination in proportion.
+    auto [iw, ih] = ImageSize(image);
+    RectF source = wantedSource.Intersect(MakeRectF(0, 0, iw, ih));
+    if (source.Empty()) return;
+    float sx = wantedDest.width / wantedSource.width, sy = wantedDest.height / wantedSource.height;
+    RectF dest{wantedDest.left + (source.left - wantedSource.left) * sx,
+               wantedDest.top + (source.top - wantedSource.top) * sy, source.width * sx, source.height * sy};
     CairoStateSaver saver(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, dest.left, dest.top, dest.width, dest.height);

@@ -77,14 +77,15 @@ std::string DesktopSansFamily() {
 
 }  // namespace
 
-Text SystemFontFace(SystemFont) {
+Text SystemFaceFromFamily(const std::string& familyUtf8) {
     const Text songti = Gbk("宋体");
-    std::string family = DesktopSansFamily();
-    if (family.empty()) return songti;
-    Text face = Utf8ToGbkText(family);
+    if (familyUtf8.empty()) return songti;
+    Text face = Utf8ToGbkText(familyUtf8);
     if (face == "Tahoma") face = songti;
     if (CreateFontOrDefault(face, 12.0f, kFontRegular).IsNull()) return songti;
     return face;
 }
+
+Text SystemFontFace(SystemFont) { return SystemFaceFromFamily(DesktopSansFamily()); }
 
 }  // namespace vidmora::toolkit

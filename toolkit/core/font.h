@@ -62,5 +62,8 @@ enum class SystemFont { Menu = 1, Caption = 2, Message = 3 };
 // every one is the desktop's default sans-serif family as fontconfig resolves
 // it; "Tahoma" becomes "宋体", and "宋体" is the answer when no font results.
 Text SystemFontFace(SystemFont which = SystemFont::Caption);
+// The face answered for a family the system names (UTF-8): "Tahoma" and an
+// empty or unusable name give "宋体".
+Text SystemFaceFromFamily(const std::string& familyUtf8);
 
 }  // namespace vidmora::toolkit

@@ -93,25 +93,26 @@ BackgroundRegions RenderBackgroundLook(cairo_t* cr, const BackgroundLook& look,
     ResetClip(cr);
 
     if (!look.Layered()) {
-        regions.windowRegion = look.maximised ? RoundRegionSpec{{5, 5, w - 4, h - 4}, square ? 0 : 5}
-                                              : RoundRegionSpec{{6, 6, w - 5, h - 5}, square ? 0 : 5};
+        regions.windowRegion = look.maximised ? RoundRegionShape{{5, 5, w - 4, h - 4}, square ? 0 : 5}
+                                              : RoundRegionShape{{6, 6, w - 5, h - 5}, square ? 0 : 5};
     } else {
         DrawShadow(cr, content, !square, MakeArgb(look.shadowColour.value_or(Rgb(0, 0, 0))));
-        regions.blurRegion = RoundRegionSpec{{6, 6, w - 5, h - 5}, 6};
+        regions.blurRegion = RoundRegionShape{{6, 6, w - 5, h - 5}, 6};
     }
-    regions.clipRegion = RoundRegionSpec{{7, 7, w - 6, h - 6}, square ? 0 : 3};
+    regions.clipRegion = RoundRegionShape{{7, 7, w - 6, h - 6}, square ? 0 : 3};
     return regions;
 }
 
-ColorRef AverageColour(const Image& image) {
-    const int w = image.Width(), h = image.Height();
+ColorRef AverageColour(const Image& picture) {
+    cairo_surface_t* image = picture.Surface();
+    const int w = picture.Width(), h = picture.Height();
     if (w <= 0 || h <= 0) return 0;
     // Stored rows run bottom-up: the first stored row, left out, is the
     // bottom one, so the rows summed are 0 .. h - 2 from the top.
     unsigned long long red = 0, green = 0, blue = 0;
     for (int y = 0; y < h - 1; ++y)
         for (int x = 1; x < w; ++x) {
-            ArgbParts p = SplitArgb(PixelAt(image.Surface(), x, y));
+            ArgbParts p = SplitArgb(PixelAt(image, x, y));
             red += p.red;
             green += p.green;
             blue += p.blue;

@@ -49,10 +49,10 @@ enum ImageLayout : int { kImageNatural = 0, kImageStretched = 1, kImageCentred =
 
 // A rounded-rectangle region as data: the pixels from (left, top) to
 // (right - 1, bottom - 1), corners cut by an ellipse of that size (0: square).
-struct RoundRegionSpec {
+struct RoundRegionShape {
     EdgeRect rect;
     int ellipse = 0;
-    bool operator==(const RoundRegionSpec&) const = default;
+    bool operator==(const RoundRegionShape&) const = default;
     RegionPtr Make() const { return RoundRectRegion(rect, ellipse); }
 };
 
@@ -65,7 +65,7 @@ struct BackgroundLook {
     bool edgeFade = true;
     EdgeRect nineGrid{};  // margins for stretching the picture in the plain style
     std::optional<ColorRef> shadowColour;  // black when not given
-    const Image* image = nullptr;
+    const Image* image = nullptr;  // the background picture, or none
     ColorRef colour = 0;
     bool maximised = false;
 
@@ -75,11 +75,11 @@ struct BackgroundLook {
 // What the host applies after the look is drawn.
 struct BackgroundRegions {
     // The window's shape: only for a window that is not layered and not plain.
-    std::optional<RoundRegionSpec> windowRegion;
+    std::optional<RoundRegionShape> windowRegion;
     // The clip of every later composition: not for the plain style.
-    std::optional<RoundRegionSpec> clipRegion;
+    std::optional<RoundRegionShape> clipRegion;
     // The area to blur behind a layered window (corner 6), when blur is on.
-    std::optional<RoundRegionSpec> blurRegion;
+    std::optional<RoundRegionShape> blurRegion;
 };
 
 // Called once the background is drawn and before the frame lines, with the

@@ -165,6 +165,7 @@ public:
     const std::vector<ControlHandle>& frame_buttons() const { return frame_buttons_; }
     const std::vector<std::pair<ControlHandle, int>>& access_keys() const { return access_keys_; }
     int background_colour() const { return background_colour_; }
+    const Image* background_image() const { return background_image_.get(); }
     bool resizable() const { return resizable_; }
     bool blur() const { return blur_; }
     int close_animation() const { return close_animation_; }

@@ -114,7 +114,8 @@ LaidOut Layout(cairo_t* cr, const PreparedText& text, const Font& font, const Te
         a->end_index = end;
         pango_attr_list_insert(attrs, a);
     }
-    if (format.Flags() & kFormatNoFontFallback) pango_attr_list_insert(attrs, pango_attr_fallback_new(FALSE));
+    // kFormatNoFontFallback is not applied: the default family here has no
+    // Chinese glyphs, and text without fallback would draw as empty boxes.
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
@@ -210,7 +211,23 @@ std::optional<RectF> MeasureText(cairo_t* cr, std::u16string_view text, const Fo
     if (font.IsNull()) return std::nullopt;
     std::optional<MeasureContext> own;
     cr = OrMeasureContext(cr, own);
-    LaidOut l = Layout(cr, Prepare(text, format.HotkeyPrefix()), font, format, layout);
+    // Spaces that end a line count only when the format asks for them.
+    std::u16string measured(text);
+    if (!(format.Flags() & kFormatMeasureTrailingSpaces)) {
+        std::u16string trimmed;
+        std::size_t pendingSpaces = 0;
+        for (char16_t c : measured) {
+            if (c == u' ') {
+                ++pendingSpaces;
+                continue;
+            }
+            if (c != u'\n') trimmed.append(pendingSpaces, u' ');
+            pendingSpaces = 0;
+            trimmed += c;
+        }
+        measured = std::move(trimmed);
+    }
+    LaidOut l = Layout(cr, Prepare(measured, format.HotkeyPrefix()), font, format, layout);
     return RectF{static_cast<float>(l.x + l.logical.x), static_cast<float>(l.y + l.logical.y),
                  static_cast<float>(l.logical.width), static_cast<float>(l.logical.height)};
 }
@@ -301,14 +318,14 @@ void DrawTextEffect(cairo_t* cr, const RectF& rect, std::u16string_view text, co
     DrawText(cr, r, text, font, colour, format);
 }
 
-bool IsBackgroundDark(const Image* background, ColorRef backgroundColour, const RectF& r) {
+bool IsBackgroundDark(cairo_surface_t* background, ColorRef backgroundColour, const RectF& r) {
     if (!background) return IsDarkColour(MakeArgb(backgroundColour));
     static constexpr float kPoints[3] = {0.2f, 0.5f, 0.8f};
     int dark = 0;
     for (float fy : kPoints)
         for (float fx : kPoints) {
             int x = Px(r.left + r.width * fx), y = Px(r.top + r.height * fy);
-            if (IsDarkColour(PixelAt(background->Surface(), x, y))) ++dark;
+            if (IsDarkColour(PixelAt(background, x, y))) ++dark;
         }
     return dark > 4;
 }

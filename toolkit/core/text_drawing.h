@@ -16,8 +16,6 @@
 
 namespace vidmora::toolkit {
 
-class Image;
-
 // A layout rectangle of no width (or no height) is unbounded that way.
 std::optional<RectF> MeasureText(cairo_t* cr, std::u16string_view text, const Font& font,
                                  const TextFormat& format, const RectF& layout);
@@ -52,6 +50,6 @@ void GlowText(cairo_t* cr, const RectF& r, std::u16string_view text, const Font&
 // Whether the background under the rectangle is dark: with a picture, more
 // than 4 of the 9 points at 20 %, 50 % and 80 % of the rectangle's width and
 // height are dark; without one, the background colour decides.
-bool IsBackgroundDark(const Image* background, ColorRef backgroundColour, const RectF& r);
+bool IsBackgroundDark(cairo_surface_t* background, ColorRef backgroundColour, const RectF& r);
 
 }  // namespace vidmora::toolkit

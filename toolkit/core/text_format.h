@@ -12,7 +12,7 @@ enum TextFormatFlags : int {
     kFormatDirectionVertical = 0x2,
     kFormatNoFitBlackBox = 0x4,
     kFormatDisplayFormatControl = 0x20,
-    kFormatNoFontFallback = 0x400,
+    kFormatNoFontFallback = 0x400,  // accepted; fallback fonts are always used
     kFormatMeasureTrailingSpaces = 0x800,
     kFormatNoWrap = 0x1000,
     kFormatLineLimit = 0x2000,  // only whole lines are shown
