@@ -211,6 +211,10 @@ void RemoveRawEventFilter(std::uint64_t id) {
   if (auto* d = Connection()) d->raw_filters.erase(id);
 }
 
+void SetWindowRawEventFilter(Window& window, RawEventFilter filter) {
+  window.impl().raw_filter = std::move(filter);
+}
+
 std::uint64_t AddDefaultProcedureHook(DefaultProcedureHook hook) {
   auto* d = Connection();
   if (!d) return 0;

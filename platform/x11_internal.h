@@ -92,6 +92,8 @@ Window* FindWindow(::Window xid);
 using RawEventFilter = std::function<bool(XEvent&)>;
 std::uint64_t AddRawEventFilter(RawEventFilter filter);
 void RemoveRawEventFilter(std::uint64_t id);
+// One filter per window, run after the global ones for events of that window.
+void SetWindowRawEventFilter(Window& window, RawEventFilter filter);
 
 // Runs inside DefaultWindowProcedure before its own handling; the first hook
 // answering a value decides the message.
