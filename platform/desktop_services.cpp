@@ -5,8 +5,11 @@
 
 #include "platform/clipboard.h"
 #include "platform/clipboard_text.h"
+#include "platform/desktop_services.h"
 #include "platform/drop_target.h"
 #include "platform/file_drop.h"
+#include "platform/input_method.h"
+#include "platform/move_resize.h"
 #include "platform/x11_internal.h"
 
 namespace vidmora::platform {
@@ -61,6 +64,11 @@ Clipboard* CurrentClipboard() {
 }
 
 }  // namespace
+
+bool InstallDesktopServices() {
+    InstallMoveAndSize();
+    return InstallInputMethod();
+}
 
 std::string GetClipboardText() {
     Clipboard* clipboard = CurrentClipboard();

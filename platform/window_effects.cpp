@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shared_image_put.h"
 #include "platform/x11_internal.h"
 
 namespace vidmora::platform {
@@ -41,11 +42,14 @@ std::vector<XRectangle> ToXRectangles(const std::vector<RegionRect>& region) {
     return rects;
 }
 
-// The rows of pixels with alpha of at least 128, as banded rectangles.
+// The pixels with alpha of at least 128, as YX-banded rectangles: the spans
+// of each row, rows with the same spans as the row above joined into one band.
 std::vector<XRectangle> OpaqueRows(const unsigned char* data, int width, int height, int stride) {
     std::vector<XRectangle> rects;
+    std::size_t band_start = 0;  // first rectangle of the band above
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        const std::size_t row_start = rects.size();
         int x = 0;
         while (x < width) {
             while (x < width && (row[x] >> 24) < 128) ++x;
@@ -56,6 +60,20 @@ std::vector<XRectangle> OpaqueRows(const unsigned char* data, int width, int hei
                                  static_cast<unsigned short>(x - start), 1});
             }
         }
+        // Same spans as the band right above: grow that band instead.
+        const std::size_t count = rects.size() - row_start;
+        bool same = row_start > band_start && count == row_start - band_start && count > 0 &&
+                    rects[band_start].y + static_cast<int>(rects[band_start].height) == y;
+        for (std::size_t i = 0; same && i < count; ++i) {
+            same = rects[band_start + i].x == rects[row_start + i].x &&
+                   rects[band_start + i].width == rects[row_start + i].width;
+        }
+        if (same) {
+            rects.resize(row_start);
+            for (std::size_t i = band_start; i < row_start; ++i) ++rects[i].height;
+        } else {
+            band_start = row_start;
+        }
     }
     return rects;
 }
@@ -63,6 +81,30 @@ std::vector<XRectangle> OpaqueRows(const unsigned char* data, int width, int hei
 void ApplyShape(::Display* d, ::Window xid, std::vector<XRectangle>& rects) {
     XShapeCombineRectangles(d, xid, ShapeBounding, 0, 0, rects.empty() ? nullptr : rects.data(),
                             static_cast<int>(rects.size()), ShapeSet, YXBanded);
+}
+
+// Puts a whole ARGB32 image to the window with one PutImage: cairo's ARGB32
+// words are the 32-bit ZPixmap pixels of 24-bit and 32-bit TrueColor visuals.
+// (Going through a cairo Xlib surface costs several times as much.)
+void PutWholeImage(::Display* d, Window& window, const unsigned char* data, int width, int height,
+                   int stride) {
+    if (PutImageShared(window, data, width, height, stride)) return;
+    const ::Window xid = window.impl().xid;
+    const int depth = window.impl().depth;
+    XImage* image = XCreateImage(d, window.impl().visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(data)),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+    if (!image) return;
+    // The pixels are 32-bit words in our own byte order; Xlib swaps them when
+    // the server's order differs.
+    const std::uint32_t probe = 1;
+    image->byte_order = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
+    GC gc = XCreateGC(d, xid, 0, nullptr);
+    XPutImage(d, xid, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(d, gc);
+    image->data = nullptr;  // the pixels belong to the cairo surface
+    XDestroyImage(image);
+    XFlush(d);
 }
 
 }  // namespace
@@ -85,7 +127,6 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
     cairo_surface_flush(image);
     const int width = cairo_image_surface_get_width(image);
     const int height = cairo_image_surface_get_height(image);
-    const Rect whole{0, 0, width, height};
     const ::Window xid = window.impl().xid;
     // Forget windows that are gone: their ids may be handed out again.
     std::erase_if(FallbackShapes(), [](const auto& entry) {
@@ -99,7 +140,8 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
             XShapeCombineMask(d, xid, ShapeBounding, 0, 0, None, ShapeSet);
             shapes.erase(it);
         }
-        window.Present(image, whole, {0, 0});
+        PutWholeImage(d, window, cairo_image_surface_get_data(image), width, height,
+                      cairo_image_surface_get_stride(image));
         return;
     }
 
@@ -125,7 +167,7 @@ void UpdateLayeredWindow(Window& window, cairo_surface_t* image) {
         ApplyShape(d, xid, rects);
         shapes[xid] = std::move(rects);
     }
-    window.Present(opaque, whole, {0, 0});
+    PutWholeImage(d, window, out, width, height, out_stride);
     cairo_surface_destroy(opaque);
 }
 

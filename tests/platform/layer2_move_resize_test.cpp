@@ -2,8 +2,10 @@
 // pointer input, on a desktop without a window manager (our own loop).
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "platform/input.h"
 #include "platform/move_resize.h"
 #include "tests/platform/layer2_ui_fixture.h"
 
@@ -70,6 +72,7 @@ protected:
             }
             if (m == WM_LBUTTONDOWN) ++client_presses_;
             if (m == WM_SIZE) ++sizes_;
+            if (m == WM_CAPTURECHANGED) ++capture_changes_;
             return DefaultWindowProcedure(w, m, wp, lp);
         };
         window_ = &MakeWindow(o);
@@ -99,6 +102,7 @@ protected:
     Window* window_ = nullptr;
     int client_presses_ = 0;
     int sizes_ = 0;
+    int capture_changes_ = 0;
 };
 
 TEST_F(MoveResizeTest, CaptionDragMovesTheWindowByTheDraggedDistance) {
@@ -128,10 +132,14 @@ TEST_F(MoveResizeTest, SystemCommandStartsSizingFromTheGivenZone) {
     Settle(50ms);
     LeftButton(true);
     Settle(50ms);
+    SetCapture(window_);  // the host captures the mouse for a pressed control
     loop_->AddTimer(60ms, 0ms, [this] { MovePointer(250, 260); });
     loop_->AddTimer(150ms, 0ms, [this] { LeftButton(false); });
     window_->Send(WM_SYSCOMMAND, SC_SIZE + 6, 0);  // bottom
     EXPECT_EQ(window_->ScreenRect(), (Rect{100, 100, 300, 260}));
+    // The sizing loop took the mouse: the holder heard it lost it.
+    EXPECT_EQ(capture_changes_, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(MoveResizeTest, WithoutAHeldButtonNothingMovesAndSizeHintsCarryTheMinimum) {
@@ -146,6 +154,88 @@ TEST_F(MoveResizeTest, WithoutAHeldButtonNothingMovesAndSizeHintsCarryTheMinimum
     EXPECT_EQ(hints.min_width, 200);
     EXPECT_EQ(hints.min_height, 150);
     EXPECT_FALSE(hints.flags & PMaxSize);
+}
+
+}  // namespace
+}  // namespace vidmora::platform
+
+namespace vidmora::platform {
+namespace {
+
+// With a window manager that moves windows, a press hands the move or size
+// over through _NET_WM_MOVERESIZE. The "window manager" here only announces
+// itself and listens on the root window.
+class WindowManagerMoveTest : public testing::Layer2UiTest {
+protected:
+    WindowManagerMoveTest() {
+        wm_ = server_.Connect();
+        ::Window root = DefaultRootWindow(wm_);
+        ::Window check = XCreateSimpleWindow(wm_, root, 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty(wm_, root, XInternAtom(wm_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+        Atom supported = XInternAtom(wm_, "_NET_WM_MOVERESIZE", False);
+        XChangeProperty(wm_, root, XInternAtom(wm_, "_NET_SUPPORTED", False), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&supported), 1);
+        XSelectInput(wm_, root, SubstructureNotifyMask);
+        XSync(wm_, False);
+    }
+    ~WindowManagerMoveTest() override { XCloseDisplay(wm_); }
+
+    void SetUp() override {
+        Layer2UiTest::SetUp();
+        ASSERT_TRUE(connection_->HasWindowManager());
+        InstallMoveAndSize();
+        WindowOptions o;
+        o.bounds = {100, 100, 300, 200};
+        o.borderless = true;
+        o.visible = true;
+        o.procedure = [](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+            if (m == WM_NCHITTEST) return YFromLParam(lp) - w.ScreenRect().y < 30 ? HTCAPTION : HTCLIENT;
+            return DefaultWindowProcedure(w, m, wp, lp);
+        };
+        window_ = &MakeWindow(o);
+        loop_->WatchFd(ConnectionNumber(wm_), kFdReadable, [this](unsigned) {
+            while (XPending(wm_)) {
+                XEvent e;
+                XNextEvent(wm_, &e);
+                if (e.type == ClientMessage &&
+                    e.xclient.message_type == XInternAtom(wm_, "_NET_WM_MOVERESIZE", False)) {
+                    requests_.push_back(e.xclient);
+                }
+            }
+        });
+        Settle();
+    }
+
+    ::Display* wm_ = nullptr;
+    Window* window_ = nullptr;
+    std::vector<XClientMessageEvent> requests_;
+};
+
+TEST_F(WindowManagerMoveTest, CaptionPressAndSizingCommandAreHandedToTheWindowManager) {
+    MovePointer(150, 110);
+    Settle(50ms);
+    LeftButton(true);
+    ASSERT_TRUE(RunUntil([&] { return requests_.size() == 1; }, 3s));
+    const XClientMessageEvent& move = requests_[0];
+    EXPECT_EQ(move.window, Xid(*window_));
+    EXPECT_EQ(move.data.l[0], 150);
+    EXPECT_EQ(move.data.l[1], 110);
+    EXPECT_EQ(move.data.l[2], 8);  // move
+    EXPECT_EQ(move.data.l[3], 1);  // left button
+    // We let go of the pointer so the window manager can grab it.
+    EXPECT_EQ(XGrabPointer(wm_, DefaultRootWindow(wm_), False, ButtonReleaseMask, GrabModeAsync,
+                           GrabModeAsync, None, None, CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(wm_, CurrentTime);
+    XSync(wm_, False);
+
+    window_->Send(WM_SYSCOMMAND, SC_SIZE + 8, 0);  // bottom-right, button still held
+    ASSERT_TRUE(RunUntil([&] { return requests_.size() == 2; }, 3s));
+    EXPECT_EQ(requests_[1].data.l[2], 4);  // size from the bottom-right corner
+    LeftButton(false);
+    Settle();
+    EXPECT_EQ(window_->ScreenRect(), (Rect{100, 100, 300, 200}));  // the layer itself moved nothing
 }
 
 }  // namespace
