@@ -13,9 +13,6 @@
 #include <thread>
 
 namespace vidmora::platform {
-namespace {
-
-}  // namespace
 
 std::optional<std::string> FindOnPath(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;

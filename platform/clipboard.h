@@ -1,4 +1,5 @@
-// The clipboard: the text of the X CLIPBOARD selection, both as its owner
+// The X side of the clipboard, inside platform/ only (the layers above use
+// clipboard_text.h): the text of the X CLIPBOARD selection, both as its owner
 // (answering other programs' requests for what we copied) and as a requester
 // (reading what another program copied). Texts are GBK on our side and
 // UTF-8 (UTF8_STRING) on the wire; the conversion happens here.

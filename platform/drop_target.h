@@ -1,4 +1,5 @@
-// File drops: the receiving side of the XDND protocol (version 5). A drop
+// The X side of file drops, inside platform/ only (the layers above use
+// file_drop.h): the receiving side of the XDND protocol (version 5). A drop
 // target serves one top-level window; the top-level itself and any of its
 // descendants (a panel the player draws into, for instance) can be
 // registered, each with its own handler. A drop goes to the smallest

@@ -1,14 +1,20 @@
 #include "platform/file_dialog.h"
 
 #include "platform/argv_launch.h"
+#include "platform/event_loop.h"
 #include "web/encoding.h"
 #include "web/text.h"
 
 namespace vidmora::platform {
 
 std::vector<std::string> ZenityFileSelectionArguments(const std::string& gbk_filter,
-                                                      const std::string& gbk_title) {
+                                                      const std::string& gbk_title,
+                                                      WindowHandle attach_to) {
     std::vector<std::string> args{"--file-selection"};
+    if (attach_to) {
+        args.push_back("--modal");
+        args.push_back("--attach=" + std::to_string(attach_to));
+    }
     if (!gbk_title.empty()) args.push_back("--title=" + GbkToUtf8(gbk_title));
     TextList parts = SplitText(gbk_filter, "|");
     for (std::size_t i = 1; i + 1 <= parts.Count(); i += 2) {
@@ -25,9 +31,10 @@ std::vector<std::string> ZenityFileSelectionArguments(const std::string& gbk_fil
     return args;
 }
 
-OpenFileDialogResult ShowOpenFileDialog(const std::string& gbk_filter,
-                                        const std::string& gbk_title,
-                                        const std::function<void()>& wait_step) {
+namespace {
+
+OpenFileDialogResult RunChooser(const std::string& gbk_filter, const std::string& gbk_title,
+                                WindowHandle attach_to, const std::function<void()>& wait_step) {
     OpenFileDialogResult result;
     auto zenity = FindOnPath("zenity");
     if (!zenity) {
@@ -35,7 +42,9 @@ OpenFileDialogResult ShowOpenFileDialog(const std::string& gbk_filter,
         return result;
     }
     std::vector<std::string> argv{*zenity};
-    for (auto& a : ZenityFileSelectionArguments(gbk_filter, gbk_title)) argv.push_back(std::move(a));
+    for (auto& a : ZenityFileSelectionArguments(gbk_filter, gbk_title, attach_to)) {
+        argv.push_back(std::move(a));
+    }
     CapturedRun run = RunAndCapture(argv, wait_step);
     if (run.exit_code != 0) return result;  // cancelled, timed out or failed: no file
 
@@ -46,6 +55,28 @@ OpenFileDialogResult ShowOpenFileDialog(const std::string& gbk_filter,
     if (path.empty() || path.find('\n') != std::string::npos) return result;
     result.outcome = FileDialogOutcome::kChosen;
     result.path = std::move(path);
+    return result;
+}
+
+}  // namespace
+
+OpenFileDialogResult ShowOpenFileDialog(const std::string& gbk_filter,
+                                        const std::string& gbk_title,
+                                        const std::function<void()>& wait_step) {
+    return RunChooser(gbk_filter, gbk_title, 0, wait_step);
+}
+
+OpenFileDialogResult ShowOpenFileDialog(Window& owner, const std::string& gbk_filter,
+                                        const std::string& gbk_title) {
+    Window* top = owner.TopLevel();
+    const WindowHandle handle = top->Handle();
+    const bool was_enabled = top->IsEnabled();
+    if (was_enabled) top->Enable(false);
+    EventLoop* loop = EventLoop::Current();
+    OpenFileDialogResult result = RunChooser(gbk_filter, gbk_title, handle, [loop] {
+        if (loop) loop->ProcessPending();
+    });
+    if (Window* again = Window::FromHandle(handle); again && was_enabled) again->Enable(true);
     return result;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
+
 namespace vidmora::platform {
 
 enum class FileDialogOutcome {
@@ -31,11 +33,19 @@ struct OpenFileDialogResult {
 // pattern may list several globs separated by ";". Every pair becomes one
 // --file-filter argument "description | glob glob". Exposed for tests.
 std::vector<std::string> ZenityFileSelectionArguments(const std::string& gbk_filter,
-                                                      const std::string& gbk_title);
+                                                      const std::string& gbk_title,
+                                                      WindowHandle attach_to = 0);
 
 // Shows the chooser for one existing file. The title may be empty.
 OpenFileDialogResult ShowOpenFileDialog(const std::string& gbk_filter,
                                         const std::string& gbk_title = {},
                                         const std::function<void()>& wait_step = nullptr);
+
+// The same, modal to `owner` as a Windows file dialog is: the chooser is
+// kept above the owner's window (--modal --attach), the owner takes no input
+// while it is open, and the UI loop keeps running so every window still
+// draws, timers tick and posted work is done.
+OpenFileDialogResult ShowOpenFileDialog(Window& owner, const std::string& gbk_filter,
+                                        const std::string& gbk_title = {});
 
 }  // namespace vidmora::platform

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/event_loop.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/x11_internal.h"
 
@@ -249,6 +250,12 @@ void BeginMoveOrSize(Window& window, SizingZone zone) {
     XQueryPointer(c->display, c->root, &root_return, &child_return, &root_x, &root_y, &win_x,
                   &win_y, &mask);
     if (!(mask & Button1Mask)) return;  // a move loop follows a held button only
+    // The move or size takes the mouse from whoever held it, who hears so
+    // (WM_CAPTURECHANGED), as with the Windows loop.
+    const WindowHandle handle = top->Handle();
+    if (GetCapture()) ReleaseCapture();
+    top = Window::FromHandle(handle);
+    if (!top) return;
     ApplySizeHints(*top);
     if (WindowManagerMovesWindows()) {
         HandToWindowManager(*top, zone, root_x, root_y);

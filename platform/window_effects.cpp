@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shared_image_put.h"
 #include "platform/x11_internal.h"
 
 namespace vidmora::platform {
@@ -41,11 +42,14 @@ std::vector<XRectangle> ToXRectangles(const std::vector<RegionRect>& region) {
     return rects;
 }
 
-// The rows of pixels with alpha of at least 128, as banded rectangles.
+// The pixels with alpha of at least 128, as YX-banded rectangles: the spans
+// of each row, rows with the same spans as the row above joined into one band.
 std::vector<XRectangle> OpaqueRows(const unsigned char* data, int width, int height, int stride) {
     std::vector<XRectangle> rects;
+    std::size_t band_start = 0;  // first rectangle of the band above
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        const std::size_t row_start = rects.size();
         int x = 0;
         while (x < width) {
             while (x < width && (row[x] >> 24) < 128) ++x;
@@ -55,6 +59,20 @@ std::vector<XRectangle> OpaqueRows(const unsigned char* data, int width, int hei
                 rects.push_back({static_cast<short>(start), static_cast<short>(y),
                                  static_cast<unsigned short>(x - start), 1});
             }
+        }
+        // Same spans as the band right above: grow that band instead.
+        const std::size_t count = rects.size() - row_start;
+        bool same = row_start > band_start && count == row_start - band_start && count > 0 &&
+                    rects[band_start].y + static_cast<int>(rects[band_start].height) == y;
+        for (std::size_t i = 0; same && i < count; ++i) {
+            same = rects[band_start + i].x == rects[row_start + i].x &&
+                   rects[band_start + i].width == rects[row_start + i].width;
+        }
+        if (same) {
+            rects.resize(row_start);
+            for (std::size_t i = band_start; i < row_start; ++i) ++rects[i].height;
+        } else {
+            band_start = row_start;
         }
     }
     return rects;
@@ -70,6 +88,7 @@ void ApplyShape(::Display* d, ::Window xid, std::vector<XRectangle>& rects) {
 // (Going through a cairo Xlib surface costs several times as much.)
 void PutWholeImage(::Display* d, Window& window, const unsigned char* data, int width, int height,
                    int stride) {
+    if (PutImageShared(window, data, width, height, stride)) return;
     const ::Window xid = window.impl().xid;
     const int depth = window.impl().depth;
     XImage* image = XCreateImage(d, window.impl().visual, static_cast<unsigned>(depth), ZPixmap, 0,

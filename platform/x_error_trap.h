@@ -2,6 +2,8 @@
 // owns and may destroy at any moment (a drag source, a clipboard requester),
 // so that a vanished peer costs a failed step and not the program.
 //
+// Inside platform/ only (it brings Xlib in).
+//
 // Thread contract: UI thread; traps do not nest across threads.
 #pragma once
 

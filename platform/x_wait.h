@@ -3,6 +3,8 @@
 // transfer, a server timestamp). Events that do not match stay queued in Xlib
 // in their order, so the event loop still sees them afterwards.
 //
+// Inside platform/ only (it brings Xlib in).
+//
 // Thread contract: UI thread, the thread that owns the Display connection.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "platform/input.h"
 #include "platform/move_resize.h"
 #include "tests/platform/layer2_ui_fixture.h"
 
@@ -71,6 +72,7 @@ protected:
             }
             if (m == WM_LBUTTONDOWN) ++client_presses_;
             if (m == WM_SIZE) ++sizes_;
+            if (m == WM_CAPTURECHANGED) ++capture_changes_;
             return DefaultWindowProcedure(w, m, wp, lp);
         };
         window_ = &MakeWindow(o);
@@ -100,6 +102,7 @@ protected:
     Window* window_ = nullptr;
     int client_presses_ = 0;
     int sizes_ = 0;
+    int capture_changes_ = 0;
 };
 
 TEST_F(MoveResizeTest, CaptionDragMovesTheWindowByTheDraggedDistance) {
@@ -129,10 +132,14 @@ TEST_F(MoveResizeTest, SystemCommandStartsSizingFromTheGivenZone) {
     Settle(50ms);
     LeftButton(true);
     Settle(50ms);
+    SetCapture(window_);  // the host captures the mouse for a pressed control
     loop_->AddTimer(60ms, 0ms, [this] { MovePointer(250, 260); });
     loop_->AddTimer(150ms, 0ms, [this] { LeftButton(false); });
     window_->Send(WM_SYSCOMMAND, SC_SIZE + 6, 0);  // bottom
     EXPECT_EQ(window_->ScreenRect(), (Rect{100, 100, 300, 260}));
+    // The sizing loop took the mouse: the holder heard it lost it.
+    EXPECT_EQ(capture_changes_, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(MoveResizeTest, WithoutAHeldButtonNothingMovesAndSizeHintsCarryTheMinimum) {

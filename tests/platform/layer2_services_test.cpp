@@ -2,10 +2,15 @@
 // the application use them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/argv_launch.h"
 #include "platform/clipboard_text.h"
+#include "platform/file_dialog.h"
 #include "platform/file_drop.h"
 #include "tests/platform/layer2_ui_fixture.h"
 #include "web/encoding.h"
@@ -102,6 +107,49 @@ TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
     EXPECT_EQ(on_panel, (std::vector<std::string>{"/srv/种子/one.torrent", "/srv/two.torrent"}));
     EXPECT_TRUE(on_main.empty());
     XCloseDisplay(s);
+}
+
+TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
+    WindowOptions o;
+    o.bounds = {100, 100, 400, 300};
+    o.visible = true;
+    Window& owner = MakeWindow(o);
+    Settle();
+
+    // A stand-in zenity on a private PATH: records its arguments, takes a
+    // moment, then answers a file.
+    char pattern[] = "/tmp/vidmora-zenity-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    {
+        std::ofstream script(dir + "/zenity");
+        script << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << dir
+               << "/args'\nsleep 0.3\nprintf '/srv/a.torrent\\n'\n";
+    }
+    ::chmod((dir + "/zenity").c_str(), 0755);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", dir.c_str(), 1);
+
+    int ticks = 0;
+    bool disabled_meanwhile = false;
+    loop_->AddTimer(50ms, 50ms, [&] {
+        ++ticks;
+        disabled_meanwhile |= !owner.IsEnabled();
+    });
+    OpenFileDialogResult result = ShowOpenFileDialog(owner, Gbk("种子文件(*.torrent)|*.torrent"));
+    ::setenv("PATH", old_path.c_str(), 1);
+
+    EXPECT_EQ(result.outcome, FileDialogOutcome::kChosen);
+    EXPECT_EQ(result.path, "/srv/a.torrent");
+    EXPECT_GE(ticks, 3);  // timers kept running while the chooser was open
+    EXPECT_TRUE(disabled_meanwhile);
+    EXPECT_TRUE(owner.IsEnabled());
+    std::ifstream args_file(dir + "/args");
+    std::stringstream args;
+    args << args_file.rdbuf();
+    EXPECT_EQ(args.str(), "--file-selection\n--modal\n--attach=" + std::to_string(owner.Handle()) +
+                              "\n--file-filter=种子文件(*.torrent) | *.torrent\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

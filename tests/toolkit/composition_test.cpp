@@ -149,6 +149,48 @@ TEST_F(Composition, ALayeredWindowIsUpdatedOncePerFlush) {
     EXPECT_EQ(window->puts, 0);
 }
 
+TEST_F(Composition, ARepaintDuringAFlushIsComposedInTheSameFlush) {
+    AttachOptions layered;
+    layered.window_alpha = 255;
+    Attach(layered);
+    auto other = Box({200, 20, 40, 40}, kRed);
+    auto trigger = Box({20, 20, 40, 40}, kRed);
+    trigger->Disabled(true);
+    window->Pump();
+    // Composing the disabled control asks it about its look; it answers by
+    // repainting another control, which queues while the flush is busy.
+    bool repainted = false;
+    trigger->SetEventHandler(EvDisabledLookQuery, [&] {
+        if (repainted) return;
+        repainted = true;
+        other->SetColour(kBlue);
+    });
+    window->layered_updates = 0;
+    host->QueueRedraw(trigger->bounds(), RedrawQueue::kAppend);
+    EXPECT_TRUE(repainted);
+    EXPECT_EQ(host->redraw_queue().Pending(), 0u);
+    EXPECT_TRUE(host->redraw_queue().IsIdle());
+    EXPECT_EQ(Back(210, 30), 0xFF0000FFu);
+    EXPECT_EQ(window->layered_updates, 1);
+}
+
+TEST_F(Composition, ANewRepaintCutsARunningTransitionShort) {
+    auto box = Box({40, 40, 60, 30}, kRed);
+    box->SetTransition(4, 60);
+    box->SetColour(kBlue);
+    Word timer = static_cast<Word>(box->GetHandle() + 1);
+    window->FireTimer(timer);
+    // The green look starts from what is shown now, the blue one.
+    box->SetColour(0xFF00FF00);
+    EXPECT_EQ(box->TransitionFrame(), 0);
+    window->FireTimer(timer);
+    window->FireTimer(timer);
+    std::uint32_t p = Back(50, 50);
+    EXPECT_NEAR(Channel(p, 8), 128, 2);
+    EXPECT_NEAR(Channel(p, 0), 127, 2);
+    EXPECT_EQ(Channel(p, 16), 0) << "no red left";
+}
+
 TEST_F(Composition, MovingRecomposesTheOldAndTheNewPlace) {
     auto box = Box({20, 20, 40, 40}, kRed);
     box->Move(100, 20);

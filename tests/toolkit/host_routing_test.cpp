@@ -104,8 +104,20 @@ TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCap
     EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 2);
 }
 
+TEST_F(HostRouting, DraggingTheBackgroundMovesTheWindow) {
+    Open(NoFrame());
+    MoveTo(300, 200);
+    ASSERT_TRUE(XdotoolWhilePumping({"mousedown", "1", "sleep", "0.3", "mousemove_relative", "--",
+                                     "40", "30", "sleep", "0.3", "mouseup", "1"}));
+    auto r = window_->ScreenRect();
+    EXPECT_EQ(r.x, kLeft + 40);
+    EXPECT_EQ(r.y, kTop + 30);
+}
+
 TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
+    // The plain frame style: no window region cuts off the outer pixels.
     AttachOptions o = NoFrame();
+    o.frame_style = 1;
     o.resizable = true;
     Open(o);
     struct Case {
@@ -120,12 +132,18 @@ TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
     for (const Case& c : cases) {
         MoveTo(c.x, c.y);
         EXPECT_EQ(port_->cursor(), c.cursor) << c.x << "," << c.y;
-        Press();
-        Release();
+        ClickAt(c.x, c.y);
         EXPECT_EQ(Count(msg::kSysCommand, syscmd::kSize + c.zone), 1) << "zone " << c.zone;
     }
     MoveTo(200, 150);
     EXPECT_EQ(port_->cursor(), cursor::kArrow);
+
+    // Dragging the right border sizes the window; the host follows.
+    MoveTo(kWidth - 5, kHeight / 2);
+    ASSERT_TRUE(XdotoolWhilePumping({"mousedown", "1", "sleep", "0.3", "mousemove_relative", "--",
+                                     "30", "0", "sleep", "0.3", "mouseup", "1"}));
+    EXPECT_EQ(window_->ClientSize().width, kWidth + 30);
+    EXPECT_EQ(host_->size(), (SizeI{kWidth + 30, kHeight}));
 }
 
 TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {

@@ -87,6 +87,9 @@ public:
         return it == properties_.end() ? 0 : it->second;
     }
     void RemoveProperty(const std::string& n) override { properties_.erase(n); }
+    void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) override {
+        *reinterpret_cast<MinMaxInfo*>(lparam) = info;
+    }
     SizeI ClientSize() const override { return size_; }
     RectF WorkArea() const override { return {0, 0, 1280, 994}; }
     void SetTimer(Word id, int period, std::function<void()> p) override {

@@ -89,6 +89,23 @@ protected:
     }
 
     bool Xdotool(std::vector<std::string> args) { return testing::Xdotool(server_.Name(), std::move(args)); }
+    // Starts xdotool and runs the loop while it works (for input that a
+    // nested loop of the window, such as a move, has to see as it happens).
+    bool XdotoolWhilePumping(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        platform::SpawnOptions options;
+        options.environment = {"DISPLAY=" + server_.Name()};
+        auto child = platform::SpawnProcess(args, options);
+        if (!child) return false;
+        std::optional<int> status;
+        // The child's end wakes nothing in the loop: look every 20 ms.
+        platform::TimerId tick = loop_->AddTimer(std::chrono::milliseconds(20),
+                                                 std::chrono::milliseconds(20), [] {});
+        PumpUntil([&] { return (status = child->TryWait()).has_value(); }, 10000);
+        loop_->CancelTimer(tick);
+        Settle();
+        return status && *status == 0;
+    }
 
     BoxControl& Box(RectF bounds, int kind = 3, Argb colour = 0xFF4477AA) {
         auto& box = boxes.emplace_back(std::make_unique<BoxControl>(colour));
@@ -117,10 +134,11 @@ protected:
         Xdotool({"mouseup", "1"});
         Settle();
     }
+    // A whole click, done before the window sees its press: a press that
+    // starts a move or size loop finds the button up and ends at once.
     void ClickAt(int x, int y) {
-        MoveTo(x, y);
-        Press();
-        Release();
+        Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y), "click", "1"});
+        Settle();
     }
     void Key(const std::string& keys) {
         Xdotool({"key", "--clearmodifiers", keys});

@@ -112,7 +112,6 @@ void HostWindow::Detach() {
     access_keys_.clear();
     frame_buttons_.clear();
     icon_control_ = caption_control_ = 0;
-    for (Control* c : owned_frame_controls_) delete c;
     owned_frame_controls_.clear();
     window_->KillTimer(static_cast<Word>(self_));
     window_->RemoveProperty(kProperty);
@@ -124,13 +123,13 @@ void HostWindow::CreateFrameControls() {
     const FrameControlMakers& makers = GetFrameControlMakers();
     if ((frame_flags_ & frame::kIcon) && makers.icon) {
         if (Control* icon = makers.icon(*this, RectF{11, 11, 16, 16})) {
-            owned_frame_controls_.push_back(icon);
+            owned_frame_controls_.emplace_back(icon);
             icon_control_ = icon->GetHandle();
         }
     }
     if ((frame_flags_ & frame::kCaption) && makers.caption) {
         if (Control* caption = makers.caption(*this, RectF{11, 10, 100, 20}, window_->Title())) {
-            owned_frame_controls_.push_back(caption);
+            owned_frame_controls_.emplace_back(caption);
             caption_control_ = caption->GetHandle();
         }
     }
@@ -139,7 +138,7 @@ void HostWindow::CreateFrameControls() {
         if (!(frame_flags_ & type) || !makers.button) continue;
         float width = type == frame::kClose ? 39 : 28;
         if (Control* b = makers.button(*this, RectF{0, 7, width, 19}, type)) {
-            owned_frame_controls_.push_back(b);
+            owned_frame_controls_.emplace_back(b);
             frame_buttons_.push_back(b->GetHandle());
         }
     }
@@ -226,12 +225,13 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     case msg::kNcActivate:
         return 1;
     case msg::kGetMinMaxInfo:
-        if (lparam) {
-            auto* info = reinterpret_cast<MinMaxInfo*>(lparam);
+        if (lparam && window_) {
             RectF work = window_->WorkArea();
-            info->max_size = {Px(work.width) + 14, Px(work.height) + 14};
-            info->max_position = {Px(work.left) - 7, Px(work.top) - 7};
-            info->min_track_size = MinimumTrackingSize();
+            MinMaxInfo info;
+            info.max_size = {Px(work.width) + 14, Px(work.height) + 14};
+            info.max_position = {Px(work.left) - 7, Px(work.top) - 7};
+            info.min_track_size = MinimumTrackingSize();
+            window_->AnswerMinMaxInfo(lparam, info);
         }
         return 0;
     case msg::kStyleChanged:
@@ -358,8 +358,6 @@ void HostWindow::OnPaintMessage() {
     RectF area = window_->PaintArea().value_or(whole).Intersect(whole);
     if (!area.Empty()) window_->PutImage(back_buffer_.get(), area);
 }
-
-void HostWindow::OnTimer(Word id) { DispatchEvent(static_cast<ControlHandle>(id), msg::kTimer, id, 0); }
 
 Word HostWindow::OnMoved(ControlHandle control, Word redraw) {
     if (suspended_) return 0;

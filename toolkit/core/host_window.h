@@ -186,7 +186,6 @@ private:
     void OnPaintMessage();
     Word OnClose(unsigned message, Word wparam, Word lparam);
     void OnMouseLeaveMessage();
-    void OnTimer(Word id);
     Word OnMoved(ControlHandle control, Word redraw);
     Word OnRelay(ControlHandle control, Word record);
     void DispatchToFocused(unsigned message, Word wparam, Word lparam);
@@ -247,7 +246,7 @@ private:
     bool tracking_ = false;
     std::vector<std::pair<ControlHandle, int>> access_keys_;
     std::vector<ControlHandle> frame_buttons_;
-    std::vector<Control*> owned_frame_controls_;
+    std::vector<std::unique_ptr<Control>> owned_frame_controls_;
     ControlHandle icon_control_ = 0;
     ControlHandle caption_control_ = 0;
     RedrawQueue redraw_queue_;

@@ -5,13 +5,34 @@
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
 #include "platform/input.h"
+#include "platform/move_resize.h"
+#include "platform/round_rect_region.h"
 #include "platform/screen.h"
+#include "platform/window_effects.h"
 #include "web/encoding.h"
 
 namespace vidmora::toolkit {
 
+namespace {
+
+// The region of a rounded rectangle given as left, top, width and height
+// (right and bottom excluded).
+std::vector<platform::RegionRect> RoundRegion(const RectF& r, int ellipse) {
+    int left = static_cast<int>(r.left), top = static_cast<int>(r.top);
+    return platform::RoundRectRegion(left, top, left + static_cast<int>(r.width),
+                                     top + static_cast<int>(r.height), ellipse, ellipse);
+}
+
+}  // namespace
+
 PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles styles)
-    : window_(window), styles_(styles) {}
+    : window_(window), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
+    // Caption drags and border sizing end in the default procedure's
+    // move/size loop.
+    platform::InstallMoveAndSize();
+}
+
+PlatformWindowPort::~PlatformWindowPort() = default;
 
 Word PlatformWindowPort::Id() const { return static_cast<Word>(window_.Handle()); }
 
@@ -60,6 +81,13 @@ Word PlatformWindowPort::GetProperty(const std::string& name) const {
 }
 
 void PlatformWindowPort::RemoveProperty(const std::string& name) { window_.RemoveProperty(name); }
+
+void PlatformWindowPort::AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) {
+    auto* out = reinterpret_cast<platform::MinMaxInfo*>(lparam);
+    out->max_size = {info.max_size.width, info.max_size.height};
+    out->max_position = {info.max_position.width, info.max_position.height};
+    out->min_track_size = {info.min_track_size.width, info.min_track_size.height};
+}
 
 SizeI PlatformWindowPort::ClientSize() const {
     platform::Size s = window_.ClientSize();
@@ -130,14 +158,36 @@ void PlatformWindowPort::PutImage(cairo_surface_t* image, const RectF& rect) {
 }
 
 void PlatformWindowPort::UpdateLayered(cairo_surface_t* image) {
-    // Without a 32-bit visual the whole image is shown opaque.
-    platform::Size s = window_.ClientSize();
-    window_.Present(image, {0, 0, s.width, s.height}, {0, 0});
+    platform::UpdateLayeredWindow(window_, image);
+}
+
+bool PlatformWindowPort::CompositionEnabled() const { return platform::CompositionEnabled(); }
+
+void PlatformWindowPort::SetRoundRegion(std::optional<RectF> rect, int ellipse) {
+    if (rect)
+        platform::SetWindowRegion(window_, RoundRegion(*rect, ellipse));
+    else
+        platform::ClearWindowRegion(window_);
+}
+
+void PlatformWindowPort::SetBlurBehind(std::optional<RectF> rect, int corner) {
+    if (rect)
+        platform::SetBlurBehind(window_, RoundRegion(*rect, corner));
+    else
+        platform::ClearBlurBehind(window_);
 }
 
 void PlatformWindowPort::SetTool(std::optional<RectF> rect, const std::u16string& text) {
     tool_rect_ = rect;
     tool_text_ = text;
+    if (!rect || text.empty()) {
+        if (tooltip_) tooltip_->RemoveTool();
+        return;
+    }
+    if (!tooltip_) tooltip_ = std::make_unique<platform::Tooltip>(window_);
+    tooltip_->SetTool({static_cast<int>(rect->left), static_cast<int>(rect->top),
+                       static_cast<int>(rect->width), static_cast<int>(rect->height)},
+                      U16ToGbk(text));
 }
 
 }  // namespace vidmora::toolkit

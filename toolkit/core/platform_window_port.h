@@ -8,8 +8,10 @@
 // called from any thread (they go through the platform's message calls).
 #pragma once
 
+#include <memory>
 #include <optional>
 
+#include "platform/tooltip.h"
 #include "platform/window.h"
 #include "toolkit/core/window_port.h"
 
@@ -23,10 +25,13 @@ struct WindowStyles {
 
 class PlatformWindowPort : public WindowPort {
 public:
+    // The window should be made with an ARGB visual when the host is to be
+    // layered. Destroy the port before the display connection.
     explicit PlatformWindowPort(platform::Window& window, WindowStyles styles = {});
+    ~PlatformWindowPort() override;
 
     platform::Window& window() { return window_; }
-    // The tooltip the host asked for last (the tooltip window joins later).
+    // The tooltip the host asked for last.
     const std::optional<RectF>& tool_rect() const { return tool_rect_; }
     const std::u16string& tool_text() const { return tool_text_; }
     // The cursor id shown last.
@@ -42,6 +47,7 @@ public:
     void SetProperty(const std::string& name, Word value) override;
     Word GetProperty(const std::string& name) const override;
     void RemoveProperty(const std::string& name) override;
+    void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) override;
     SizeI ClientSize() const override;
     RectF WorkArea() const override;
     void SetTimer(Word id, int period_ms, std::function<void()> procedure) override;
@@ -64,9 +70,9 @@ public:
     std::u16string Title() const override;
     bool IsLayered() const override { return layered_; }
     void SetLayered(bool on) override { layered_ = on; }
-    bool CompositionEnabled() const override { return false; }
-    void SetRoundRegion(std::optional<RectF> rect, int ellipse) override {}
-    void SetBlurBehind(std::optional<RectF> rect, int corner) override {}
+    bool CompositionEnabled() const override;
+    void SetRoundRegion(std::optional<RectF> rect, int ellipse) override;
+    void SetBlurBehind(std::optional<RectF> rect, int corner) override;
     std::optional<RectF> PaintArea() const override;
     void PutImage(cairo_surface_t* image, const RectF& rect) override;
     void UpdateLayered(cairo_surface_t* image) override;
@@ -78,6 +84,7 @@ private:
     bool layered_ = false;
     std::optional<RectF> tool_rect_;
     std::u16string tool_text_;
+    std::unique_ptr<platform::Tooltip> tooltip_;
     int cursor_ = 0;
 };
 

@@ -28,7 +28,7 @@ struct SizeI {
     bool operator==(const SizeI&) const = default;
 };
 
-// The size limits a window asks for with WM_GETMINMAXINFO (lparam points to it).
+// The size limits a host answers to WM_GETMINMAXINFO.
 struct MinMaxInfo {
     SizeI max_size;
     SizeI max_position;  // x, y of the maximised window
@@ -61,6 +61,9 @@ public:
     virtual void SetProperty(const std::string& name, Word value) = 0;
     virtual Word GetProperty(const std::string& name) const = 0;
     virtual void RemoveProperty(const std::string& name) = 0;
+
+    // Writes the host's size limits into the record WM_GETMINMAXINFO points to.
+    virtual void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) = 0;
 
     virtual SizeI ClientSize() const = 0;
     // The usable part of the screen (without panels).
