@@ -1,0 +1,78 @@
+#include "web/text_between.h"
+
+#include <boost/regex.hpp>
+
+#include <locale>
+#include <stdexcept>
+#include <vector>
+
+namespace vidmora {
+namespace {
+
+bool IsPlainText(std::string_view marker) {
+    return marker.find_first_of("\\^$.|?*+()[]{}") == std::string_view::npos;
+}
+
+// Where the last occurrence of a plain marker ends, letter case folded as the
+// regular-expression engine folds it; 0 when there is none.
+std::size_t EndOfLast(std::string_view source, std::string_view marker, LetterCase letter_case) {
+    const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
+    auto same = [&](char a, char b) {
+        return letter_case == LetterCase::kMatch ? a == b : ctype.tolower(a) == ctype.tolower(b);
+    };
+    for (std::size_t start = source.size() - marker.size() + 1; start-- > 0;) {
+        if (std::equal(marker.begin(), marker.end(), source.begin() + start, same)) return start + marker.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+Text TextBetween(std::string_view source, std::string_view left, std::string_view right,
+                 BetweenMode mode, TextList* results, LetterCase letter_case) {
+    if (source.empty() || left.empty() || right.empty()) return {};
+    const bool all = mode == BetweenMode::kAll;
+    const Text nothing = all ? "0" : "";
+
+    std::string pattern;
+    pattern.reserve(left.size() + right.size() + 16);
+    pattern.append(left).append("([\\s\\S]*?)").append(right);
+
+    boost::regex::flag_type flags = boost::regex::perl;
+    if (letter_case == LetterCase::kIgnore) flags |= boost::regex::icase;
+
+    const char* begin = source.data();
+    const char* end = begin + source.size();
+    if (IsPlainText(left) && IsPlainText(right) && right.size() <= source.size()) {
+        // No match can reach past the last right marker. Without this bound a
+        // page with many left markers and no right marker after them costs
+        // time growing with the square of its length (seconds for 1 MB).
+        std::size_t bound = EndOfLast(source, right, letter_case);
+        if (bound == 0) return nothing;
+        end = begin + bound;
+    }
+    try {
+        const boost::regex expression(pattern, flags);
+        if (!all) {
+            boost::cmatch match;
+            if (!boost::regex_search(begin, end, match, expression)) return nothing;
+            return match[1].str();
+        }
+        // Gathered first and appended only when the whole scan succeeded, so a
+        // scan that gives up half way leaves the caller's list as it was.
+        std::vector<Text> found;
+        for (boost::cregex_iterator it(begin, end, expression), last; it != last; ++it) {
+            found.push_back((*it)[1].str());
+        }
+        if (results) {
+            for (auto& item : found) results->Add(std::move(item));
+        }
+        return std::to_string(found.size());
+    } catch (const std::exception&) {
+        // A marker that is not a valid pattern, or a search the engine gave up
+        // on as too complex: nothing found.
+        return nothing;
+    }
+}
+
+}  // namespace vidmora
