@@ -13,32 +13,20 @@
 #include "server/ids.h"
 #include "source/wire_protocol.h"
 #include "web/percent_coding.h"
+#include "web/text_between.h"
 
 namespace vidmora::server::test {
 
+// The client's own extraction, so the pages and answers are read exactly as
+// it reads them.
 std::string Between(std::string_view source, std::string_view left, std::string_view right) {
-    std::string lower = AsciiLower(source);
-    std::size_t at = lower.find(AsciiLower(left));
-    if (left.empty() || right.empty() || at == std::string::npos) return {};
-    std::size_t end = lower.find(AsciiLower(right), at + left.size());
-    if (end == std::string::npos) return {};
-    return std::string(source.substr(at + left.size(), end - at - left.size()));
+    return TextBetween(source, left, right);
 }
 
 std::vector<std::string> AllBetween(std::string_view source, std::string_view left, std::string_view right) {
-    std::vector<std::string> out;
-    std::string lower = AsciiLower(source);
-    std::string l = AsciiLower(left), r = AsciiLower(right);
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t at = lower.find(l, from);
-        if (at == std::string::npos) break;
-        std::size_t end = lower.find(r, at + l.size());
-        if (end == std::string::npos) break;
-        out.emplace_back(source.substr(at + l.size(), end - at - l.size()));
-        from = end + r.size();
-    }
-    return out;
+    TextList found;
+    TextBetween(source, left, right, BetweenMode::kAll, &found);
+    return found.Items();
 }
 
 RawClient::RawClient(std::uint16_t port) {

@@ -1,5 +1,4 @@
-// What the client sees: its marker extraction (case-insensitive, shortest
-// text between a left marker and the next right marker), a raw server-link
+// What the client sees: its marker extraction (web/text_between.h), a raw server-link
 // socket that reads arrivals the way the client does, and plain HTTP
 // requests through libcurl that never follow redirects.
 #pragma once
