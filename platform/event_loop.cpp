@@ -252,11 +252,15 @@ bool PostToUiThread(EventLoop::Task task) {
 }
 
 bool EventLoop::Post(Task task) {
+  bool was_empty;
   {
     std::lock_guard lock(impl_->queue_mutex);
+    was_empty = impl_->queue.empty();
     impl_->queue.push_back(std::move(task));
   }
-  impl_->Wake();
+  // Only the first task of a batch needs to wake the loop: it does not sleep
+  // while the queue holds anything it has not looked at.
+  if (was_empty) impl_->Wake();
   return true;
 }
 
