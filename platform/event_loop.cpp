@@ -204,6 +204,9 @@ struct EventLoop::Impl {
     if (!did) did = DispatchIdle();
     int timeout_ms = 0;
     if (!did && may_wait) {
+      for (auto* source : sources) did |= source->PrepareToWait();
+    }
+    if (!did && may_wait) {
       auto next = NextTimerDue();
       if (deadline && (!next || *deadline < *next)) next = deadline;
       if (!next) {
@@ -323,6 +326,7 @@ void EventLoop::ProcessPending() {
     did |= impl_->PollOnce(0);
     if (!did) break;
   }
+  for (auto* source : impl_->sources) source->PrepareToWait();  // send what was asked for
 }
 
 bool EventLoop::QuitRequested() const { return impl_->quit; }

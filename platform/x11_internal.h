@@ -173,6 +173,7 @@ struct DisplayConnection::Impl : EventSource {
 
   bool DispatchReady() override;
   bool DispatchIdle() override;
+  bool PrepareToWait() override;
   void MarkLost();
 };
 

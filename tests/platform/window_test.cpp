@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/input.h"
@@ -464,6 +465,37 @@ TEST_F(WindowTest, TitlesAreStoredInGbkAndShownInUtf8) {
   EXPECT_EQ(r.Count(WM_SETTEXT), 1);
   EXPECT_EQ(w->Title(), "Vidmora");
   EXPECT_EQ(net_name(), "Vidmora");
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(WindowTest, RequestsFromTimersReachTheServerBeforeTheLoopSleeps) {
+  Window* w = MakeWindow({});
+  Settle();
+  const ::Window xid = x11::XidOf(*w);
+  w->SetTimer(1, 20, [](Window& win, std::uintptr_t) {
+    win.KillTimer(1);
+    win.Move(77, 66);
+  });
+  // Another client looks while our loop has nothing else to do.
+  std::atomic<int> seen_x{-1};
+  std::jthread observer([&, name = std::string(DisplayString(Dpy()))] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::Display* other = XOpenDisplay(name.c_str());
+    if (!other) return;
+    ::Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (XGetGeometry(other, xid, &root, &x, &y, &width, &height, &border, &depth)) seen_x = x;
+    XCloseDisplay(other);
+  });
+  PumpFor(300);
+  observer.join();
+  EXPECT_EQ(seen_x, 77);
 }
 
 }  // namespace
