@@ -162,6 +162,15 @@ bool DisplayConnection::Impl::DispatchReady() {
   return did;
 }
 
+bool DisplayConnection::Impl::PrepareToWait() {
+  if (lost) return false;
+  // Requests made since the last dispatch (a move from a posted task, a
+  // cursor from a timer) must reach the server before we sleep; and events
+  // that some reply brought along are already here, with no fd to wake us.
+  XFlush(display);
+  return XEventsQueued(display, QueuedAlready) > 0;
+}
+
 bool DisplayConnection::Impl::DispatchIdle() {
   if (lost) return false;
   // Paint one window at a time, parents before children (creation order), so

@@ -204,6 +204,9 @@ struct EventLoop::Impl {
     if (!did) did = DispatchIdle();
     int timeout_ms = 0;
     if (!did && may_wait) {
+      for (auto* source : sources) did |= source->PrepareToWait();
+    }
+    if (!did && may_wait) {
       auto next = NextTimerDue();
       if (deadline && (!next || *deadline < *next)) next = deadline;
       if (!next) {
@@ -252,11 +255,15 @@ bool PostToUiThread(EventLoop::Task task) {
 }
 
 bool EventLoop::Post(Task task) {
+  bool was_empty;
   {
     std::lock_guard lock(impl_->queue_mutex);
+    was_empty = impl_->queue.empty();
     impl_->queue.push_back(std::move(task));
   }
-  impl_->Wake();
+  // Only the first task of a batch needs to wake the loop: it does not sleep
+  // while the queue holds anything it has not looked at.
+  if (was_empty) impl_->Wake();
   return true;
 }
 
@@ -319,6 +326,7 @@ void EventLoop::ProcessPending() {
     did |= impl_->PollOnce(0);
     if (!did) break;
   }
+  for (auto* source : impl_->sources) source->PrepareToWait();  // send what was asked for
 }
 
 bool EventLoop::QuitRequested() const { return impl_->quit; }

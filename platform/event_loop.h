@@ -43,6 +43,10 @@ class EventSource {
   virtual bool DispatchReady() = 0;
   // Work that runs only when nothing else is ready (e.g. painting).
   virtual bool DispatchIdle() { return false; }
+  // Called before the loop sleeps: send what is buffered, and answer true
+  // when work is already waiting that no fd will announce (events Xlib read
+  // into its own queue during some other call).
+  virtual bool PrepareToWait() { return false; }
 };
 
 class EventLoop {

@@ -223,29 +223,41 @@ Window::~Window() {
 
 void Window::Impl::SendDestroyTree() {
   if (!alive) return;
+  std::weak_ptr<int> still_here = lifetime;
+  x11::MoveFocusAwayFrom(*self);  // WM_KILLFOCUS comes before WM_DESTROY
+  if (still_here.expired() || !alive) return;
   alive = false;
+  // Timers, capture and the handle go next, so nothing reaches a window that
+  // is on its way out, even if its procedure frees it.
+  x11::OnWindowDestroyed(*self);
+  if (owns_colormap) {
+    if (::Display* d = x11::GetDisplay()) XFreeColormap(d, colormap);
+    owns_colormap = false;
+  }
   // The message goes first to the window, then to its children, as on Windows.
   auto proc = procedure;
   (*proc)(*self, WM_DESTROY, 0, 0);
+  if (still_here.expired()) return;  // the procedure freed its own window
   auto kids = children;
-  for (Window* child : kids) child->impl_->SendDestroyTree();
-  x11::OnWindowDestroyed(*self);
+  for (Window* child : kids) {
+    if (still_here.expired()) return;
+    // A child freed by an earlier WM_DESTROY has left the list.
+    if (std::find(children.begin(), children.end(), child) == children.end()) continue;
+    child->impl_->SendDestroyTree();
+  }
 }
 
 void Window::Destroy() {
   if (!impl_->alive) return;
-  ::Window xid = impl_->xid;
-  Window* parent = impl_->parent;
-  const bool parent_alive = parent && parent->IsAlive();
-  impl_->SendDestroyTree();
-  if (::Display* d = x11::GetDisplay()) {
-    // Children of a live parent go with their own X window; a whole tree goes
-    // with its root's X window.
-    if (!parent || parent_alive) XDestroyWindow(d, xid);
-    if (impl_->owns_colormap) XFreeColormap(d, impl_->colormap);
+  const ::Window xid = impl_->xid;
+  // Children of a live parent go with their own X window; a whole tree goes
+  // with its root's X window.
+  const bool destroy_x_window = !impl_->parent || impl_->parent->IsAlive();
+  impl_->SendDestroyTree();  // may free *this: only locals from here on
+  if (::Display* d = x11::GetDisplay(); d && destroy_x_window) {
+    XDestroyWindow(d, xid);
     XFlush(d);
   }
-  impl_->owns_colormap = false;
 }
 
 bool Window::IsAlive() const { return impl_->alive; }

@@ -83,7 +83,8 @@ class Window {
   // and WM_MOVE. A procedure answering -1 to WM_CREATE fails the creation.
   // Answers nullptr with a reason when it fails.
   static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error = nullptr);
-  // Destroys the window when it still exists.
+  // Destroys the window when it still exists: its procedure then gets
+  // WM_DESTROY, so whatever the procedure refers to must outlive the window.
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

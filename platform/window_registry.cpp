@@ -43,17 +43,20 @@ void OnWindowDestroyed(Window& window) {
   }
   if (c->hover == &window) c->hover = nullptr;
   if (c->active == &window) c->active = nullptr;
-  if (c->focus == &window) {
-    c->focus = nullptr;
-    // The focus goes back to the nearest living parent, as X reverts it.
-    for (Window* p = window.Parent(); p; p = p->Parent()) {
-      if (p->IsAlive()) {
-        SetFocusState(p);
-        break;
-      }
-    }
-  }
+  if (c->focus == &window) c->focus = nullptr;  // normally moved away already
   UnregisterWindow(&window);
+}
+
+void MoveFocusAwayFrom(Window& window) {
+  auto* c = Connection();
+  if (!c || c->focus != &window) return;
+  // The focus goes back to the nearest living parent, as X reverts it; the
+  // window still gets its WM_KILLFOCUS.
+  Window* next = nullptr;
+  for (Window* p = window.Parent(); p && !next; p = p->Parent()) {
+    if (p->IsAlive()) next = p;
+  }
+  SetFocusState(next);
 }
 
 bool PointerDirectlyOver(Window& window) {

@@ -71,6 +71,10 @@ struct Window::Impl {
   // answering true consumes it.
   std::function<bool(XEvent&)> raw_filter;
 
+  // Expires when the Window object is freed (a procedure may free its window
+  // while it handles WM_DESTROY).
+  std::shared_ptr<int> lifetime = std::make_shared<int>(0);
+
   void SendDestroyTree();
 };
 
@@ -116,6 +120,7 @@ void RegisterWindow(Window* window);
 void UnregisterWindow(Window* window);
 void ApplyCursor(Window& window);
 void OnWindowDestroyed(Window& window);
+void MoveFocusAwayFrom(Window& window);
 void NotifyCaptureEnded(Window& window);
 // Makes `window` the focus in our books (messages included), without asking
 // the server.
@@ -173,6 +178,7 @@ struct DisplayConnection::Impl : EventSource {
 
   bool DispatchReady() override;
   bool DispatchIdle() override;
+  bool PrepareToWait() override;
   void MarkLost();
 };
 

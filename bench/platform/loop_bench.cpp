@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
 #include <atomic>
 #include <thread>
 
@@ -80,6 +82,28 @@ void BM_SendMessageFromWorker(benchmark::State& state) {
   window.reset();
 }
 BENCHMARK(BM_SendMessageFromWorker)->UseRealTime();
+
+// Putting a whole 960 x 610 back buffer on a window, as a host window does
+// after a full recomposition.
+void BM_PresentWholeWindow(benchmark::State& state) {
+  EventLoop loop;
+  auto display = DisplayConnection::Open(loop);
+  if (!display) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  WindowOptions o;
+  o.bounds = {0, 0, 960, 610};
+  o.visible = true;
+  auto window = Window::Create(o);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 960, 610);
+  for (auto _ : state) {
+    window->Present(image, {0, 0, 960, 610}, {0, 0});
+    display->Sync();
+  }
+  cairo_surface_destroy(image);
+}
+BENCHMARK(BM_PresentWholeWindow)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/input.h"
@@ -222,11 +223,11 @@ TEST_F(WindowTest, NonClientHitTestTurnsPressesIntoNonClientPresses) {
   Recorder& r = NewRecorder();
   Window* w = Shown(r);
   // Subclass as the main window does: the two leftmost columns are a border.
-  WindowProcedure old = w->SetProcedure(
-      [&old](Window& win, Message m, WParam wp, LParam lp) -> LResult {
-        if (m == WM_NCHITTEST && XFromLParam(lp) - win.ScreenRect().x < 2) return HTLEFT;
-        return old(win, m, wp, lp);
-      });
+  auto old = std::make_shared<WindowProcedure>();
+  *old = w->SetProcedure([old](Window& win, Message m, WParam wp, LParam lp) -> LResult {
+    if (m == WM_NCHITTEST && XFromLParam(lp) - win.ScreenRect().x < 2) return HTLEFT;
+    return (*old)(win, m, wp, lp);
+  });
   MovePointer(101, 150);
   Click();
   MovePointer(150, 150);
@@ -464,6 +465,100 @@ TEST_F(WindowTest, TitlesAreStoredInGbkAndShownInUtf8) {
   EXPECT_EQ(r.Count(WM_SETTEXT), 1);
   EXPECT_EQ(w->Title(), "Vidmora");
   EXPECT_EQ(net_name(), "Vidmora");
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(WindowTest, RequestsFromTimersReachTheServerBeforeTheLoopSleeps) {
+  Window* w = MakeWindow({});
+  Settle();
+  const ::Window xid = x11::XidOf(*w);
+  w->SetTimer(1, 20, [](Window& win, std::uintptr_t) {
+    win.KillTimer(1);
+    win.Move(77, 66);
+  });
+  // Another client looks while our loop has nothing else to do.
+  std::atomic<int> seen_x{-1};
+  std::jthread observer([&, name = std::string(DisplayString(Dpy()))] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::Display* other = XOpenDisplay(name.c_str());
+    if (!other) return;
+    ::Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (XGetGeometry(other, xid, &root, &x, &y, &width, &height, &border, &depth)) seen_x = x;
+    XCloseDisplay(other);
+  });
+  PumpFor(300);
+  observer.join();
+  EXPECT_EQ(seen_x, 77);
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(WindowTest, FocusedWindowHearsKillFocusBeforeDestroy) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.visible = true;
+  Window* top = MakeWindow(o);
+  o.parent = top;
+  o.bounds = {0, 0, 20, 20};
+  Window* child = MakeWindow(o, &r);
+  Settle();
+  SetFocus(child);
+  child->Destroy();
+  EXPECT_THAT(r.Only({WM_KILLFOCUS, WM_DESTROY}), ElementsAre(WM_KILLFOCUS, WM_DESTROY));
+  EXPECT_EQ(GetFocus(), top);
+}
+
+TEST_F(WindowTest, AParentFreeingItsChildrenDuringDestroyIsSafe) {
+  // As an application does when its main window goes: it lets go of the
+  // panel objects from its WM_DESTROY handler.
+  std::vector<std::unique_ptr<Window>> panels;
+  int child_destroys = 0;
+  WindowOptions o;
+  o.procedure = [&](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+    if (m == WM_DESTROY) panels.clear();
+    return DefaultWindowProcedure(w, m, wp, lp);
+  };
+  auto main_window = Window::Create(o);
+  ASSERT_TRUE(main_window);
+  WindowOptions p;
+  p.parent = main_window.get();
+  p.procedure = [&](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+    if (m == WM_DESTROY) ++child_destroys;
+    return DefaultWindowProcedure(w, m, wp, lp);
+  };
+  for (int i = 0; i < 3; ++i) panels.push_back(Window::Create(p));
+  main_window.reset();
+  EXPECT_EQ(child_destroys, 3);  // each once, from its own destructor
+  Settle();
+}
+
+TEST_F(WindowTest, AWindowFreedByItsOwnCloseHandlerIsSafe) {
+  std::unique_ptr<Window> dialog;
+  WindowOptions o;
+  o.procedure = [&](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+    if (m == WM_CLOSE) {
+      dialog.reset();  // frees the window while its procedure runs
+      return 0;
+    }
+    return DefaultWindowProcedure(w, m, wp, lp);
+  };
+  dialog = Window::Create(o);
+  const WindowHandle handle = dialog->Handle();
+  PostMessage(handle, WM_CLOSE);
+  ASSERT_TRUE(PumpUntil([&] { return !dialog; }));
+  EXPECT_EQ(Window::FromHandle(handle), nullptr);
+  Settle();
 }
 
 }  // namespace
