@@ -1,0 +1,139 @@
+#include "web/fetch_winhttp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web/cookies.h"
+#include "web/curl_transfer.h"
+#include "web/encoding.h"
+#include "web/proxy_settings.h"
+#include "web/response_headers.h"
+#include "web/url_parts.h"
+
+namespace vidmora {
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Request headers set one at a time: setting a name that is there already
+// replaces its value where it stands.
+class RequestHeaders {
+public:
+    void Set(Text name, Text value) {
+        if (name.empty()) return;  // a line without a name cannot be set
+        for (auto& [existing, old_value] : headers_) {
+            if (SameName(existing, name)) {
+                old_value = std::move(value);
+                return;
+            }
+        }
+        headers_.emplace_back(std::move(name), std::move(value));
+    }
+    void SetLine(std::string_view line) {
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return Set(Text(), Text());
+        Set(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    }
+    bool Has(std::string_view name) const {
+        return std::any_of(headers_.begin(), headers_.end(),
+                           [&](const auto& header) { return SameName(header.first, name); });
+    }
+    // "Name: value"; an empty value ("Name:") keeps curl from sending its own.
+    void AddTo(CurlHeaderList& list) const {
+        for (const auto& [name, value] : headers_) {
+            list.Add(value.empty() ? name + ":" : name + ": " + value);
+        }
+    }
+
+private:
+    std::vector<std::pair<Text, Text>> headers_;
+};
+
+TransferLimits LimitsFor(int timeout_seconds) {
+    if (timeout_seconds == -1) return {std::chrono::seconds(60), std::chrono::seconds(30)};
+    std::chrono::milliseconds each =
+        timeout_seconds < 1 ? std::chrono::milliseconds(15000) : std::chrono::seconds(timeout_seconds);
+    return {each, each};
+}
+
+}  // namespace
+
+ByteArray FetchWithWinHttp(WinHttpRequest& request) {
+    CurlEasy easy = NewCurlEasy();
+    if (!easy) return {};
+    CURL* h = easy.get();
+    const bool https = IsHttpsAddress(request.address);
+
+    if (!request.proxy.empty()) {
+        ApplyProxy(h, ProxyForScheme(request.proxy, https ? "https" : "http"));
+        if (!request.proxy_user.empty()) {
+            if (request.proxy_credential_flag == 1) {
+                ApplyCredentials(h, CredentialsFor::kProxy, request.proxy_user, request.proxy_password);
+            } else if (request.proxy_credential_flag == 0) {
+                ApplyCredentials(h, CredentialsFor::kServer, request.proxy_user, request.proxy_password);
+            }
+        }
+    }
+
+    curl_easy_setopt(h, CURLOPT_URL, request.address.c_str());
+    UseHandleCookies(h);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_redirects ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // A secure request is not led to a plain one; a plain one may become secure.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+
+    if (request.headers.empty()) request.headers = DefaultHeaderBlock(request.address);
+    RequestHeaders headers;
+    if (!request.cookies.empty()) headers.Set("Cookie", request.cookies);
+    if (request.headers.find("\r\n") == Text::npos) {
+        headers.SetLine(request.headers);
+    } else {
+        for (const Text& line : SplitText(request.headers, "\r\n")) {
+            if (!line.empty()) headers.SetLine(line);
+        }
+    }
+    // Only what was set is sent: no Accept or Content-Type of curl's own.
+    if (!headers.Has("Accept")) headers.Set("Accept", "");
+    if (!headers.Has("Content-Type")) headers.Set("Content-Type", "");
+    headers.Set("Expect", "");
+    if (!headers.Has("User-Agent")) curl_easy_setopt(h, CURLOPT_USERAGENT, Text(kWinHttpOwnAgent).c_str());
+    CurlHeaderList header_list;
+    headers.AddTo(header_list);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+
+    const ByteArray& body_out = request.body_bytes.empty() ? request.body_text : request.body_bytes;
+    const bool post = request.method == kMethodPost;
+    if (post || !body_out.empty()) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_out.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body_out.data());
+        if (!post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    }
+
+    TransferResult result = RunTransfer(h, LimitsFor(request.timeout_seconds), request.stop);
+    ByteArray body;
+    request.response_headers.clear();
+    if (result.code == CURLE_OK) {
+        body = std::move(result.body);
+        request.response_headers = JoinHeaderLines(result.header_lines, StatusLine::kDrop);
+    }
+
+    HeaderFacts facts = ReadHeaderFacts(request.response_headers);
+    request.location = std::move(facts.location);
+    request.new_cookies = std::move(facts.new_cookies);
+    MergeCookies(request.cookies, request.new_cookies);
+    if (request.location.empty()) request.location = request.response_headers;
+
+    if (BodyIsUtf8(body, request.response_headers)) body = Utf8ToGbkBytes(body);
+    return body;
+}
+
+}  // namespace vidmora

@@ -1,0 +1,135 @@
+#include "web/fetch_wininet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "web/cookies.h"
+#include "web/encoding.h"
+#include "web/proxy_settings.h"
+#include "web/response_headers.h"
+#include "web/text_between.h"
+#include "web/url_parts.h"
+
+namespace vidmora {
+namespace {
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The agent a caller's own "User-Agent:" line names, else the default one.
+Text AgentFor(const Text& headers) {
+    if (!ContainsIgnoringCase(headers, "User-Agent:")) return Text(kDefaultAgent);
+    Text agent = Trim(TextBetween(headers, "User-Agent:", "\r\n"));
+    if (agent.empty()) {
+        auto colon = headers.find(':');
+        agent = Trim(std::string_view(headers).substr(colon + 1));
+    }
+    return agent;
+}
+
+// Adds the lines every request carries unless the caller wrote its own; the
+// tests are exact, as the caller's lines are written by this program.
+void AddDefaultHeaderLines(WinInetRequest& request, std::string_view address) {
+    Text& headers = request.headers;
+    if (!Contains(headers, "Referer:")) {
+        if (!headers.empty()) headers += "\r\n";
+        headers += "Referer: ";
+        headers += address;
+    }
+    if (!Contains(headers, "Accept:")) headers += "\r\nAccept: */*";
+    if (!Contains(headers, "Accept-Language:")) headers += "\r\nAccept-Language: zh-cn";
+    if (!Contains(headers, "Content-Type:")) {
+        headers += "\r\nContent-Type: application/x-www-form-urlencoded";
+    }
+    // Sent even when a Cookie line is there already, so that a repeated
+    // request carries the cookies as merged by now.
+    if (request.cookies && !request.cookies->empty()) {
+        headers += "\r\nCookie: ";
+        headers += *request.cookies;
+    }
+}
+
+ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_left) {
+    const bool post = request.method == kMethodPost;
+    const bool https = IsHttpsAddress(address);
+    const Text agent = AgentFor(request.headers);
+
+    const int port = UrlPort(address);
+    if (port < 0 || port > 65535) return {};
+    CurlEasy easy = NewCurlEasy();
+    if (!easy) return {};
+    CURL* h = easy.get();
+
+    // Port 0 means the scheme's own port.
+    Text url = https ? "https://" : "http://";
+    url += UrlHost(address);
+    if (port != 0) url += ":" + std::to_string(port);
+    url += UrlPath(address);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+    if (request.proxy) ApplyProxy(h, ProxyForScheme("http=" + *request.proxy, https ? "https" : "http"));
+
+    if (request.cookies) {
+        // The caller carries the cookies itself; no store sends or keeps any.
+    } else {
+        JoinProcessCookieStore(h);
+    }
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_auto_redirect ? 0L : 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
+    // A secure request is not led to a plain one; a plain one may become secure.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+
+    AddDefaultHeaderLines(request, address);
+    CurlHeaderList header_list;
+    for (const Text& line : SplitText(request.headers, "\r\n")) {
+        if (!line.empty()) header_list.Add(line);
+    }
+    header_list.Add("Expect:");  // no "100 Continue" round before a body
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+
+    if (request.method != kMethodGet) {
+        if (request.body_bytes.empty()) request.body_bytes = request.body_text;
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body_bytes.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body_bytes.data());
+        if (!post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    }
+
+    TransferResult result = RunTransfer(h, request.limits, request.stop);
+    ByteArray body = std::move(result.body);
+    request.response_headers = JoinHeaderLines(result.header_lines, StatusLine::kKeep);
+
+    HeaderFacts facts = ReadHeaderFacts(request.response_headers);
+    request.location = std::move(facts.location);
+    request.new_cookies = std::move(facts.new_cookies);
+    if (request.cookies) MergeCookies(*request.cookies, request.new_cookies);
+    if (request.location.empty()) request.location = request.response_headers;
+
+    // "301 Moved": ask again at the new place, keeping the path asked for.
+    if (TextBetween(request.response_headers, "HTTP/1.1 ", " Moved") == "301" && redirects_left > 0 &&
+        !result.stopped) {
+        Text next = request.location + UrlPath(address);
+        request.location.clear();
+        return FetchOnce(request, next, redirects_left - 1);
+    }
+
+    if (BodyIsUtf8(body, request.response_headers)) body = Utf8ToGbkText(body);
+    return body;
+}
+
+}  // namespace
+
+ByteArray FetchWithWinInet(WinInetRequest& request) {
+    return FetchOnce(request, request.address, kMaxPermanentRedirects);
+}
+
+}  // namespace vidmora
