@@ -26,6 +26,10 @@ public:
         Stop();
         thread_ = std::jthread(std::move(work));
     }
+    // Waits for the current worker to finish its work (tests, shutdown).
+    void Wait() {
+        if (thread_.joinable()) thread_.join();
+    }
     // Asks the current worker to stop and waits for it.
     void Stop() {
         if (thread_.joinable()) {

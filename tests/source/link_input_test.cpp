@@ -37,7 +37,7 @@ struct LinkInputFixture : ::testing::Test {
     // the send visible.
     void Play() {
         OnPlayClicked(ctx);
-        worker.Stop();
+        worker.Wait();
     }
 };
 
@@ -110,7 +110,8 @@ TEST_F(LinkInputFixture, ANewPlayEndsThePreviousWorker) {
     OnPlayClicked(ctx);
     box = "http://a/2";
     OnPlayClicked(ctx);
-    worker.Stop();
+    worker.Wait();
+    ASSERT_GE(sent->size(), 1u);
     ASSERT_LE(sent->size(), 2u);
     EXPECT_NE(sent->back().find("%32"), std::string::npos);  // "2"
 }
