@@ -1,0 +1,39 @@
+// Input state: mouse capture, keyboard focus among our windows, the pointer's
+// screen position and the global state of keys and buttons.
+//
+// UI thread only, except `GetAsyncKeyState` and `CursorScreenPosition`,
+// which read the server's state and may be called from the UI thread only as
+// well (they use the UI thread's connection).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+namespace vidmora::platform {
+
+class Window;
+
+// Mouse capture: every mouse message goes to `window`, in its coordinates,
+// wherever the pointer is, until released (a pointer grab). The window that
+// loses the capture gets WM_CAPTURECHANGED. Answers the previous holder.
+Window* SetCapture(Window* window);
+void ReleaseCapture();
+Window* GetCapture();
+
+// Keyboard focus: `window` gets WM_SETFOCUS, the previous holder WM_KILLFOCUS;
+// the top-level window around it becomes active (WM_ACTIVATE). Answers the
+// previous holder.
+Window* SetFocus(Window* window);
+Window* GetFocus();
+Window* GetActiveWindow();
+
+// The pointer's position on the screen.
+Point CursorScreenPosition();
+
+// The global state of a virtual key (keys and mouse buttons), whichever
+// window has the focus: bit 15 (0x8000) set while the key is down, else 0.
+// Unlike Windows, bit 0 ("pressed since the last call") is never set.
+std::int16_t GetAsyncKeyState(int virtual_key);
+
+}  // namespace vidmora::platform

@@ -1,0 +1,120 @@
+// Virtual-key codes from keysyms, and the global key state.
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/x11_internal.h"
+
+namespace vidmora::platform {
+
+namespace {
+
+struct KeysymVk {
+  KeySym keysym;
+  int vk;
+};
+
+constexpr KeysymVk kTable[] = {
+    {XK_BackSpace, VK_BACK}, {XK_Tab, VK_TAB}, {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Clear, VK_CLEAR}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
+    {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU}, {XK_Alt_R, VK_MENU}, {XK_Meta_L, VK_MENU}, {XK_Meta_R, VK_MENU},
+    {XK_ISO_Level3_Shift, VK_MENU},
+    {XK_Pause, VK_PAUSE}, {XK_Caps_Lock, VK_CAPITAL}, {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE}, {XK_Prior, VK_PRIOR}, {XK_Next, VK_NEXT},
+    {XK_End, VK_END}, {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT}, {XK_Up, VK_UP}, {XK_Right, VK_RIGHT}, {XK_Down, VK_DOWN},
+    {XK_Print, VK_SNAPSHOT}, {XK_Insert, VK_INSERT}, {XK_Delete, VK_DELETE},
+    {XK_Super_L, VK_LWIN}, {XK_Super_R, VK_RWIN}, {XK_Menu, VK_APPS},
+    {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Separator, VK_SEPARATOR},
+    {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},
+    {XK_KP_Home, VK_HOME}, {XK_KP_End, VK_END}, {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT},
+    {XK_KP_Left, VK_LEFT}, {XK_KP_Up, VK_UP}, {XK_KP_Right, VK_RIGHT}, {XK_KP_Down, VK_DOWN},
+    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_KP_Begin, VK_CLEAR},
+    {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL},
+    {XK_semicolon, VK_OEM_1}, {XK_colon, VK_OEM_1},
+    {XK_equal, VK_OEM_PLUS}, {XK_plus, VK_OEM_PLUS},
+    {XK_comma, VK_OEM_COMMA}, {XK_less, VK_OEM_COMMA},
+    {XK_minus, VK_OEM_MINUS}, {XK_underscore, VK_OEM_MINUS},
+    {XK_period, VK_OEM_PERIOD}, {XK_greater, VK_OEM_PERIOD},
+    {XK_slash, VK_OEM_2}, {XK_question, VK_OEM_2},
+    {XK_grave, VK_OEM_3}, {XK_asciitilde, VK_OEM_3},
+    {XK_bracketleft, VK_OEM_4}, {XK_braceleft, VK_OEM_4},
+    {XK_backslash, VK_OEM_5}, {XK_bar, VK_OEM_5},
+    {XK_bracketright, VK_OEM_6}, {XK_braceright, VK_OEM_6},
+    {XK_apostrophe, VK_OEM_7}, {XK_quotedbl, VK_OEM_7},
+};
+
+// Keycodes that make each virtual key, for the global key state. The
+// left/right variants map to their own keysyms.
+std::array<std::vector<KeyCode>, 256> g_keycodes;
+
+void AddKeycodes(::Display* d, int vk, KeySym keysym) {
+  KeyCode code = XKeysymToKeycode(d, keysym);
+  if (code) g_keycodes[vk].push_back(code);
+}
+
+}  // namespace
+
+int x11::VirtualKeyFromKeysym(KeySym ks) {
+  if (ks >= XK_a && ks <= XK_z) return static_cast<int>('A' + (ks - XK_a));
+  if (ks >= XK_A && ks <= XK_Z) return static_cast<int>('A' + (ks - XK_A));
+  if (ks >= XK_0 && ks <= XK_9) return static_cast<int>('0' + (ks - XK_0));
+  if (ks >= XK_KP_0 && ks <= XK_KP_9) return static_cast<int>(VK_NUMPAD0 + (ks - XK_KP_0));
+  if (ks >= XK_F1 && ks <= XK_F24) return static_cast<int>(VK_F1 + (ks - XK_F1));
+  for (const auto& entry : kTable) {
+    if (entry.keysym == ks) return entry.vk;
+  }
+  return 0;
+}
+
+void x11::InitKeyState(::Display* d) {
+  for (auto& codes : g_keycodes) codes.clear();
+  int min_code = 0, max_code = 0;
+  XDisplayKeycodes(d, &min_code, &max_code);
+  for (int code = min_code; code <= max_code; ++code) {
+    KeySym ks = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0);
+    int vk = VirtualKeyFromKeysym(ks);
+    if (vk > 0 && vk < 256) g_keycodes[vk].push_back(static_cast<KeyCode>(code));
+    // The keypad's digits are its second level.
+    KeySym second = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 1);
+    if (second >= XK_KP_0 && second <= XK_KP_9) {
+      g_keycodes[VK_NUMPAD0 + (second - XK_KP_0)].push_back(static_cast<KeyCode>(code));
+    }
+  }
+  AddKeycodes(d, VK_LSHIFT, XK_Shift_L);
+  AddKeycodes(d, VK_RSHIFT, XK_Shift_R);
+  AddKeycodes(d, VK_LCONTROL, XK_Control_L);
+  AddKeycodes(d, VK_RCONTROL, XK_Control_R);
+  AddKeycodes(d, VK_LMENU, XK_Alt_L);
+  AddKeycodes(d, VK_RMENU, XK_Alt_R);
+}
+
+std::int16_t GetAsyncKeyState(int virtual_key) {
+  ::Display* d = x11::GetDisplay();
+  if (!d || virtual_key <= 0 || virtual_key > 255) return 0;
+  constexpr std::int16_t kDown = static_cast<std::int16_t>(0x8000);
+  if (virtual_key == VK_LBUTTON || virtual_key == VK_RBUTTON || virtual_key == VK_MBUTTON) {
+    ::Window root, child;
+    int rx, ry, x, y;
+    unsigned mask = 0;
+    XQueryPointer(d, x11::Root(), &root, &child, &rx, &ry, &x, &y, &mask);
+    unsigned bit = virtual_key == VK_LBUTTON ? Button1Mask
+                   : virtual_key == VK_RBUTTON ? Button3Mask
+                                               : Button2Mask;
+    return (mask & bit) ? kDown : 0;
+  }
+  char keys[32];
+  XQueryKeymap(d, keys);
+  for (KeyCode code : g_keycodes[virtual_key]) {
+    if (keys[code / 8] & (1 << (code % 8))) return kDown;
+  }
+  return 0;
+}
+
+}  // namespace vidmora::platform

@@ -1,0 +1,141 @@
+// A UI loop and display connection per test, windows that record their
+// messages, and real input through the XTEST extension.
+#pragma once
+
+// GoogleTest before Xlib: Xlib's macros (None, Bool) break its headers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
+#include "platform/window.h"
+#include "platform/x11_internal.h"
+
+namespace vidmora::platform::testing {
+
+struct Received {
+  Message message;
+  WParam wparam;
+  LParam lparam;
+};
+
+// Records every message a window gets, then lets the default procedure run.
+class Recorder {
+ public:
+  WindowProcedure Procedure() {
+    return [this](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+      log.push_back({m, wp, lp});
+      if (m == WM_PAINT) paint_areas.push_back(*reinterpret_cast<Rect*>(lp));
+      return DefaultWindowProcedure(w, m, wp, lp);
+    };
+  }
+  int Count(Message m) const {
+    int n = 0;
+    for (const auto& r : log) n += r.message == m;
+    return n;
+  }
+  const Received* Last(Message m) const {
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+      if (it->message == m) return &*it;
+    }
+    return nullptr;
+  }
+  std::vector<Message> Only(std::initializer_list<Message> wanted) const {
+    std::vector<Message> out;
+    for (const auto& r : log) {
+      for (Message m : wanted) {
+        if (r.message == m) out.push_back(m);
+      }
+    }
+    return out;
+  }
+  std::vector<Received> log;
+  std::vector<Rect> paint_areas;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop_ = std::make_unique<EventLoop>();
+    std::string error;
+    display_ = DisplayConnection::Open(*loop_, &error);
+    ASSERT_TRUE(display_) << error;
+    int event_base, error_base, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(Dpy(), &event_base, &error_base, &major, &minor))
+        << "the X server lacks XTEST";
+    // Start every test with the pointer parked in a corner and no button held.
+    MovePointer(1279, 1023);
+  }
+
+  void TearDown() override {
+    windows_.clear();
+    recorders_.clear();
+    display_.reset();
+    loop_.reset();
+  }
+
+  ::Display* Dpy() { return x11::GetDisplay(); }
+
+  Recorder& NewRecorder() { return recorders_.emplace_back(); }
+
+  Window* MakeWindow(WindowOptions options, Recorder* recorder = nullptr) {
+    if (recorder) options.procedure = recorder->Procedure();
+    std::string error;
+    auto w = Window::Create(options, &error);
+    EXPECT_TRUE(w) << error;
+    windows_.push_back(std::move(w));
+    return windows_.back().get();
+  }
+
+  // Runs the loop until pred() holds; false after the time-out.
+  template <typename Pred>
+  bool PumpUntil(Pred pred, int timeout_ms = 3000) {
+    return loop_->RunUntil(pred, std::chrono::milliseconds(timeout_ms));
+  }
+  void PumpFor(int ms) {
+    loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
+  }
+  // Waits until the server has handled everything and the loop has seen it.
+  void Settle() {
+    XSync(Dpy(), False);
+    PumpFor(50);
+  }
+
+  void MovePointer(int x, int y) {
+    XTestFakeMotionEvent(Dpy(), DefaultScreen(Dpy()), x, y, CurrentTime);
+    XSync(Dpy(), False);
+  }
+  void Button(unsigned button, bool down, unsigned long delay_ms = CurrentTime) {
+    XTestFakeButtonEvent(Dpy(), button, down, delay_ms);
+    XSync(Dpy(), False);
+  }
+  void Click(unsigned button = 1) {
+    Button(button, true);
+    Button(button, false);
+  }
+  void Key(KeySym keysym, bool down) {
+    KeyCode code = XKeysymToKeycode(Dpy(), keysym);
+    XTestFakeKeyEvent(Dpy(), code, down, CurrentTime);
+    XSync(Dpy(), False);
+  }
+  void Tap(KeySym keysym) {
+    Key(keysym, true);
+    Key(keysym, false);
+  }
+
+  std::unique_ptr<EventLoop> loop_;
+  std::unique_ptr<DisplayConnection> display_;
+  std::vector<std::unique_ptr<Window>> windows_;
+  std::deque<Recorder> recorders_;  // outlive the windows that log into them
+};
+
+}  // namespace vidmora::platform::testing

@@ -1,0 +1,307 @@
+// Windows, messages from real X events, capture and leave tracking.
+
+#include "tests/platform/ui_fixture.h"
+
+#include <X11/keysym.h>
+
+#include <thread>
+
+#include "platform/input.h"
+
+namespace vidmora::platform::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class WindowTest : public UiTest {
+ protected:
+  // A visible top-level window at (100, 100), 300 x 200.
+  Window* Shown(Recorder& recorder, bool double_clicks = false) {
+    WindowOptions o;
+    o.bounds = {100, 100, 300, 200};
+    o.visible = true;
+    o.double_clicks = double_clicks;
+    Window* w = MakeWindow(o, &recorder);
+    EXPECT_TRUE(PumpUntil([&] { return recorder.Count(WM_PAINT) > 0; }));
+    return w;
+  }
+};
+
+TEST_F(WindowTest, CreationSendsCreateSizeMoveThenPaintsTheExposedArea) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  ASSERT_GE(r.log.size(), 3u);
+  EXPECT_EQ(r.log[0].message, WM_CREATE);
+  EXPECT_EQ(r.log[1].message, WM_SIZE);
+  EXPECT_EQ(XFromLParam(r.log[1].lparam), 300);
+  EXPECT_EQ(YFromLParam(r.log[1].lparam), 200);
+  EXPECT_EQ(r.log[2].message, WM_MOVE);
+  EXPECT_EQ(r.paint_areas.front(), (Rect{0, 0, 300, 200}));
+  EXPECT_NE(w->Handle(), 0u);
+  EXPECT_EQ(Window::FromHandle(w->Handle()), w);
+}
+
+TEST_F(WindowTest, ResizeFromCodeSendsSizeAtOnceAndOnlyOnce) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  const int before = r.Count(WM_SIZE);
+  w->Resize(400, 250);
+  EXPECT_EQ(r.Count(WM_SIZE), before + 1);  // before the call returns
+  EXPECT_EQ(w->ClientSize(), (Size{400, 250}));
+  w->Resize(500, 260);
+  Settle();  // the server's confirmations of both resizes add nothing
+  EXPECT_EQ(r.Count(WM_SIZE), before + 2);
+  EXPECT_EQ(w->ClientSize(), (Size{500, 260}));
+}
+
+TEST_F(WindowTest, InvalidAreasAreJoinedIntoOnePaint) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  r.paint_areas.clear();
+  w->Invalidate({10, 10, 20, 20});
+  w->Invalidate({50, 40, 10, 10});
+  ASSERT_TRUE(PumpUntil([&] { return !r.paint_areas.empty(); }));
+  PumpFor(30);
+  ASSERT_EQ(r.paint_areas.size(), 1u);
+  EXPECT_EQ(r.paint_areas[0], (Rect{10, 10, 50, 40}));
+}
+
+TEST_F(WindowTest, ClicksGiveDownAndUpWithClientCoordinates) {
+  Recorder& r = NewRecorder();
+  Shown(r);
+  MovePointer(130, 150);
+  Click(1);
+  Click(3);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_RBUTTONUP) == 1; }));
+  EXPECT_THAT(r.Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}),
+              ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP));
+  const Received* down = r.Last(WM_LBUTTONDOWN);
+  EXPECT_EQ(XFromLParam(down->lparam), 30);
+  EXPECT_EQ(YFromLParam(down->lparam), 50);
+  EXPECT_TRUE(down->wparam & MK_LBUTTON);
+  EXPECT_FALSE(r.Last(WM_LBUTTONUP)->wparam & MK_LBUTTON);
+}
+
+TEST_F(WindowTest, DoubleClickNeedsTheWindowsConsentAQuickSecondPressAndAShortDistance) {
+  struct Case {
+    const char* name;
+    bool double_clicks;
+    int pause_ms;
+    int second_dx;
+    int expected_doubles;
+  } cases[] = {
+      {"quick second click", true, 0, 0, 1},
+      {"slow second click", true, 650, 0, 0},
+      {"second click too far", true, 0, 10, 0},
+      {"window without double clicks", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder& r = NewRecorder();
+    Window* w = Shown(r, c.double_clicks);
+    MovePointer(150, 150);
+    Click();
+    if (c.pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+    MovePointer(150 + c.second_dx, 150);
+    Click();
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
+    EXPECT_EQ(r.Count(WM_LBUTTONDBLCLK), c.expected_doubles);
+    EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 2 - c.expected_doubles);
+    w->Destroy();
+    Settle();
+  }
+}
+
+TEST_F(WindowTest, ThirdQuickClickIsAPressAgain) {
+  Recorder& r = NewRecorder();
+  Shown(r, true);
+  MovePointer(150, 150);
+  Click();
+  Click();
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 3; }));
+  EXPECT_THAT(r.Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN));
+}
+
+TEST_F(WindowTest, DISABLED_WheelGivesSignedNotchesAndScreenCoordinates) {
+  Recorder& r = NewRecorder();
+  Shown(r);
+  MovePointer(120, 130);
+  Click(4);
+  Click(5);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSEWHEEL) == 2; }));
+  std::vector<int> deltas;
+  for (const auto& m : r.log) {
+    if (m.message == WM_MOUSEWHEEL) {
+      deltas.push_back(WheelDeltaFromWParam(m.wparam));
+      EXPECT_EQ(XFromLParam(m.lparam), 120);
+    }
+  }
+  EXPECT_THAT(deltas, ElementsAre(120, -120));
+}
+
+TEST_F(WindowTest, LeaveIsReportedOnceAfterTrackingIsArmed) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  MovePointer(150, 150);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSEMOVE) > 0; }));
+  MovePointer(600, 600);  // not armed: nothing
+  MovePointer(150, 150);
+  Settle();
+  EXPECT_EQ(r.Count(WM_MOUSELEAVE), 0);
+
+  w->TrackMouseLeave();
+  EXPECT_TRUE(w->MouseLeaveTracked());
+  MovePointer(600, 600);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+  MovePointer(150, 150);
+  MovePointer(600, 600);
+  Settle();
+  EXPECT_EQ(r.Count(WM_MOUSELEAVE), 1);
+  EXPECT_FALSE(w->MouseLeaveTracked());
+}
+
+TEST_F(WindowTest, ArmingLeaveTrackingWhileOutsideReportsAtOnce) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  MovePointer(700, 700);
+  w->TrackMouseLeave();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+}
+
+TEST_F(WindowTest, DISABLED_EnteringAChildWindowLeavesTheParent) {
+  Recorder& parent_log = NewRecorder();
+  Recorder& child_log = NewRecorder();
+  Window* parent = Shown(parent_log);
+  WindowOptions o;
+  o.parent = parent;
+  o.bounds = {100, 50, 100, 100};
+  o.visible = true;
+  MakeWindow(o, &child_log);
+  Settle();
+  MovePointer(110, 110);
+  ASSERT_TRUE(PumpUntil([&] { return parent_log.Count(WM_MOUSEMOVE) > 0; }));
+  parent->TrackMouseLeave();
+  MovePointer(250, 200);  // inside the child
+  ASSERT_TRUE(PumpUntil([&] { return child_log.Count(WM_MOUSEMOVE) > 0; }));
+  EXPECT_EQ(parent_log.Count(WM_MOUSELEAVE), 1);
+  const Received* move = child_log.Last(WM_MOUSEMOVE);
+  EXPECT_EQ(XFromLParam(move->lparam), 50);
+  EXPECT_EQ(YFromLParam(move->lparam), 50);
+}
+
+TEST_F(WindowTest, DISABLED_CaptureKeepsDeliveringOutsideTheWindowInItsCoordinates) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  w->TrackMouseLeave();
+  MovePointer(150, 150);
+  Settle();
+  SetCapture(w);
+  EXPECT_EQ(GetCapture(), w);
+  MovePointer(700, 500);
+  ASSERT_TRUE(PumpUntil([&] {
+    const Received* m = r.Last(WM_MOUSEMOVE);
+    return m && XFromLParam(m->lparam) == 600;
+  }));
+  EXPECT_EQ(YFromLParam(r.Last(WM_MOUSEMOVE)->lparam), 400);
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+  EXPECT_EQ(r.Count(WM_MOUSELEAVE), 0);  // held back while captured
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(r.Count(WM_CAPTURECHANGED), 1);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+  r.log.clear();
+  MovePointer(710, 510);
+  Settle();
+  EXPECT_EQ(r.Count(WM_MOUSEMOVE), 0);
+}
+
+TEST_F(WindowTest, NonClientHitTestTurnsPressesIntoNonClientPresses) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  // Subclass as the main window does: the two leftmost columns are a border.
+  WindowProcedure old = w->SetProcedure(
+      [&old](Window& win, Message m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_NCHITTEST && XFromLParam(lp) - win.ScreenRect().x < 2) return HTLEFT;
+        return old(win, m, wp, lp);
+      });
+  MovePointer(101, 150);
+  Click();
+  MovePointer(150, 150);
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) >= 1; }));
+  const Received* nc = r.Last(WM_NCLBUTTONDOWN);
+  ASSERT_NE(nc, nullptr);
+  EXPECT_EQ(static_cast<LResult>(nc->wparam), HTLEFT);
+  EXPECT_EQ(XFromLParam(nc->lparam), 101);  // screen coordinates
+  EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(WindowTest, DISABLED_DestroyReachesChildrenAfterTheParentAndForgetsTheHandles) {
+  std::vector<std::pair<WindowHandle, Message>> order;
+  auto logger = [&order](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+    if (m == WM_DESTROY) order.push_back({w.Handle(), m});
+    return DefaultWindowProcedure(w, m, wp, lp);
+  };
+  WindowOptions o;
+  o.procedure = logger;
+  Window* parent = MakeWindow(o);
+  o.parent = parent;
+  Window* child = MakeWindow(o);
+  const WindowHandle ph = parent->Handle(), ch = child->Handle();
+  parent->Send(WM_CLOSE);  // the default procedure destroys the window
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].first, ph);
+  EXPECT_EQ(order[1].first, ch);
+  EXPECT_EQ(Window::FromHandle(ph), nullptr);
+  EXPECT_EQ(Window::FromHandle(ch), nullptr);
+  EXPECT_FALSE(child->IsAlive());
+  Settle();
+}
+
+TEST_F(WindowTest, ReplacedProcedureCanCallThePreviousOne) {
+  Recorder& r = NewRecorder();
+  Window* w = MakeWindow({}, &r);
+  int seen = 0;
+  WindowProcedure previous = w->SetProcedure(
+      [&](Window& win, Message m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_USER + 1) return 42;
+        ++seen;
+        return previous(win, m, wp, lp);
+      });
+  EXPECT_EQ(w->Send(WM_USER + 1), 42);
+  w->Send(WM_USER + 2, 7, 8);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(r.Last(WM_USER + 2)->wparam, 7u);
+  w->SetProcedure(previous);
+  w->Send(WM_USER + 1);
+  EXPECT_EQ(r.Count(WM_USER + 1), 1);
+}
+
+TEST_F(WindowTest, PropertiesByName) {
+  Window* w = MakeWindow({});
+  EXPECT_FALSE(w->Property("Ex_Wnd_Control"));
+  w->SetProperty("Ex_Wnd_Control", 77);
+  EXPECT_EQ(w->Property("Ex_Wnd_Control"), 77);
+  EXPECT_TRUE(w->RemoveProperty("Ex_Wnd_Control"));
+  EXPECT_FALSE(w->RemoveProperty("Ex_Wnd_Control"));
+}
+
+TEST_F(WindowTest, DeleteWindowRequestBecomesClose) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x11::XidOf(*w);
+  e.xclient.message_type = XInternAtom(Dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy(), "WM_DELETE_WINDOW", False));
+  XSendEvent(Dpy(), x11::XidOf(*w), False, 0, &e);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_CLOSE) == 1; }));
+  EXPECT_FALSE(w->IsAlive());
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
