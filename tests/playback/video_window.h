@@ -1,10 +1,15 @@
-// A window of the test's X server for the player to draw into.
+// The UI loop, the display connection and a bare window whose child is the
+// video panel, for tests that run the real player.
 #pragma once
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
-#include <string>
+
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
+#include "platform/window.h"
 
 namespace vidmora::test {
 
@@ -13,21 +18,45 @@ public:
     // Null when there is no X display.
     static std::unique_ptr<VideoWindow> Open() {
         if (!std::getenv("DISPLAY")) return nullptr;
-        FILE* p = ::popen("xwininfo -root 2>/dev/null", "r");
-        if (!p) return nullptr;
-        char line[256];
-        unsigned long id = 0;
-        while (std::fgets(line, sizeof line, p))
-            if (std::sscanf(line, "xwininfo: Window id: %lx", &id) == 1) break;
-        ::pclose(p);
-        if (!id) return nullptr;
-        return std::unique_ptr<VideoWindow>(new VideoWindow(id));
+        auto w = std::unique_ptr<VideoWindow>(new VideoWindow);
+        w->display_ = platform::DisplayConnection::Open(w->loop_);
+        if (!w->display_) return nullptr;
+        platform::WindowOptions top;
+        top.bounds = {0, 0, 640, 400};
+        top.title = "vidmora test";
+        top.visible = true;
+        w->top_ = platform::Window::Create(top);
+        platform::WindowOptions panel;
+        panel.parent = w->top_.get();
+        panel.bounds = {0, 0, 640, 400};
+        panel.visible = true;
+        w->panel_ = platform::Window::Create(panel);
+        if (!w->top_ || !w->panel_) return nullptr;
+        w->display_->Sync();
+        return w;
     }
-    unsigned long Id() const { return id_; }
+    ~VideoWindow() {
+        panel_.reset();
+        top_.reset();
+        display_.reset();
+    }
+
+    unsigned long Id() const { return static_cast<unsigned long>(panel_->Handle()); }
+    platform::EventLoop& Loop() { return loop_; }
+    static std::function<void(std::function<void()>)> Poster() {
+        return [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
+    }
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        return loop_.RunUntil(done, timeout);
+    }
+    void RunFor(std::chrono::milliseconds time) { loop_.RunUntil([] { return false; }, time); }
 
 private:
-    explicit VideoWindow(unsigned long id) : id_(id) {}
-    unsigned long id_;
+    VideoWindow() = default;
+    platform::EventLoop loop_;
+    std::unique_ptr<platform::DisplayConnection> display_;
+    std::unique_ptr<platform::Window> top_;
+    std::unique_ptr<platform::Window> panel_;
 };
 
 }  // namespace vidmora::test
