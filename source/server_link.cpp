@@ -33,7 +33,7 @@ void ServerLink::Send(std::string_view bytes) {
 void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
                    std::function<void(ByteArray)> onArrival) {
     std::unique_ptr<LinkTransport> transport;
-    if (connector) transport = connector(wire::kServerAddress, wire::kServerPort, std::move(onArrival));
+    if (connector) transport = connector(link.address.c_str(), link.port, std::move(onArrival));
     if (!transport) {
         Call(seams.showNotice, ConnectFailedNotice());
         return;
@@ -52,6 +52,10 @@ void OnServerData(std::string_view arrival, AppState& state,
                   const ServerMessageHandlers& handlers) {
     const Text text = DescrambleServerText(CutAtZero(arrival));
     if (text.empty()) return;  // nothing to hand anyone: no item, no tag
+    DispatchServerText(text, state, handlers);
+}
+
+void DispatchServerText(const Text& text, AppState& state, const ServerMessageHandlers& handlers) {
     static const Text homeTag = Gbk(wire::kHomeTagUtf8);
     if (Contains(text, homeTag)) {
         state.homeMessageText = text;

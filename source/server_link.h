@@ -11,10 +11,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "source/app_seams.h"
 #include "source/app_state.h"
+#include "source/wire_protocol.h"
 #include "web/text.h"
 
 namespace vidmora {
@@ -39,6 +41,11 @@ public:
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
+    // Where ConnectServer connects: the built-in server unless changed
+    // before (tests point it at a fake peer).
+    std::string address = wire::kServerAddress;
+    std::uint16_t port = wire::kServerPort;
+
     bool Connected() const;
     // Takes over a connected transport (ConnectServer does this).
     void Attach(std::unique_ptr<LinkTransport> transport);
@@ -50,7 +57,7 @@ private:
     std::unique_ptr<LinkTransport> transport_;
 };
 
-// Connects to the built-in server address and port and sends the hello, or
+// Connects to the link's address and port and sends the hello, or
 // shows the connect notice. Never retries. Every arrival goes to onArrival
 // (the application hands it to OnServerData).
 void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
@@ -72,6 +79,11 @@ struct ServerMessageHandlers {
     std::function<void(const Text&)> subfileListSpaced;
     std::function<void(const Text&)> subfileListCompact;
 };
+
+// Dispatches a descrambled message by content, first rule that matches:
+// home data (stored in homeMessageText), a play answer (no "vidmora"), the
+// spaced list (no "vidmorac"), the compact list. Case-sensitive searches.
+void DispatchServerText(const Text& text, AppState& state, const ServerMessageHandlers& handlers);
 
 // One arrival: cut at the first zero, descramble, dispatch by content.
 // An arrival whose descrambled text is empty is ignored.
