@@ -1,0 +1,63 @@
+#include "server/companion_server.h"
+
+namespace vidmora::server {
+
+CompanionServer::CompanionServer(ServerOptions options) : options_(std::move(options)) {}
+
+CompanionServer::~CompanionServer() { Stop(); }
+
+void CompanionServer::Log(const std::string& line) const {
+    if (options_.log) options_.log(line);
+}
+
+bool CompanionServer::Start(std::string* error) {
+    std::vector<std::string> warnings;
+    std::optional<Library> scanned = Library::Scan(options_.library, &warnings);
+    for (const std::string& w : warnings) Log("library: " + w);
+    if (!scanned) {
+        if (error) *error = options_.library.string() + ": not a readable library folder";
+        return false;
+    }
+    library_ = std::make_unique<Library>(std::move(*scanned));
+    Log("library: " + std::to_string(library_->Items().size()) + " items, " +
+        std::to_string(library_->Playables().size()) + " videos");
+
+    http_ = std::make_unique<HttpSide>(*library_, options_.log);
+    if (!http_->Listen(options_.httpAddress, options_.httpPort, error)) return false;
+    std::string host = options_.publicHost;
+    if (host.empty()) host = options_.httpAddress;
+    if (host.empty() || host == "0.0.0.0" || host == "::") host = "127.0.0.1";
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    httpBase_ = "http://" + host + ":" + std::to_string(http_->Port());
+    http_->SetBase(httpBase_);
+
+    handler_ = std::make_unique<RequestHandler>(*library_, httpBase_);
+    WireServerOptions link;
+    link.address = options_.linkAddress;
+    link.port = options_.linkPort;
+    link.messageGap = options_.messageGap;
+    link_ = std::make_unique<WireServer>(
+        [this](std::string_view request) {
+            RequestAnswer answer = handler_->Answer(request);
+            Log("link " + answer.summary);
+            return answer.text;
+        },
+        link);
+    if (!link_->Listen(error)) return false;
+
+    http_->Start();
+    link_->Start();
+    Log("server link on " + options_.linkAddress + ":" + std::to_string(link_->Port()) + ", HTTP on " + httpBase_);
+    return true;
+}
+
+void CompanionServer::Stop() {
+    if (link_) link_->Stop();
+    if (http_) http_->Stop();
+}
+
+std::uint16_t CompanionServer::LinkPort() const { return link_ ? link_->Port() : 0; }
+std::uint16_t CompanionServer::HttpPort() const { return http_ ? http_->Port() : 0; }
+long long CompanionServer::StartCount() const { return http_ ? http_->StartCount() : 0; }
+
+}  // namespace vidmora::server

@@ -1,0 +1,68 @@
+// The whole companion server: the library, the server link (wire_server.h)
+// and the HTTP side (http_side.h), started and stopped together.
+//
+// Thread contract: Start and Stop are called from one controlling thread.
+// The server link and the HTTP side run on threads of their own and only read
+// the library; the log function is called from those threads (it must be
+// safe to call from several threads at once).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/http_side.h"
+#include "server/library.h"
+#include "server/request_handler.h"
+#include "server/wire_server.h"
+#include "source/wire_protocol.h"
+
+namespace vidmora::server {
+
+struct ServerOptions {
+    std::filesystem::path library;
+    std::string linkAddress = "127.0.0.1";
+    std::uint16_t linkPort = wire::kServerPort;  // 0 picks a free port
+    std::string httpAddress = "127.0.0.1";
+    std::uint16_t httpPort = wire::kHttpPort;    // 0 picks a free port
+    // The host that play addresses and banner addresses name; empty: the
+    // HTTP address (127.0.0.1 when that is a wildcard).
+    std::string publicHost;
+    std::chrono::milliseconds messageGap{200};
+    std::function<void(const std::string&)> log;
+};
+
+class CompanionServer {
+public:
+    explicit CompanionServer(ServerOptions options);
+    ~CompanionServer();
+
+    // Scans the library, binds both ports and starts serving. Library
+    // warnings go to the log; only an unreadable library folder or a port
+    // that cannot be bound fails.
+    bool Start(std::string* error);
+    void Stop();
+
+    std::uint16_t LinkPort() const;
+    std::uint16_t HttpPort() const;
+    const std::string& HttpBase() const { return httpBase_; }
+    const Library& GetLibrary() const { return *library_; }
+    long long StartCount() const;
+
+private:
+    void Log(const std::string& line) const;
+
+    ServerOptions options_;
+    std::unique_ptr<Library> library_;
+    std::string httpBase_;
+    std::unique_ptr<RequestHandler> handler_;
+    std::unique_ptr<HttpSide> http_;
+    std::unique_ptr<WireServer> link_;
+};
+
+}  // namespace vidmora::server

@@ -1,0 +1,223 @@
+#include "server/wire_server.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+#include "server/request_framing.h"
+#include "source/wire_protocol.h"
+
+namespace vidmora::server {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Connection {
+    UniqueFd fd;
+    std::string input;
+    Clock::time_point lastInput{};
+    std::deque<std::string> outbox;  // scrambled answers not yet begun
+    std::string writing;             // the answer being written
+    std::size_t written = 0;
+    Clock::time_point nextSend{};    // no answer starts before this
+    bool peerClosed = false;
+    std::uint32_t interest = 0;
+};
+
+}  // namespace
+
+WireServer::WireServer(AnswerFunction answer, WireServerOptions options)
+    : answer_(std::move(answer)), options_(std::move(options)) {}
+
+WireServer::~WireServer() { Stop(); }
+
+bool WireServer::Listen(std::string* error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string port = std::to_string(options_.port);
+    int rc = getaddrinfo(options_.address.empty() ? nullptr : options_.address.c_str(), port.c_str(), &hints, &found);
+    if (rc != 0) {
+        if (error) *error = "address " + options_.address + ": " + gai_strerror(rc);
+        return false;
+    }
+    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+    UniqueFd fd(::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    int one = 1;
+    if (!fd.Valid() || setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd.Get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.Get(), 128) != 0) {
+        if (error) *error = options_.address + ":" + port + ": " + std::strerror(errno);
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    listener_ = std::move(fd);
+    wake_ = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    return true;
+}
+
+void WireServer::Start() {
+    if (!thread_.joinable() && listener_.Valid()) thread_ = std::thread([this] { Loop(); });
+}
+
+void WireServer::Stop() {
+    if (!thread_.joinable()) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(wake_.Get(), &one, sizeof one);
+    thread_.join();
+}
+
+void WireServer::Loop() {
+    UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
+    auto watch = [&](int fd, std::uint32_t events, int op) {
+        epoll_event ev{};
+        ev.events = events;
+        ev.data.fd = fd;
+        epoll_ctl(epoll.Get(), op, fd, &ev);
+    };
+    watch(listener_.Get(), EPOLLIN, EPOLL_CTL_ADD);
+    watch(wake_.Get(), EPOLLIN, EPOLL_CTL_ADD);
+
+    std::unordered_map<int, Connection> clients;
+    std::vector<int> closing;
+    std::vector<char> chunk(16 * 1024);
+    std::vector<epoll_event> events(64);
+
+    auto write_some = [&](Connection& c, Clock::time_point now) {
+        while (c.written < c.writing.size()) {
+            ssize_t n = ::send(c.fd.Get(), c.writing.data() + c.written, c.writing.size() - c.written, MSG_NOSIGNAL);
+            if (n > 0) {
+                c.written += static_cast<std::size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return true;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                return false;
+            }
+        }
+        c.writing.clear();
+        c.written = 0;
+        c.nextSend = now + options_.messageGap;
+        return true;
+    };
+
+    for (;;) {
+        // Sleep until the next answer may go out or a quiet client's
+        // unfinished request becomes final.
+        Clock::time_point now = Clock::now();
+        Clock::time_point wake = Clock::time_point::max();
+        for (auto& [fd, c] : clients) {
+            if (!c.input.empty()) wake = std::min(wake, c.lastInput + options_.settleTime);
+            if (c.writing.empty() && !c.outbox.empty()) wake = std::min(wake, c.nextSend);
+        }
+        int timeout = -1;
+        if (wake != Clock::time_point::max()) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+            timeout = static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+        }
+        int count = epoll_wait(epoll.Get(), events.data(), static_cast<int>(events.size()), timeout);
+        if (count < 0 && errno != EINTR) return;
+        now = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            int fd = events[i].data.fd;
+            std::uint32_t what = events[i].events;
+            if (fd == wake_.Get()) return;
+            if (fd == listener_.Get()) {
+                for (;;) {
+                    int client = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (client < 0) break;
+                    int one = 1;
+                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    Connection& c = clients[client];
+                    c.fd = UniqueFd(client);
+                    c.interest = EPOLLIN | EPOLLRDHUP;
+                    watch(client, c.interest, EPOLL_CTL_ADD);
+                }
+                continue;
+            }
+            auto it = clients.find(fd);
+            if (it == clients.end()) continue;
+            Connection& c = it->second;
+            if (what & (EPOLLERR | EPOLLHUP)) {
+                closing.push_back(fd);
+                continue;
+            }
+            if (what & (EPOLLIN | EPOLLRDHUP)) {
+                std::size_t taken = 0;
+                while (!c.peerClosed && taken < options_.inputLimit) {
+                    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+                    if (n > 0) {
+                        c.input.append(chunk.data(), static_cast<std::size_t>(n));
+                        taken += static_cast<std::size_t>(n);
+                        c.lastInput = now;
+                    } else if (n == 0) {
+                        c.peerClosed = true;
+                    } else if (errno == EINTR) {
+                        continue;
+                    } else {
+                        if (errno != EAGAIN && errno != EWOULDBLOCK) closing.push_back(fd);
+                        break;
+                    }
+                }
+            }
+            if ((what & EPOLLOUT) && !c.writing.empty() && !write_some(c, now)) closing.push_back(fd);
+        }
+
+        for (auto& [fd, c] : clients) {
+            if (!c.input.empty()) {
+                bool settled = c.peerClosed || now - c.lastInput >= options_.settleTime ||
+                               c.input.size() >= options_.inputLimit;
+                FramedRequests framed = TakeRequests(c.input, settled);
+                c.input.erase(0, framed.consumed);
+                for (const std::string& request : framed.requests) {
+                    std::string answer = answer_(request);
+                    if (!answer.empty()) c.outbox.push_back(wire::Scramble(answer));
+                }
+                if (c.outbox.size() > options_.outboxLimit) {
+                    closing.push_back(fd);
+                    continue;
+                }
+            }
+            if (c.writing.empty() && !c.outbox.empty() && now >= c.nextSend) {
+                c.writing = std::move(c.outbox.front());
+                c.outbox.pop_front();
+                if (!write_some(c, now)) {
+                    closing.push_back(fd);
+                    continue;
+                }
+            }
+            if (c.peerClosed && c.input.empty() && c.writing.empty() && c.outbox.empty()) {
+                closing.push_back(fd);
+                continue;
+            }
+            std::uint32_t interest = (c.peerClosed ? 0u : std::uint32_t(EPOLLIN | EPOLLRDHUP)) |
+                                     (c.writing.empty() ? 0u : std::uint32_t(EPOLLOUT));
+            if (interest != c.interest) {
+                c.interest = interest;
+                watch(fd, interest, EPOLL_CTL_MOD);
+            }
+        }
+        for (int fd : closing) {
+            epoll_ctl(epoll.Get(), EPOLL_CTL_DEL, fd, nullptr);
+            clients.erase(fd);
+        }
+        closing.clear();
+    }
+}
+
+}  // namespace vidmora::server

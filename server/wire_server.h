@@ -1,0 +1,66 @@
+// The server link's listening side: TCP, many clients at once, one epoll
+// loop on one thread.
+//
+// Each client has its own bounded input buffer. Requests are cut from it by
+// TakeRequests (request_framing.h) and answered by the answer function; every
+// answer is scrambled (wire_protocol.h) and written with one write. A client
+// gets its next answer only `messageGap` after the previous one was written,
+// so that it has read one message before the next arrives (the client takes
+// all bytes of one read as one message). A client that floods (more than
+// `outboxLimit` answers waiting) is disconnected; so is one whose input
+// exceeds `inputLimit` without a request in it.
+//
+// Thread contract: Listen, Start and Stop are called from one controlling
+// thread; the loop runs on a thread of its own, which is the only one that
+// calls the answer function. Stop wakes the loop through an eventfd and
+// joins it; the destructor stops.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "server/unique_fd.h"
+
+namespace vidmora::server {
+
+struct WireServerOptions {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 7209;  // 0 picks a free port
+    std::chrono::milliseconds messageGap{200};
+    std::chrono::milliseconds settleTime{50};
+    std::size_t inputLimit = 64 * 1024;
+    std::size_t outboxLimit = 32;
+};
+
+class WireServer {
+public:
+    // Gives the plain answer to one request; the empty text sends nothing.
+    using AnswerFunction = std::function<std::string(std::string_view request)>;
+
+    WireServer(AnswerFunction answer, WireServerOptions options);
+    ~WireServer();
+    WireServer(const WireServer&) = delete;
+    WireServer& operator=(const WireServer&) = delete;
+
+    // Binds and listens; false with a reason when the address is unusable.
+    bool Listen(std::string* error);
+    std::uint16_t Port() const { return port_; }
+    void Start();
+    void Stop();
+
+private:
+    void Loop();
+
+    AnswerFunction answer_;
+    WireServerOptions options_;
+    UniqueFd listener_;
+    UniqueFd wake_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace vidmora::server

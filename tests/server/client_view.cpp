@@ -1,0 +1,149 @@
+#include "tests/server/client_view.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "server/ids.h"
+#include "source/wire_protocol.h"
+#include "web/percent_coding.h"
+
+namespace vidmora::server::test {
+
+std::string Between(std::string_view source, std::string_view left, std::string_view right) {
+    std::string lower = AsciiLower(source);
+    std::size_t at = lower.find(AsciiLower(left));
+    if (left.empty() || right.empty() || at == std::string::npos) return {};
+    std::size_t end = lower.find(AsciiLower(right), at + left.size());
+    if (end == std::string::npos) return {};
+    return std::string(source.substr(at + left.size(), end - at - left.size()));
+}
+
+std::vector<std::string> AllBetween(std::string_view source, std::string_view left, std::string_view right) {
+    std::vector<std::string> out;
+    std::string lower = AsciiLower(source);
+    std::string l = AsciiLower(left), r = AsciiLower(right);
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = lower.find(l, from);
+        if (at == std::string::npos) break;
+        std::size_t end = lower.find(r, at + l.size());
+        if (end == std::string::npos) break;
+        out.emplace_back(source.substr(at + l.size(), end - at - l.size()));
+        from = end + r.size();
+    }
+    return out;
+}
+
+RawClient::RawClient(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Close();
+}
+
+RawClient::~RawClient() { Close(); }
+
+void RawClient::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void RawClient::Send(std::string_view bytes) {
+    if (fd_ >= 0) [[maybe_unused]] auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+std::optional<std::string> RawClient::ReadArrival(std::chrono::milliseconds timeout) {
+    if (fd_ < 0) return std::nullopt;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    int waiting = 0;
+    ioctl(fd_, FIONREAD, &waiting);
+    std::string data(static_cast<std::size_t>(std::max(waiting, 1)), '\0');
+    ssize_t n = ::recv(fd_, data.data(), data.size(), 0);
+    if (n <= 0) return std::nullopt;
+    data.resize(static_cast<std::size_t>(n));
+    // Then in pieces of up to 1024 bytes while more is waiting.
+    for (;;) {
+        ioctl(fd_, FIONREAD, &waiting);
+        if (waiting <= 0) break;
+        char piece[1024];
+        n = ::recv(fd_, piece, sizeof piece, 0);
+        if (n <= 0) break;
+        data.append(piece, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+std::optional<std::string> RawClient::ReadAnswer(std::chrono::milliseconds timeout) {
+    auto arrival = ReadArrival(timeout);
+    if (!arrival) return std::nullopt;
+    return wire::Descramble(*arrival);
+}
+
+bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+std::string AskServer(std::uint16_t port, std::string_view request) {
+    RawClient client(port);
+    client.Send(request);
+    return client.ReadAnswer().value_or("<no answer>");
+}
+
+std::string HttpResult::Header(const std::string& name) const {
+    std::string lower = AsciiLower(headers);
+    std::size_t at = lower.find("\r\n" + AsciiLower(name) + ":");
+    if (at == std::string::npos) return {};
+    std::size_t start = at + 3 + name.size();
+    std::size_t end = headers.find("\r\n", start);
+    std::string value = headers.substr(start, end - start);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+    return value;
+}
+
+HttpResult HttpGet(const std::string& url, const std::vector<std::string>& headers, bool path_as_is, bool head) {
+    HttpResult result;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, curl_slist_free_all);
+    for (const auto& h : headers) list.reset(curl_slist_append(list.release(), h.c_str()));
+    auto append = +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    };
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_PATH_AS_IS, path_as_is ? 1L : 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, head ? 1L : 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, append);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, append);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &result.headers);
+    if (curl_easy_perform(curl.get()) == CURLE_OK) curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    return result;
+}
+
+std::string LinkRequest(std::string_view link) {
+    return "http://dynamic.cloud.vip.xunlei.com" + std::string(wire::kLinkAnalysisPathQuery) + PercentEncodeUtf8(link);
+}
+
+}  // namespace vidmora::server::test

@@ -1,0 +1,57 @@
+// What the client sees: its marker extraction (case-insensitive, shortest
+// text between a left marker and the next right marker), a raw server-link
+// socket that reads arrivals the way the client does, and plain HTTP
+// requests through libcurl that never follow redirects.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vidmora::server::test {
+
+std::string Between(std::string_view source, std::string_view left, std::string_view right);
+std::vector<std::string> AllBetween(std::string_view source, std::string_view left, std::string_view right);
+
+class RawClient {
+public:
+    explicit RawClient(std::uint16_t port);
+    ~RawClient();
+    bool Connected() const { return fd_ >= 0; }
+    void Send(std::string_view bytes);
+    // Waits up to `timeout` for data, then takes every byte waiting at that
+    // moment, as the client does; nothing on time-out or a closed link.
+    std::optional<std::string> ReadArrival(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    // The arrival, descrambled.
+    std::optional<std::string> ReadAnswer(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    // True once the server has closed the connection (within the time).
+    bool ClosedByServer(std::chrono::milliseconds timeout);
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+// One request-answer exchange on a fresh connection.
+std::string AskServer(std::uint16_t port, std::string_view request);
+
+struct HttpResult {
+    long status = 0;
+    std::string headers;  // the raw header block
+    std::string body;
+    std::string Header(const std::string& name) const;  // first value, trimmed
+};
+
+// GET (or HEAD) without following redirects; `path_as_is` keeps "/../" in
+// the address as written.
+HttpResult HttpGet(const std::string& url, const std::vector<std::string>& headers = {}, bool path_as_is = false,
+                   bool head = false);
+
+// The request text of a link request for a link (GBK), as the client sends it.
+std::string LinkRequest(std::string_view link);
+
+}  // namespace vidmora::server::test
