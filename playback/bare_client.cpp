@@ -42,7 +42,7 @@ unsigned long BareClient::VideoPanelId() const { return static_cast<unsigned lon
 void BareClient::Bind() {
     state.preferredQuality = 1;
     player_ = std::make_unique<Player>(state, seams, [this](const Text& t) { SendToServer(link, t); });
-    player_->afterOutput = [this] { Call(onPlayerOutput); };
+    player_->afterOutput = [this](const std::string&) { Call(onPlayerOutput); };
     source_ = std::make_unique<SourceContext>(SourceContext{state, seams, link, worker_});
     playback_ = std::make_unique<PlaybackContext>(
         PlaybackContext{state, seams, *player_, [this] { return VideoPanelId(); }});

@@ -207,7 +207,7 @@ void Player::ReadPlayerOutput(std::stop_token stop) {
 
 void Player::HandleBlock(const std::string& block) {
     ApplyPlayerOutput(state_, block, actions_);
-    Call(afterOutput);
+    Call(afterOutput, block);
 }
 
 }  // namespace vidmora

@@ -58,7 +58,7 @@ public:
     pid_t PlayerPid() const { return pid_; }
     // Called after each block has been applied (observers: the command-line
     // player, tests).
-    std::function<void()> afterOutput;
+    std::function<void(const std::string& block)> afterOutput;
 
 private:
     void ReadPlayerOutput(std::stop_token stop);

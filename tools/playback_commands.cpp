@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
@@ -102,7 +103,13 @@ int PlayCommand(std::span<char* const> args) {
 
     platform::EventLoop loop;
     std::string error;
-    auto display = platform::DisplayConnection::Open(loop, &error);
+    // An X server without -noreset refuses connections for a moment while it
+    // resets after its last client left.
+    std::unique_ptr<platform::DisplayConnection> display;
+    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(50ms);
+        display = platform::DisplayConnection::Open(loop, &error);
+    }
     if (!display) {
         std::fprintf(stderr, "vidmora-cli: no X display (%s)\n", error.c_str());
         return 1;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
@@ -15,22 +17,27 @@ namespace vidmora::test {
 
 class VideoWindow {
 public:
-    // Null when there is no X display.
-    static std::unique_ptr<VideoWindow> Open() {
+    // Null when there is no X display, with the reason in *error.
+    static std::unique_ptr<VideoWindow> Open(std::string* error) {
         if (!std::getenv("DISPLAY")) return nullptr;
         auto w = std::unique_ptr<VideoWindow>(new VideoWindow);
-        w->display_ = platform::DisplayConnection::Open(w->loop_);
+        // An X server without -noreset refuses connections for a moment
+        // while it resets after its last client left (the previous test).
+        for (int attempt = 0; attempt < 40 && !w->display_; ++attempt) {
+            if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            w->display_ = platform::DisplayConnection::Open(w->loop_, error);
+        }
         if (!w->display_) return nullptr;
         platform::WindowOptions top;
         top.bounds = {0, 0, 640, 400};
         top.title = "vidmora test";
         top.visible = true;
-        w->top_ = platform::Window::Create(top);
+        w->top_ = platform::Window::Create(top, error);
         platform::WindowOptions panel;
         panel.parent = w->top_.get();
         panel.bounds = {0, 0, 640, 400};
         panel.visible = true;
-        w->panel_ = platform::Window::Create(panel);
+        w->panel_ = platform::Window::Create(panel, error);
         if (!w->top_ || !w->panel_) return nullptr;
         w->display_->Sync();
         return w;
