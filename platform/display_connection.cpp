@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/x11_internal.h"
 
@@ -46,7 +47,13 @@ std::unique_ptr<DisplayConnection> DisplayConnection::Open(EventLoop& loop, std:
     return nullptr;
   }
   XInitThreads();  // the player's window id and our own sends never race, but be safe
-  ::Display* display = XOpenDisplay(display_name);
+  // Xvfb refuses a connection that arrives while it is still closing the
+  // previous one of the same process; a few quick retries ride that out.
+  ::Display* display = nullptr;
+  for (int attempt = 0; attempt < 10 && !display; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    display = XOpenDisplay(display_name);
+  }
   if (!display) {
     if (error) *error = std::string("cannot open the X display ") + XDisplayName(display_name);
     return nullptr;

@@ -14,7 +14,7 @@ namespace {
 // running it (a destroyed loop) answers 0, so the sender never waits forever.
 struct PendingAnswer {
   std::mutex mutex;
-  std::condition_variable ready;
+  std::condition_variable_any ready;
   bool done = false;
   LResult result = 0;
 
@@ -31,6 +31,9 @@ struct PendingAnswer {
 
 struct AnswerGuard {
   std::shared_ptr<PendingAnswer> answer;
+  AnswerGuard() = default;
+  AnswerGuard(const AnswerGuard&) = delete;
+  AnswerGuard& operator=(const AnswerGuard&) = delete;
   ~AnswerGuard() {
     if (answer) answer->Finish(0);
   }
@@ -44,7 +47,10 @@ bool PostMessage(WindowHandle handle, Message message, WParam wparam, LParam lpa
   });
 }
 
-LResult SendMessage(WindowHandle handle, Message message, WParam wparam, LParam lparam) {
+namespace {
+
+std::optional<LResult> SendAndWait(WindowHandle handle, Message message, WParam wparam,
+                                   LParam lparam, const std::stop_token* stop) {
   EventLoop* loop = EventLoop::Current();
   if (!loop) return 0;
   if (loop->IsLoopThread()) {
@@ -52,7 +58,8 @@ LResult SendMessage(WindowHandle handle, Message message, WParam wparam, LParam 
     return w ? w->Send(message, wparam, lparam) : 0;
   }
   auto answer = std::make_shared<PendingAnswer>();
-  auto guard = std::make_shared<AnswerGuard>(AnswerGuard{answer});
+  auto guard = std::make_shared<AnswerGuard>();
+  guard->answer = answer;
   bool posted = PostToUiThread([guard, handle, message, wparam, lparam] {
     LResult result = 0;
     if (Window* w = Window::FromHandle(handle)) result = w->Send(message, wparam, lparam);
@@ -61,8 +68,23 @@ LResult SendMessage(WindowHandle handle, Message message, WParam wparam, LParam 
   guard.reset();  // from now on only the queued task holds it
   if (!posted) return 0;
   std::unique_lock lock(answer->mutex);
-  answer->ready.wait(lock, [&] { return answer->done; });
+  if (stop) {
+    if (!answer->ready.wait(lock, *stop, [&] { return answer->done; })) return std::nullopt;
+  } else {
+    answer->ready.wait(lock, [&] { return answer->done; });
+  }
   return answer->result;
+}
+
+}  // namespace
+
+LResult SendMessage(WindowHandle handle, Message message, WParam wparam, LParam lparam) {
+  return *SendAndWait(handle, message, wparam, lparam, nullptr);
+}
+
+std::optional<LResult> SendMessage(WindowHandle handle, Message message, WParam wparam,
+                                   LParam lparam, std::stop_token stop) {
+  return SendAndWait(handle, message, wparam, lparam, &stop);
 }
 
 }  // namespace vidmora::platform

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -190,5 +191,10 @@ LResult DefaultWindowProcedure(Window& window, Message message, WParam wparam, L
 // --- any thread (see the contract above) ---
 bool PostMessage(WindowHandle window, Message message, WParam wparam = 0, LParam lparam = 0);
 LResult SendMessage(WindowHandle window, Message message, WParam wparam = 0, LParam lparam = 0);
+// As SendMessage, for a worker that may be asked to stop while it waits: gives
+// up (nullopt) once `stop` is requested before the answer came. The message
+// may still be handled later; its answer is then dropped.
+std::optional<LResult> SendMessage(WindowHandle window, Message message, WParam wparam,
+                                   LParam lparam, std::stop_token stop);
 
 }  // namespace vidmora::platform

@@ -151,7 +151,10 @@ void OnMotion(Window& w, XMotionEvent& e) {
 void OnLeave(Window& w, XCrossingEvent& e) {
   auto* c = x11::Connection();
   if (e.mode != NotifyNormal) return;  // grabs starting or ending are not moves
-  if (e.detail == NotifyInferior && !x11::FindWindow(e.subwindow)) return;  // a foreign child
+  // Into a child: ours counts as leaving (as on Windows); a foreign one, such
+  // as the player's video window inside a panel, is part of the panel. X
+  // does not name the child here, so ask where the pointer is.
+  if (e.detail == NotifyInferior && x11::PointerDirectlyOver(w)) return;
   if (c->hover == &w) c->hover = nullptr;
   if (!w.impl().leave_tracked || c->capture == &w) return;
   w.impl().leave_tracked = false;

@@ -19,6 +19,7 @@
 #include "platform/event_loop.h"
 #include "platform/window.h"
 #include "platform/x11_internal.h"
+#include "tests/platform/private_x_server.h"
 
 namespace vidmora::platform::testing {
 
@@ -67,7 +68,9 @@ class UiTest : public ::testing::Test {
   void SetUp() override {
     loop_ = std::make_unique<EventLoop>();
     std::string error;
-    display_ = DisplayConnection::Open(*loop_, &error);
+    // Our own server when we can have one; else the one we were given.
+    const char* name = server_.Start() ? server_.Name().c_str() : nullptr;
+    display_ = DisplayConnection::Open(*loop_, &error, name);
     ASSERT_TRUE(display_) << error;
     int event_base, error_base, major, minor;
     ASSERT_TRUE(XTestQueryExtension(Dpy(), &event_base, &error_base, &major, &minor))
@@ -132,6 +135,7 @@ class UiTest : public ::testing::Test {
     Key(keysym, false);
   }
 
+  PrivateXServer server_;
   std::unique_ptr<EventLoop> loop_;
   std::unique_ptr<DisplayConnection> display_;
   std::vector<std::unique_ptr<Window>> windows_;

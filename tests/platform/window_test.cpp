@@ -124,7 +124,7 @@ TEST_F(WindowTest, ThirdQuickClickIsAPressAgain) {
               ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN));
 }
 
-TEST_F(WindowTest, DISABLED_WheelGivesSignedNotchesAndScreenCoordinates) {
+TEST_F(WindowTest, WheelGivesSignedNotchesAndScreenCoordinates) {
   Recorder& r = NewRecorder();
   Shown(r);
   MovePointer(120, 130);
@@ -170,7 +170,7 @@ TEST_F(WindowTest, ArmingLeaveTrackingWhileOutsideReportsAtOnce) {
   ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
 }
 
-TEST_F(WindowTest, DISABLED_EnteringAChildWindowLeavesTheParent) {
+TEST_F(WindowTest, EnteringAChildWindowLeavesTheParent) {
   Recorder& parent_log = NewRecorder();
   Recorder& child_log = NewRecorder();
   Window* parent = Shown(parent_log);
@@ -191,12 +191,12 @@ TEST_F(WindowTest, DISABLED_EnteringAChildWindowLeavesTheParent) {
   EXPECT_EQ(YFromLParam(move->lparam), 50);
 }
 
-TEST_F(WindowTest, DISABLED_CaptureKeepsDeliveringOutsideTheWindowInItsCoordinates) {
+TEST_F(WindowTest, CaptureKeepsDeliveringOutsideTheWindowInItsCoordinates) {
   Recorder& r = NewRecorder();
   Window* w = Shown(r);
-  w->TrackMouseLeave();
   MovePointer(150, 150);
   Settle();
+  w->TrackMouseLeave();
   SetCapture(w);
   EXPECT_EQ(GetCapture(), w);
   MovePointer(700, 500);
@@ -239,7 +239,7 @@ TEST_F(WindowTest, NonClientHitTestTurnsPressesIntoNonClientPresses) {
   EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 1);
 }
 
-TEST_F(WindowTest, DISABLED_DestroyReachesChildrenAfterTheParentAndForgetsTheHandles) {
+TEST_F(WindowTest, DestroyReachesChildrenAfterTheParentAndForgetsTheHandles) {
   std::vector<std::pair<WindowHandle, Message>> order;
   auto logger = [&order](Window& w, Message m, WParam wp, LParam lp) -> LResult {
     if (m == WM_DESTROY) order.push_back({w.Handle(), m});

@@ -1,0 +1,265 @@
+// Keys, focus, the global key state, cursors and the screen, with real
+// input through XTEST.
+
+#include "tests/platform/ui_fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include "platform/cursor.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace vidmora::platform::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class InputTest : public UiTest {
+ protected:
+  Window* FocusedWindow(Recorder& r) {
+    WindowOptions o;
+    o.bounds = {50, 50, 200, 150};
+    o.visible = true;
+    Window* w = MakeWindow(o, &r);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == w; }));
+    return w;
+  }
+};
+
+TEST_F(InputTest, KeysGiveVirtualKeyCodes) {
+  struct Case {
+    KeySym keysym;
+    int vk;
+  } cases[] = {
+      {XK_Left, VK_LEFT},     {XK_Right, VK_RIGHT}, {XK_Up, VK_UP},         {XK_Down, VK_DOWN},
+      {XK_Return, VK_RETURN}, {XK_Tab, VK_TAB},     {XK_Escape, VK_ESCAPE}, {XK_space, VK_SPACE},
+      {XK_a, 'A'},            {XK_z, 'Z'},          {XK_0, '0'},            {XK_9, '9'},
+      {XK_F5, VK_F1 + 4},     {XK_BackSpace, VK_BACK}, {XK_Delete, VK_DELETE},
+      {XK_Home, VK_HOME},     {XK_End, VK_END},     {XK_Prior, VK_PRIOR},   {XK_Next, VK_NEXT},
+      {XK_minus, VK_OEM_MINUS}, {XK_period, VK_OEM_PERIOD}, {XK_Shift_L, VK_SHIFT},
+      {XK_Control_L, VK_CONTROL},
+  };
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.keysym));
+    r.log.clear();
+    Tap(c.keysym);
+    ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 1; }));
+    ASSERT_NE(r.Last(WM_KEYDOWN), nullptr);
+    EXPECT_EQ(static_cast<int>(r.Last(WM_KEYDOWN)->wparam), c.vk);
+    EXPECT_EQ(static_cast<int>(r.Last(WM_KEYUP)->wparam), c.vk);
+    // Key up carries the previous-state and transition bits.
+    EXPECT_EQ(static_cast<std::uint32_t>(r.Last(WM_KEYUP)->lparam) >> 30, 3u);
+    EXPECT_EQ(static_cast<std::uint32_t>(r.Last(WM_KEYDOWN)->lparam) >> 30, 0u);
+  }
+}
+
+TEST_F(InputTest, TypedCharactersFollowTheKeyDown) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  Tap(XK_a);
+  Key(XK_Shift_L, true);
+  Tap(XK_b);
+  Key(XK_Shift_L, false);
+  Tap(XK_Return);
+  Tap(XK_Left);  // no character
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 5; }));
+  std::vector<WParam> chars;
+  for (const auto& m : r.log) {
+    if (m.message == WM_CHAR) chars.push_back(m.wparam);
+  }
+  EXPECT_THAT(chars, ElementsAre('a', 'B', '\r'));
+  // The character comes right after its key-down.
+  auto first_char = std::find_if(r.log.begin(), r.log.end(),
+                                 [](const Received& m) { return m.message == WM_CHAR; });
+  ASSERT_NE(first_char, r.log.begin());
+  EXPECT_EQ(std::prev(first_char)->message, WM_KEYDOWN);
+}
+
+TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  Key(XK_Alt_L, true);
+  Tap(XK_f);
+  Key(XK_Alt_L, false);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_SYSKEYUP) == 2; }));
+  EXPECT_EQ(r.Count(WM_KEYDOWN), 0);
+  EXPECT_THAT(r.Only({WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP}),
+              ElementsAre(WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP));
+  EXPECT_EQ(r.Last(WM_SYSCHAR)->wparam, WParam{'f'});
+}
+
+TEST_F(InputTest, HeldKeyRepeatsAsKeyDownWithThePreviousStateBit) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  Key(XK_Right, true);
+  PumpFor(900);  // past the server's auto-repeat delay
+  Key(XK_Right, false);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 1; }));
+  std::vector<std::uint32_t> previous_bits;
+  for (const auto& m : r.log) {
+    if (m.message == WM_KEYDOWN) previous_bits.push_back((static_cast<std::uint32_t>(m.lparam) >> 30) & 1);
+  }
+  ASSERT_GE(previous_bits.size(), 2u);
+  EXPECT_EQ(previous_bits[0], 0u);
+  EXPECT_EQ(previous_bits[1], 1u);
+  EXPECT_EQ(r.Count(WM_KEYUP), 1);  // repeats are presses only
+}
+
+TEST_F(InputTest, GlobalKeyStateFollowsTheKeyboardWhicheverWindowHasTheFocus) {
+  // No window of ours at all: the state is the whole keyboard's.
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+  Key(XK_Left, true);
+  EXPECT_NE(GetAsyncKeyState(VK_LEFT), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT) & 0x8000, 0x8000);
+  EXPECT_EQ(GetAsyncKeyState(VK_RIGHT), 0);
+  Key(XK_Left, false);
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+  Key(XK_Shift_R, true);
+  EXPECT_NE(GetAsyncKeyState(VK_SHIFT), 0);
+  EXPECT_NE(GetAsyncKeyState(VK_RSHIFT), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 0);
+  Key(XK_Shift_R, false);
+  MovePointer(10, 10);
+  Button(1, true);
+  EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);
+  Button(1, false);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(InputTest, FocusMovesBetweenOurWindowsWithKillAndSetFocus) {
+  Recorder& top_log = NewRecorder();
+  Recorder& child_log = NewRecorder();
+  Window* top = FocusedWindow(top_log);
+  EXPECT_EQ(GetActiveWindow(), top);
+  EXPECT_EQ(top_log.Last(WM_ACTIVATE)->wparam, WA_ACTIVE);
+  WindowOptions o;
+  o.parent = top;
+  o.bounds = {10, 10, 50, 50};
+  o.visible = true;
+  Window* child = MakeWindow(o, &child_log);
+  Settle();
+  top_log.log.clear();
+  EXPECT_EQ(SetFocus(child), top);
+  EXPECT_EQ(GetFocus(), child);
+  EXPECT_EQ(top_log.Count(WM_KILLFOCUS), 1);
+  EXPECT_EQ(child_log.Count(WM_SETFOCUS), 1);
+  EXPECT_EQ(top_log.Count(WM_ACTIVATE), 0);  // same top-level window
+  // Keys now go to the child, even with the pointer elsewhere.
+  MovePointer(900, 900);
+  Tap(XK_x);
+  ASSERT_TRUE(PumpUntil([&] { return child_log.Count(WM_KEYUP) == 1; }));
+  EXPECT_EQ(top_log.Count(WM_KEYDOWN), 0);
+  Settle();
+  EXPECT_EQ(GetFocus(), child);  // the server's focus events agree
+}
+
+TEST_F(InputTest, DisabledWindowGetsNoInput) {
+  Recorder& r = NewRecorder();
+  Window* w = FocusedWindow(r);
+  w->Enable(false);
+  EXPECT_EQ(r.Last(WM_ENABLE)->wparam, 0u);
+  MovePointer(100, 100);
+  Click();
+  Tap(XK_a);
+  Settle();
+  EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 0);
+  EXPECT_EQ(r.Count(WM_KEYDOWN), 0);
+  w->Enable(true);
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+}
+
+TEST_F(InputTest, CursorCountHidesThePointerBelowZero) {
+  Window* w = MakeWindow({});
+  (void)w;
+  EXPECT_FALSE(CursorHidden());
+  EXPECT_EQ(ShowCursor(false), -1);
+  EXPECT_TRUE(CursorHidden());
+  EXPECT_EQ(ShowCursor(false), -2);
+  EXPECT_EQ(ShowCursor(true), -1);
+  EXPECT_TRUE(CursorHidden());
+  EXPECT_EQ(ShowCursor(true), 0);
+  EXPECT_FALSE(CursorHidden());
+}
+
+TEST_F(InputTest, SystemCursorsLoadForEveryIdTheProgramUses) {
+  for (int id : {IDC_ARROW, IDC_IBEAM, IDC_HAND, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE,
+                 IDC_SIZENESW, IDC_SIZEALL, IDC_WAIT}) {
+    EXPECT_NE(LoadSystemCursor(id), 0u) << id;
+  }
+  EXPECT_EQ(LoadSystemCursor(IDC_HAND), LoadSystemCursor(IDC_HAND));  // loaded once
+  EXPECT_NE(LoadSystemCursor(12345), 0u);  // unknown: the arrow
+}
+
+TEST_F(InputTest, SetCursorMessageAsksTheWindowUnderThePointer) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.bounds = {50, 50, 200, 150};
+  o.visible = true;
+  o.cursor = IDC_HAND;
+  Window* w = MakeWindow(o, &r);
+  Settle();
+  MovePointer(100, 100);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_SETCURSOR) > 0; }));
+  const Received* m = r.Last(WM_SETCURSOR);
+  EXPECT_EQ(m->wparam, w->Handle());
+  EXPECT_EQ(LoWord(static_cast<std::uintptr_t>(m->lparam)), HTCLIENT);
+  EXPECT_EQ(HiWord(static_cast<std::uintptr_t>(m->lparam)), WM_MOUSEMOVE);
+}
+
+TEST_F(InputTest, PointerPositionAndScreen) {
+  MovePointer(321, 123);
+  EXPECT_EQ(CursorScreenPosition(), (Point{321, 123}));
+  Size s = PrimaryScreenSize();
+  EXPECT_GT(s.width, 0);
+  EXPECT_GT(s.height, 0);
+}
+
+TEST_F(InputTest, WorkAreaAndTaskbarHeightFromTheDesktop) {
+  ::Window root = DefaultRootWindow(Dpy());
+  Atom workarea = XInternAtom(Dpy(), "_NET_WORKAREA", False);
+  XDeleteProperty(Dpy(), root, workarea);
+  XSync(Dpy(), False);
+  Size s = PrimaryScreenSize();
+  EXPECT_EQ(TaskbarHeight(), 0);
+  EXPECT_EQ(WorkArea(), (Rect{0, 0, s.width, s.height}));
+  // A desktop with a 40-pixel panel at the bottom.
+  long area[4] = {0, 0, s.width, s.height - 40};
+  XChangeProperty(Dpy(), root, workarea, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(area), 4);
+  XSync(Dpy(), False);
+  EXPECT_EQ(TaskbarHeight(), 40);
+  EXPECT_EQ(WorkArea(), (Rect{0, 0, s.width, s.height - 40}));
+  XDeleteProperty(Dpy(), root, workarea);
+  XSync(Dpy(), False);
+}
+
+TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.bounds = {10, 20, 960, 610};
+  o.visible = true;
+  Window* w = MakeWindow(o, &r);
+  Settle();
+  Size s = PrimaryScreenSize();
+  w->SetPosition(PositionCode::kFillScreen);
+  EXPECT_EQ(w->Bounds(), (Rect{0, 0, s.width, s.height}));
+  EXPECT_EQ(w->Position(), PositionCode::kFillScreen);
+  w->Resize(960, 610);
+  w->SetPosition(PositionCode::kCentred);
+  EXPECT_EQ(w->Bounds(), (Rect{(s.width - 960) / 2, (s.height - 610) / 2, 960, 610}));
+  w->SetPosition(PositionCode::kMinimised);
+  EXPECT_EQ(r.Last(WM_SIZE)->wparam, SIZE_MINIMIZED);
+  w->SetPosition(PositionCode::kCentred);
+  EXPECT_EQ(w->Position(), PositionCode::kNormal);
+  Settle();
+  XWindowAttributes attrs;
+  XGetWindowAttributes(Dpy(), x11::XidOf(*w), &attrs);
+  EXPECT_EQ(attrs.map_state, IsViewable);
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing

@@ -1,0 +1,321 @@
+// Child processes with piped standard handles, dying with their parent,
+// the process list and ending processes by name; folders and new files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace vidmora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Reads from fd until `wanted` appears or the time-out passes.
+std::string ReadUntil(int fd, const std::string& wanted, int timeout_ms = 5000) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (got.find(wanted) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Waits for a child of ours (or a reparented orphan, with us as subreaper)
+// to end; answers its raw wait status, or -1 after the time-out.
+int WaitForPid(pid_t pid, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += 10) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/vidmora-platform-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(ProcessTest, ChildReadsCommandsFromOnePipeAndWritesOutputAndErrorsIntoAnother) {
+  auto commands = Pipe::Create();
+  auto output = Pipe::Create();
+  ASSERT_TRUE(commands && output);
+  SpawnOptions options;
+  options.stdin_fd = commands->read.get();
+  options.stdout_fd = output->write.get();
+  options.stderr_fd = output->write.get();
+  // The same two pipes serve one child after another, as the player's do.
+  for (const char* word : {"first", "second"}) {
+    std::string error;
+    auto child = SpawnProcess({"sh", "-c", "read line; echo \"out:$line\"; echo err:$line >&2"},
+                              options, &error);
+    ASSERT_TRUE(child) << error;
+    ASSERT_TRUE(WriteAll(commands->write.get(), std::string(word) + "\n"));
+    std::string got = ReadUntil(output->read.get(), std::string("err:") + word);
+    EXPECT_THAT(got, HasSubstr(std::string("out:") + word));
+    EXPECT_THAT(got, HasSubstr(std::string("err:") + word));
+    EXPECT_EQ(child->Wait(), 0);
+  }
+}
+
+TEST(ProcessTest, ArgumentsReachTheChildUnchangedWithoutAShell) {
+  auto output = Pipe::Create();
+  SpawnOptions options;
+  options.stdout_fd = output->write.get();
+  auto child = SpawnProcess({"printf", "[%s]", "a b", "$HOME", "\"q\";x"}, options);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 0);
+  output->write.reset();
+  EXPECT_EQ(ReadUntil(output->read.get(), "x]"), "[a b][$HOME][\"q\";x]");
+}
+
+TEST(ProcessTest, StartingWhatCannotRunIsReported) {
+  TempDir dir;
+  const std::string not_executable = dir.path() + "/plain.txt";
+  std::ofstream(not_executable) << "hello";
+  struct Case {
+    std::vector<std::string> argv;
+    const char* reason;
+  } cases[] = {
+      {{"vidmora-no-such-program"}, "not found"},
+      {{dir.path() + "/missing"}, "No such file"},
+      {{not_executable}, "Permission denied"},
+      {{}, "no program"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(SpawnProcess(c.argv, {}, &error));
+    EXPECT_THAT(error, HasSubstr(c.reason));
+  }
+}
+
+TEST(ProcessTest, KillEndsTheChildAndTheObjectReapsIt) {
+  auto child = SpawnProcess({"sleep", "30"});
+  ASSERT_TRUE(child);
+  EXPECT_TRUE(child->Running());
+  EXPECT_TRUE(child->Kill());
+  EXPECT_EQ(child->Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(child->Running());
+  EXPECT_FALSE(child->Kill());
+
+  pid_t pid;
+  {
+    auto other = SpawnProcess({"sleep", "30"});
+    ASSERT_TRUE(other);
+    pid = other->Pid();
+  }
+  EXPECT_NE(::kill(pid, 0), 0);  // ended and reaped by the destructor
+}
+
+TEST(ProcessTest, ChildDiesWithItsParent) {
+  // We adopt orphans, so the grandchild can be waited for after its parent dies.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    auto child = SpawnProcess({"sleep", "30"});
+    pid_t pid = child ? child->Release() : -1;
+    [[maybe_unused]] ssize_t n = ::write(report[1], &pid, sizeof pid);
+    ::_exit(0);  // without ending the child
+  }
+  ::close(report[1]);
+  pid_t grandchild = -1;
+  ASSERT_EQ(::read(report[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+  ::close(report[0]);
+  ASSERT_GT(grandchild, 0);
+  ASSERT_NE(WaitForPid(parent, 5000), -1);
+  int status = WaitForPid(grandchild, 5000);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_NE(status, -1) << "the child outlived its parent";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST(ProcessTest, ProcessListKnowsOurselves) {
+  const auto list = RunningProcesses();
+  auto self = std::find_if(list.begin(), list.end(),
+                           [](const ProcessInfo& p) { return p.pid == ::getpid(); });
+  ASSERT_NE(self, list.end());
+  EXPECT_EQ(self->exe_name, ExecutableFileName());
+  EXPECT_EQ(self->uid, ::getuid());
+}
+
+// A copy of sleep under a name of our own, so nothing else shares it.
+class EndByNameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(dir_.path().c_str(), 0755);
+    program_ = dir_.path() + "/VmSleeper" + std::to_string(::getpid());
+    fs::copy_file(FindProgram("sleep"), program_);
+    ::chmod(program_.c_str(), 0755);
+  }
+  std::string Name() const { return fs::path(program_).filename().string(); }
+
+  TempDir dir_;
+  std::string program_;
+};
+
+TEST_F(EndByNameTest, EndsOurProcessesOfThatNameIgnoringCase) {
+  auto a = SpawnProcess({program_, "30"});
+  auto b = SpawnProcess({program_, "30"});
+  auto bystander = SpawnProcess({"sleep", "30"});
+  ASSERT_TRUE(a && b && bystander);
+  std::string upper = Name();
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EndByNameResult result = EndProcessesByName(upper);
+  EXPECT_EQ(result.ended, 2);
+  EXPECT_FALSE(result.self_matched);
+  EXPECT_EQ(a->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(b->Wait(), 128 + SIGKILL);
+  EXPECT_TRUE(bystander->Running());
+}
+
+TEST_F(EndByNameTest, SparesAnotherUsersProcessOfThatName) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
+  passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "no user 'nobody'";
+  pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+    char* argv[] = {const_cast<char*>(program_.c_str()), const_cast<char*>("30"), nullptr};
+    ::execv(program_.c_str(), argv);
+    ::_exit(4);
+  }
+  auto ours = SpawnProcess({program_, "30"});
+  ASSERT_TRUE(ours);
+  // Until the other user's child has become the program, it would not match.
+  bool exec_done = false;
+  for (int i = 0; i < 200 && !exec_done; ++i) {
+    for (const auto& p : RunningProcesses()) {
+      if (p.pid == other && p.exe_name == Name() && p.uid == nobody->pw_uid) exec_done = true;
+    }
+    if (!exec_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(exec_done);
+  EndByNameResult result = EndProcessesByName(Name());
+  EXPECT_EQ(result.ended, 1);
+  EXPECT_EQ(ours->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(::kill(other, 0), 0) << "another user's process was ended";
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+}
+
+// --- folders and files --------------------------------------------------------
+
+class EnvironmentGuard {
+ public:
+  explicit EnvironmentGuard(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  ~EnvironmentGuard() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(FilesTest, TemporaryDirectoryFromTmpdirElseTmp) {
+  EnvironmentGuard guard("TMPDIR");
+  ::setenv("TMPDIR", "/var/tmp/", 1);
+  EXPECT_EQ(TemporaryDirectory(), "/var/tmp");
+  ::setenv("TMPDIR", "", 1);
+  EXPECT_EQ(TemporaryDirectory(), "/tmp");
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(TemporaryDirectory(), "/tmp");
+}
+
+TEST(FilesTest, DocumentsDirectoryFromTheDesktopElseHomeDocuments) {
+  EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME");
+  TempDir dir;
+  ::setenv("HOME", dir.path().c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Documents");
+  if (FindProgram("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+  fs::create_directories(dir.path() + "/.config");
+  std::ofstream(dir.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Papers");
+}
+
+TEST(FilesTest, ExecutablePathNameAndDirectory) {
+  EXPECT_EQ(ExecutableFileName(), "platform_process_test");
+  EXPECT_EQ(ExecutableDirectory() + "/" + ExecutableFileName(), ExecutablePath());
+  EXPECT_TRUE(fs::exists(ExecutablePath()));
+}
+
+TEST(FilesTest, NewFilesAreCreatedExclusivelyWithTheirExactMode) {
+  TempDir dir;
+  const mode_t old_umask = ::umask(077);
+  std::string error;
+  auto fd = CreateNewFile(dir.path() + "/player", 0755, &error);
+  ASSERT_TRUE(fd) << error;
+  struct stat st;
+  ASSERT_EQ(::fstat(fd->get(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ::umask(old_umask);
+
+  // An existing file or a planted link is never reused or followed.
+  EXPECT_FALSE(CreateNewFile(dir.path() + "/player", 0700, &error));
+  EXPECT_THAT(error, HasSubstr("File exists"));
+  const std::string target = dir.path() + "/target";
+  ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/link").c_str()), 0);
+  EXPECT_FALSE(CreateNewFile(dir.path() + "/link", 0700));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(FilesTest, UniqueFilesGetFreshNames) {
+  TempDir dir;
+  auto a = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
+  auto b = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->path, b->path);
+  EXPECT_EQ(fs::path(a->path).filename().string().front(), '.');
+  EXPECT_EQ(fs::path(a->path).extension(), ".tmp");
+  std::string error;
+  EXPECT_FALSE(CreateUniqueFile(dir.path() + "/missing", ".", ".tmp", 0700, &error));
+  EXPECT_THAT(error, HasSubstr("No such file"));
+}
+
+}  // namespace
+}  // namespace vidmora::platform
