@@ -1,20 +1,14 @@
 #include "playback/player.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
+#include "platform/files.h"
 #include "playback/embedded_player.h"
 #include "playback/player_commands.h"
 
@@ -23,26 +17,6 @@ namespace vidmora {
 namespace {
 
 constexpr std::size_t kReadBlock = 1023;
-
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string TemporaryFolder() {
-    const char* dir = std::getenv("TMPDIR");
-    return (dir && *dir) ? dir : "/tmp";
-}
 
 bool FolderRunsPrograms(const std::string& folder) {
     struct statvfs info {};
@@ -56,24 +30,11 @@ bool FolderRunsPrograms(const std::string& folder) {
 std::string WritePlayerFile(const std::string& folder) {
     const std::string_view bytes = EmbeddedPlayerBytes();
     if (bytes.empty()) return {};
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto ticks = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        char name[64];
-        std::snprintf(name, sizeof name, "/.%llX.tmp", (ticks >> 10) + ++counter);
-        const std::string path = folder + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        const bool written = ::fchmod(fd, 0700) == 0 && WriteAll(fd, bytes);
-        ::close(fd);
-        if (written) return path;
-        ::unlink(path.c_str());
-        return {};
-    }
+    auto file = platform::CreateUniqueFile(folder, ".", ".tmp", 0700);
+    if (!file) return {};
+    if (platform::WriteAll(file->fd.get(), bytes)) return file->path;
+    file->fd.reset();
+    ::unlink(file->path.c_str());
     return {};
 }
 
@@ -93,35 +54,28 @@ Player::Player(AppState& state, AppSeams& seams, std::function<void(const Text&)
 
 Player::~Player() {
     KillPlayer();
-    CloseFd(commandWrite_);
+    commandWrite_.reset();
     if (reader_.joinable()) {
         reader_.request_stop();
         const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeReader_, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(wakeReader_.get(), &one, sizeof one);
         reader_.join();
     }
     alive_.reset();
-    CloseFd(wakeReader_);
-    CloseFd(outputRead_);
-    CloseFd(outputWrite_);
     if (!state_.playerPath.empty() && state_.playerPath != VIDMORA_INSTALLED_PLAYER)
         ::unlink(state_.playerPath.c_str());
 }
 
 void Player::PreparePlayer() {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = platform::TemporaryDirectory();
     std::string path;
     // A folder mounted noexec can hold the file but not run it.
     if (FolderRunsPrograms(folder)) path = WritePlayerFile(folder);
     state_.playerPath = path.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : path;
 
-    int fds[2];
-    if (outputRead_ < 0 && ::pipe2(fds, O_CLOEXEC) == 0) {
-        outputRead_ = fds[0];
-        outputWrite_ = fds[1];
-    }
-    if (wakeReader_ < 0) wakeReader_ = ::eventfd(0, EFD_CLOEXEC);
-    if (!reader_.joinable() && outputRead_ >= 0 && wakeReader_ >= 0)
+    if (!output_) output_ = platform::Pipe::Create();
+    if (!wakeReader_) wakeReader_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!reader_.joinable() && output_ && wakeReader_)
         reader_ = std::jthread([this](std::stop_token stop) { ReadPlayerOutput(stop); });
     state_.playState = kStopped;
 }
@@ -129,31 +83,23 @@ void Player::PreparePlayer() {
 void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     StopPlayback();
     KillPlayer();
-    CloseFd(commandWrite_);
+    commandWrite_.reset();
     state_.lengthText.clear();
 
     lastArgv_ = BuildPlayerArgv(state_.playerPath, state_.largeCacheMode, windowId, address);
-    int command[2];
-    if (outputWrite_ >= 0 && ::pipe2(command, O_CLOEXEC) == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : lastArgv_) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls from here to exec.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            ::signal(SIGPIPE, SIG_DFL);
-            ::dup2(command[0], 0);
-            ::dup2(outputWrite_, 1);
-            ::dup2(outputWrite_, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+    // Each player reads a command pipe of its own: the "stop" above, which
+    // the old player may never have read, must not reach the new one.
+    std::optional<platform::Pipe> command = platform::Pipe::Create();
+    if (output_ && command) {
+        platform::SpawnOptions options;
+        options.stdin_fd = command->read.get();
+        options.stdout_fd = output_->write.get();
+        options.stderr_fd = output_->write.get();
+        options.die_with_parent = true;
+        if (auto process = platform::SpawnProcess(lastArgv_, options)) {
+            process_ = std::move(*process);
+            commandWrite_ = std::move(command->write);
         }
-        ::close(command[0]);
-        commandWrite_ = command[1];
-        pid_ = pid > 0 ? pid : -1;
     }
     // A launch that failed leaves the state as if it had worked: the play bar
     // then shows an empty time.
@@ -161,15 +107,14 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
 }
 
 void Player::KillPlayer() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    if (!process_.Valid()) return;
+    process_.Kill();
+    process_.Wait();
+    process_ = platform::Process();
 }
 
 void Player::SendPlayerCommand(std::string_view command) {
-    if (commandWrite_ >= 0) WriteAll(commandWrite_, command);
+    if (commandWrite_) platform::WriteAll(commandWrite_.get(), command);
 }
 
 void Player::StopPlayback() {
@@ -190,13 +135,13 @@ void Player::ReadPlayerOutput(std::stop_token stop) {
     std::weak_ptr<Player*> alive = alive_;
     char buffer[kReadBlock + 1];
     while (!stop.stop_requested()) {
-        pollfd fds[2] = {{outputRead_, POLLIN, 0}, {wakeReader_, POLLIN, 0}};
+        pollfd fds[2] = {{output_->read.get(), POLLIN, 0}, {wakeReader_.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents) return;
-        const ssize_t n = ::read(outputRead_, buffer, kReadBlock);
+        const ssize_t n = ::read(output_->read.get(), buffer, kReadBlock);
         if (n <= 0) continue;
         std::string block(buffer, static_cast<std::size_t>(n));
         Call(seams_.postToUi, [alive, block = std::move(block)] {

@@ -18,11 +18,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
+#include "platform/unique_fd.h"
 #include "playback/player_output.h"
 #include "source/app_seams.h"
 #include "source/app_state.h"
@@ -55,7 +58,7 @@ public:
 
     // The argument list of the last launch (for diagnosis and tests).
     const std::vector<std::string>& LastArgv() const { return lastArgv_; }
-    pid_t PlayerPid() const { return pid_; }
+    pid_t PlayerPid() const { return process_.Pid(); }
     // Called after each block has been applied (observers: the command-line
     // player, tests).
     std::function<void(const std::string& block)> afterOutput;
@@ -69,11 +72,10 @@ private:
     std::function<void(const Text&)> sendToServer_;
     PlayerOutputActions actions_;
 
-    int outputRead_ = -1;
-    int outputWrite_ = -1;
-    int commandWrite_ = -1;  // the current player's standard input
-    int wakeReader_ = -1;    // eventfd that ends the reader's wait
-    pid_t pid_ = -1;
+    std::optional<platform::Pipe> output_;
+    platform::UniqueFd commandWrite_;  // the current player's standard input
+    platform::UniqueFd wakeReader_;    // eventfd that ends the reader's wait
+    platform::Process process_;
     std::vector<std::string> lastArgv_;
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
     std::jthread reader_;
