@@ -1,5 +1,7 @@
 #include "server/companion_server.h"
 
+#include "server/ids.h"
+
 namespace vidmora::server {
 
 CompanionServer::CompanionServer(ServerOptions options) : options_(std::move(options)) {}
@@ -28,6 +30,10 @@ bool CompanionServer::Start(std::string* error) {
     if (host.empty()) host = options_.httpAddress;
     if (host.empty() || host == "0.0.0.0" || host == "::") host = "127.0.0.1";
     if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    // The client takes any answer holding "vidmora" (exact case) for a
+    // subfile list; host names ignore letter case, so such a host is
+    // written in capitals and play answers stay play answers.
+    if (host.find(wire::kSpacedListTag) != std::string::npos) host = AsciiUpper(host);
     httpBase_ = "http://" + host + ":" + std::to_string(http_->Port());
     http_->SetBase(httpBase_);
 

@@ -19,6 +19,13 @@ int PageNumber(const std::string& text) {
     return std::min(page, 1'000'000);
 }
 
+// A number taken from an address as it stands; 0 when it is none.
+int ExactNumber(const std::string& text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
 // Brings the parsed Range header into a form cpp-httplib serves correctly:
 // one range, inside the file, with both ends given. Several ranges are
 // ignored (the whole file is sent, which the protocol allows). Gives false
@@ -118,8 +125,8 @@ void HttpSide::AddRoutes() {
 
     s.Get(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2}))", [this](const Request& request, Response& response) {
         const PlayableFile* file = library_.FindPlayable(request.matches[1].str());
-        int quality = PageNumber(request.matches[2].str());
-        if (!file || quality > static_cast<int>(file->qualities.size())) {
+        int quality = ExactNumber(request.matches[2].str());
+        if (!file || quality < 1 || quality > static_cast<int>(file->qualities.size())) {
             response.status = 404;
             return;
         }
@@ -137,9 +144,9 @@ void HttpSide::AddRoutes() {
     });
 
     s.Get(R"(/banner/([0-9]{1,4}))", [this](const Request& request, Response& response) {
-        std::size_t n = static_cast<std::size_t>(PageNumber(request.matches[1].str()));
+        std::size_t n = static_cast<std::size_t>(ExactNumber(request.matches[1].str()));
         const auto& banners = library_.Banners();
-        if (n > banners.size() || !banners[n - 1].imageMedia) {
+        if (n < 1 || n > banners.size() || !banners[n - 1].imageMedia) {
             response.status = 404;
             return;
         }

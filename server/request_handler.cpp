@@ -69,10 +69,13 @@ RequestAnswer RequestHandler::AnswerLink(std::string_view link) const {
         return answer;
     }
     if (StartsWithNoCase(link, "http://") || StartsWithNoCase(link, "https://")) {
-        bool clean = true;
-        for (unsigned char c : link) clean = clean && c > 0x20 && c != 0x7F;
-        if (clean)
-            return {RequestKind::kLink, BuildRedirectPlayAnswer(link, httpBase_), "link to " + std::string(link)};
+        // Spaces, control bytes and non-ASCII bytes cannot stand in a
+        // "Location:" header: they travel as %XX.
+        std::string address;
+        for (unsigned char c : link)
+            address += (c <= 0x20 || c >= 0x7F) ? PercentEncodeEveryByte(std::string(1, static_cast<char>(c)))
+                                                : std::string(1, static_cast<char>(c));
+        return {RequestKind::kLink, BuildRedirectPlayAnswer(address, httpBase_), "link to " + address};
     }
     return Unknown(RequestKind::kLink, "link of no known kind");
 }

@@ -186,6 +186,10 @@ void WireServer::Loop() {
                 c.input.erase(0, framed.consumed);
                 for (const std::string& request : framed.requests) {
                     std::string answer = answer_(request);
+                    // Neither a zero byte nor one that scrambles to zero may
+                    // travel: either would end the message at the client.
+                    std::erase(answer, '\0');
+                    std::erase(answer, static_cast<char>(wire::kScrambledToZero));
                     if (!answer.empty()) c.outbox.push_back(wire::Scramble(answer));
                 }
                 if (c.outbox.size() > options_.outboxLimit) {

@@ -3,7 +3,9 @@
 //
 // Client to server: plain bytes, no length, terminator or line end.
 // Server to client: every byte raised by kScrambleAddend modulo 256; an
-// answer never holds a byte that descrambles to zero.
+// answer never holds a byte that descrambles to zero, nor one that scrambles
+// to zero (the client reads an arrival as a zero-terminated text before it
+// descrambles it).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,13 @@ inline constexpr const char* kServerAddress = "127.0.0.1";
 // banners, statistics page, update archives).
 inline constexpr std::uint16_t kHttpPort = 7210;
 
-inline constexpr std::uint8_t kScrambleAddend = 0x2B;
+// The one byte that scrambles to zero is 256 - kScrambleAddend. With the
+// addend 1 that is FF, which no GBK text holds (GBK bytes stop at FE), so
+// every text scrambles without a zero. (With 0x2B it would be D5, the first
+// byte of the home tag's 展 and of many other characters.)
+inline constexpr std::uint8_t kScrambleAddend = 0x01;
+inline constexpr std::uint8_t kScrambledToZero = static_cast<std::uint8_t>(256 - kScrambleAddend);
+static_assert(kScrambledToZero == 0xFF, "the byte that scrambles to zero must be one GBK never uses");
 
 inline constexpr std::string_view kHello = "vmhome";
 inline constexpr std::string_view kHashRequestPrefix = "vidmora:";
