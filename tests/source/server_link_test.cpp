@@ -81,16 +81,13 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
 }
 
 TEST_F(ServerLinkFixture, DispatchByContent) {
-    // The home tag's third character (D5 B9) would travel as a zero byte
-    // with the present scramble addend (see the disabled test below), so the
-    // link test feeds home data in its first two characters only and the
-    // full-tag rule is checked apart.
-    const Text home = Gbk("首页");
+    const Text home = Gbk("首页展示");
     struct Case {
         Text plain;
         Dispatched expected;
     } cases[] = {
         {"http://h/1|http://h/2", {"answer", "http://h/1|http://h/2"}},
+        {home + "bber4.6bbeq vidmora", {"home", home + "bber4.6bbeq vidmora"}},
         {"{\"gcid\": \"G\"} vidmora", {"spaced", "{\"gcid\": \"G\"} vidmora"}},
         {"x vidmorac {\"gcid\":\"G\",}", {"compact", "x vidmorac {\"gcid\":\"G\",}"}},
         {"VIDMORAC VIDMORA", {"answer", "VIDMORAC VIDMORA"}},  // the tags count in lower case only
@@ -103,6 +100,7 @@ TEST_F(ServerLinkFixture, DispatchByContent) {
         ASSERT_TRUE(WaitForArrivals(++n));
         EXPECT_EQ(dispatched, std::vector<Dispatched>{c.expected}) << c.plain;
     }
+    EXPECT_EQ(state.homeMessageText, home + "bber4.6bbeq vidmora");
 }
 
 TEST(ServerDispatch, HomeDataWinsOverTheTags) {
@@ -119,11 +117,9 @@ TEST(ServerDispatch, HomeDataWinsOverTheTags) {
     EXPECT_EQ(state.homeMessageText, message);
 }
 
-// The client ends an arrival at its first zero byte, so no GBK byte may
-// scramble to zero. With the addend 0x2B the byte D5 does (a lead byte of
-// many characters, the home tag's 展 among them). Enable once the addend
-// is one whose complement never occurs in GBK text (0x01: FF is no GBK byte).
-TEST(ServerDispatch, DISABLED_NoGbkByteScramblesToZero) {
+// The client ends an arrival at its first zero byte, so no byte of GBK text
+// may scramble to zero (with an addend of 0x2B the home tag's 展, D5 B9, did).
+TEST(ServerDispatch, NoGbkByteScramblesToZero) {
     for (int b = 0x01; b <= 0xFE; ++b)
         EXPECT_NE(wire::Scramble(std::string(1, static_cast<char>(b)))[0], '\0') << std::hex << b;
 }
@@ -134,13 +130,15 @@ TEST_F(ServerLinkFixture, ByteLevelDecoding) {
         std::vector<Dispatched> expected;
     } cases[] = {
         // A byte equal to the addend decodes to zero and ends the message.
-        {wire::Scramble("ab") + "\x2B" + wire::Scramble("cd"), {{"answer", "ab"}}},
-        // A byte below the addend wraps around to the top of the range.
-        {std::string("\x05\x2C", 2), {{"answer", "\xDA\x01"}}},
+        {wire::Scramble("ab") + std::string(1, char(wire::kScrambleAddend)) + wire::Scramble("cd"),
+         {{"answer", "ab"}}},
+        // Bytes at the top of the range come back modulo 256 (the one plain
+        // byte that would scramble to zero never occurs in GBK text).
+        {wire::Scramble("\xFE\xA1\xA1x"), {{"answer", "\xFE\xA1\xA1x"}}},
         // A zero byte on the wire ends the arrival before descrambling.
         {wire::Scramble("ab") + std::string(1, '\0') + wire::Scramble("cd"), {{"answer", "ab"}}},
         // Nothing left after descrambling: ignored.
-        {"\x2B" + wire::Scramble("ab"), {}},
+        {std::string(1, char(wire::kScrambleAddend)) + wire::Scramble("ab"), {}},
     };
     Connect();
     int n = 0;
