@@ -139,7 +139,25 @@ CurlEasy NewCurlEasy() {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_PROXY, "");
+    // A stopped transfer must not wait for a name lookup still running.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     return handle;
+}
+
+std::string AddressForCurl(std::string_view address) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(address.size());
+    for (unsigned char byte : address) {
+        if (byte <= 0x20 || byte == 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 void CurlHeaderList::Add(const std::string& line) {

@@ -33,6 +33,10 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 // asked for). Null when libcurl cannot give one.
 CurlEasy NewCurlEasy();
 
+// The address as curl takes it: spaces and control bytes, which curl refuses
+// in an address, are written as %XX; every other byte stays as it is.
+std::string AddressForCurl(std::string_view address);
+
 // An owned header list (curl_slist) kept in the order lines are added.
 class CurlHeaderList {
 public:

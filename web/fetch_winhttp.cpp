@@ -58,14 +58,17 @@ private:
     std::vector<std::pair<Text, Text>> headers_;
 };
 
-TransferLimits LimitsFor(int timeout_seconds) {
-    if (timeout_seconds == -1) return {std::chrono::seconds(60), std::chrono::seconds(30)};
+}  // namespace
+
+TransferLimits WinHttpTimeLimits(int timeout_seconds) {
+    // -1 keeps the request object's own defaults: a minute to connect, half a
+    // minute of silence. Otherwise one limit serves resolving, connecting,
+    // sending and receiving alike.
+    if (timeout_seconds == -1) return TransferLimits{};
     std::chrono::milliseconds each =
         timeout_seconds < 1 ? std::chrono::milliseconds(15000) : std::chrono::seconds(timeout_seconds);
     return {each, each};
 }
-
-}  // namespace
 
 ByteArray FetchWithWinHttp(WinHttpRequest& request) {
     CurlEasy easy = NewCurlEasy();
@@ -84,7 +87,7 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
         }
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, request.address.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, AddressForCurl(request.address).c_str());
     UseHandleCookies(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_redirects ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -118,7 +121,7 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
         if (!post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
-    TransferResult result = RunTransfer(h, LimitsFor(request.timeout_seconds), request.stop);
+    TransferResult result = RunTransfer(h, WinHttpTimeLimits(request.timeout_seconds), request.stop);
     ByteArray body;
     request.response_headers.clear();
     if (result.code == CURLE_OK) {

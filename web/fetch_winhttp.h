@@ -14,6 +14,7 @@
 
 #include <stop_token>
 
+#include "web/curl_transfer.h"
 #include "web/request_defaults.h"
 #include "web/text.h"
 
@@ -61,6 +62,9 @@ struct WinHttpRequest {
 // The agent sent when the caller's headers name none.
 inline constexpr std::string_view kWinHttpOwnAgent =
     "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
+
+// The limits a time-out argument stands for.
+TransferLimits WinHttpTimeLimits(int timeout_seconds);
 
 // Makes the request; gives the response body, converted from UTF-8 to GBK
 // when the page is UTF-8; an empty array when the request failed.

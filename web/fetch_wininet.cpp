@@ -33,6 +33,8 @@ Text AgentFor(const Text& headers) {
         auto colon = headers.find(':');
         agent = Trim(std::string_view(headers).substr(colon + 1));
     }
+    // The agent is one header value: it never runs into the next line.
+    agent.resize(std::min(agent.find_first_of("\r\n"), agent.size()));
     return agent;
 }
 
@@ -74,15 +76,12 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     url += UrlHost(address);
     if (port != 0) url += ":" + std::to_string(port);
     url += UrlPath(address);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, AddressForCurl(url).c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
     if (request.proxy) ApplyProxy(h, ProxyForScheme("http=" + *request.proxy, https ? "https" : "http"));
 
-    if (request.cookies) {
-        // The caller carries the cookies itself; no store sends or keeps any.
-    } else {
-        JoinProcessCookieStore(h);
-    }
+    // Given cookies travel in the header text alone: no store sends or keeps any.
+    if (!request.cookies) JoinProcessCookieStore(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_auto_redirect ? 0L : 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
     // A secure request is not led to a plain one; a plain one may become secure.

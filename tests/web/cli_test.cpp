@@ -1,0 +1,164 @@
+// Runs the built vidmora-cli as a user or a script would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "loopback_servers.h"
+
+extern char** environ;
+
+namespace vidmora {
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Runs the tool with its output in files, killing it after 30 seconds.
+CliRun RunCli(std::vector<std::string> args) {
+    const std::string tool = std::string(VIDMORA_BINARY_DIR) + "/tools/vidmora-cli";
+    char out_path[] = "/tmp/vidmora-cli-out-XXXXXX";
+    char err_path[] = "/tmp/vidmora-cli-err-XXXXXX";
+    int out_fd = mkstemp(out_path), err_fd = mkstemp(err_path);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    CliRun run;
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_fd);
+    close(err_fd);
+    run.out = ReadFile(out_path);
+    run.err = ReadFile(err_path);
+    unlink(out_path);
+    unlink(err_path);
+    return run;
+}
+
+TEST(Cli, UsageErrorsExitTwoWithOneLine) {
+    const std::vector<std::vector<std::string>> command_lines = {
+        {},
+        {"no-such-command"},
+        {"text-between", "only", "two"},
+        {"text-between", "a", "b", "c", "--bogus"},
+        {"fetch", "http://127.0.0.1/"},
+        {"fetch", "--path", "carrier-pigeon", "http://127.0.0.1/"},
+        {"fetch", "--path", "wininet", "--timeout", "3", "http://127.0.0.1/"},
+        {"fetch", "--path", "winhttp", "--timeout", "soon", "http://127.0.0.1/"},
+        {"fetch", "--path"},
+    };
+    for (const auto& args : command_lines) {
+        CliRun run = RunCli(args);
+        std::string shown = args.empty() ? "(none)" : args[0];
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << ": " << run.err;
+    }
+}
+
+TEST(Cli, TextCommands) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"text-between", "aXbYcXdY", "x", "y"}, "b\n"},
+        {{"text-between", "aXbYcXdY", "X", "Y", "--all"}, "2\nb\nd\n"},
+        {{"text-between", "aXbYcXdY", "x", "y", "--all", "--case-sensitive"}, "0\n"},
+        {{"text-between", "片名：中文《", "：", "《"}, "中文\n"},
+        {{"percent-encode-utf8", "中 a"}, "%E4%B8%AD%20%61\n"},
+        {{"percent-decode", "a%2fb+c%E4%B8%AD"}, "a/b+c\xE4\xB8\xAD\n"},
+        {{"percent-decode-utf8", "%E4%B8%AD"}, "中\n"},
+        {{"url-parts", "HTTP://Host.Example:8080/Dir/Page?q=1"}, "host: host.example\nport: 8080\npath: /Dir/Page?q=1\n"},
+        {{"merge-cookies", "a=1; b=2", "b=3; c=4"}, "b=3; c=4; a=1\n"},
+    };
+    for (const auto& c : cases) {
+        CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 0) << c.args[0] << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST(Cli, FetchPrintsWhatTheRequestLeft) {
+    testing::LoopbackHttpServer server;
+    server.server().Get("/go", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "http://media.example/clip");
+        res.set_header("Set-Cookie", "sid=7; Path=/");
+        res.set_content("redirect body", "text/plain");
+    });
+    server.Start();
+    char body_path[] = "/tmp/vidmora-cli-body-XXXXXX";
+    close(mkstemp(body_path));
+
+    CliRun run = RunCli({"fetch", "--path", "wininet", "--no-redirect", "--cookies", "a=1", "--headers",
+                      "X-One: 1\\r\\nX-Two: 2", "--body", body_path, server.Url("/go")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "location: http://media.example/clip");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "new-cookies: sid=7");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "cookies: sid=7; a=1");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "headers-sent: X-One: 1\\r\\nX-Two: 2\\r\\nReferer: " + server.Url("/go") +
+                        "\\r\\nAccept: */*\\r\\nAccept-Language: zh-cn"
+                        "\\r\\nContent-Type: application/x-www-form-urlencoded\\r\\nCookie: a=1");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "headers:");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "HTTP/1.1 302 Found\r");
+    EXPECT_EQ(ReadFile(body_path), "redirect body");
+    unlink(body_path);
+
+    CliRun winhttp = RunCli({"fetch", "--path", "winhttp", "--no-redirect", "--timeout", "5", server.Url("/go")});
+    EXPECT_EQ(winhttp.status, 0) << winhttp.err;
+    EXPECT_TRUE(winhttp.out.starts_with("location: http://media.example/clip\nnew-cookies: sid=7\nheaders-sent: "))
+        << winhttp.out;
+}
+
+TEST(Cli, FetchThatFailsStillRan) {
+    CliRun run = RunCli({"fetch", "--path", "winhttp",
+                      "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("location: \nnew-cookies: \nheaders-sent: ")) << run.out;
+}
+
+}  // namespace
+}  // namespace vidmora
