@@ -75,6 +75,7 @@ std::unique_ptr<DisplayConnection> DisplayConnection::Open(EventLoop& loop, std:
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display, True, &supported);
   x11::InitKeyState(display);
+  x11::ReadDesktopDoubleClickSettings(d);
 
   // A window manager announces itself through a child window of the root.
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -208,6 +209,10 @@ std::uint64_t AddRawEventFilter(RawEventFilter filter) {
 
 void RemoveRawEventFilter(std::uint64_t id) {
   if (auto* d = Connection()) d->raw_filters.erase(id);
+}
+
+void SetWindowRawEventFilter(Window& window, RawEventFilter filter) {
+  window.impl().raw_filter = std::move(filter);
 }
 
 std::uint64_t AddDefaultProcedureHook(DefaultProcedureHook hook) {

@@ -99,18 +99,13 @@ struct EventLoop::Impl {
 
   bool FireDueTimers() {
     bool did = false;
+    // Only timers due at entry fire in this turn, so a timer re-armed from its
+    // own callback waits for the next turn. Entries are taken one at a time:
+    // a callback that runs a nested loop leaves the rest to that loop.
     const auto now = Clock::now();
-    // Only timers due at entry fire in this turn; a zero-period re-add waits.
-    std::vector<HeapEntry> due;
-    while (!heap.empty() && heap.top().due <= now) {
-      due.push_back(heap.top());
+    while (!quit && !heap.empty() && heap.top().due <= now) {
+      HeapEntry entry = heap.top();
       heap.pop();
-    }
-    for (const auto& entry : due) {
-      if (quit) {
-        heap.push(entry);
-        continue;
-      }
       auto it = timers.find(entry.id);
       if (it == timers.end() || it->second.generation != entry.generation) continue;
       Timer& t = it->second;

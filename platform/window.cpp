@@ -114,14 +114,20 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     impl->owns_colormap = true;
     attrs.colormap = impl->colormap;
     attrs.background_pixel = 0;  // fully transparent until painted
-    mask |= CWColormap | CWBackPixel;
-  } else if (options.keep_background) {
-    attrs.background_pixmap = None;
-    mask |= CWBackPixmap;
-  } else {
-    attrs.background_pixel = options.background;
     mask |= CWBackPixel;
+  } else {
+    // Named even when the parent has another visual (a 32-bit one), where
+    // inheriting the parent's colormap would not match.
+    attrs.colormap = DefaultColormap(d, screen);
+    if (options.keep_background) {
+      attrs.background_pixmap = None;
+      mask |= CWBackPixmap;
+    } else {
+      attrs.background_pixel = options.background;
+      mask |= CWBackPixel;
+    }
   }
+  mask |= CWColormap;
   const bool popup = !options.parent && (options.kind == WindowKind::kPopup ||
                                          options.kind == WindowKind::kTooltip);
   if (popup) {
@@ -344,9 +350,11 @@ void Window::SetPosition(PositionCode code) {
   switch (code) {
     case PositionCode::kNormal:
     case PositionCode::kCentred:
-      if (impl_->position == PositionCode::kMinimised && d && !impl_->parent) {
+      if (impl_->position == PositionCode::kMinimised) {
         impl_->position = PositionCode::kNormal;
-        if (impl_->shown) XMapWindow(d, impl_->xid);
+        if (d && !impl_->parent && impl_->shown) XMapWindow(d, impl_->xid);
+        Send(WM_SIZE, SIZE_RESTORED, MakeLParam(impl_->bounds.width, impl_->bounds.height));
+        if (!impl_->alive) return;
       }
       impl_->position = PositionCode::kNormal;
       if (code == PositionCode::kCentred) {
@@ -367,8 +375,10 @@ void Window::SetPosition(PositionCode code) {
       Send(WM_SIZE, SIZE_MINIMIZED, MakeLParam(0, 0));
       break;
     case PositionCode::kFillScreen:
+      if (impl_->position == PositionCode::kMinimised && d && !impl_->parent && impl_->shown) {
+        XMapWindow(d, impl_->xid);
+      }
       impl_->position = PositionCode::kNormal;
-      if (d && !impl_->parent && impl_->shown) XMapWindow(d, impl_->xid);
       SetBounds({0, 0, screen.width, screen.height});
       impl_->position = PositionCode::kFillScreen;
       break;
@@ -536,7 +546,7 @@ void Window::SetTimer(std::uintptr_t id, unsigned period_ms, TimerProcedure proc
   if (!loop || !impl_->alive) return;
   KillTimer(id);
   const WindowHandle handle = Handle();
-  auto period = std::chrono::milliseconds(period_ms);
+  auto period = std::chrono::milliseconds(std::max(period_ms, 10u));
   impl_->timers[id] = loop->AddTimer(period, period, [handle, id, procedure] {
     Window* w = Window::FromHandle(handle);
     if (!w) return;

@@ -156,8 +156,8 @@ class Window {
 
   // --- timers (per window and id) ---
   // Starts or restarts timer `id`; every `period_ms` the window gets WM_TIMER
-  // (wparam = id), or `procedure` is called instead when given. A period of 0
-  // fires as soon as the loop is free, again and again, as Windows does.
+  // (wparam = id), or `procedure` is called instead when given. Periods
+  // below 10 ms count as 10 ms, as on Windows.
   void SetTimer(std::uintptr_t id, unsigned period_ms, TimerProcedure procedure = nullptr);
   bool KillTimer(std::uintptr_t id);
 

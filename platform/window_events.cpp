@@ -96,6 +96,17 @@ void DeliverMouse(Window& event_window, Message message, WParam wparam, int x, i
   w.Send(message, wparam, MakeLParam(t.client.x, t.client.y));
 }
 
+// A press activates the window it falls in, as on Windows. A window manager
+// does that itself; without one, we give the focus.
+void ActivateOnClick(Window& w) {
+  auto* c = x11::Connection();
+  Window* top = w.TopLevel();
+  if (c->has_wm || top == c->active || !top->IsVisible()) return;
+  if (top->Kind() == WindowKind::kPopup || top->Kind() == WindowKind::kTooltip) return;
+  XSetInputFocus(c->display, top->impl().xid, RevertToParent, CurrentTime);
+  x11::SetFocusState(top);
+}
+
 void OnButton(Window& w, XButtonEvent& e) {
   auto* c = x11::Connection();
   const bool press = e.type == ButtonPress;
@@ -123,6 +134,8 @@ void OnButton(Window& w, XButtonEvent& e) {
   }
   flags |= button_flag;
   MouseTarget t = TargetFor(w, e.x, e.y, e.x_root, e.y_root);
+  ActivateOnClick(*t.window);
+  if (!Window::FromHandle(t.window->Handle())) return;
   auto& last = c->last_press;
   const bool is_double =
       t.window->impl().double_clicks && !last.was_double && last.window == t.window->impl().xid &&
@@ -312,6 +325,31 @@ void OnConfigure(Window& w, XConfigureEvent& e) {
   }
 }
 
+// The window manager minimised or restored the window (the taskbar, a key).
+void OnWmState(Window& w) {
+  auto* c = x11::Connection();
+  Atom state_atom = x11::InternAtom("WM_STATE");
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, w.impl().xid, state_atom, 0, 2, False, state_atom, &type,
+                         &format, &count, &after, &data) != Success || !data) {
+    return;
+  }
+  const long state = count >= 1 ? reinterpret_cast<long*>(data)[0] : NormalState;
+  XFree(data);
+  auto& impl = w.impl();
+  const Size size = w.ClientSize();
+  if (state == IconicState && impl.position != PositionCode::kMinimised) {
+    impl.position = PositionCode::kMinimised;
+    w.Send(WM_SIZE, SIZE_MINIMIZED, 0);
+  } else if (state == NormalState && impl.position == PositionCode::kMinimised) {
+    impl.position = PositionCode::kNormal;
+    w.Send(WM_SIZE, SIZE_RESTORED, MakeLParam(size.width, size.height));
+  }
+}
+
 }  // namespace
 
 void x11::DeliverText(Window& window, const std::string& utf8, bool system) {
@@ -333,6 +371,12 @@ void x11::DispatchEvent(XEvent& e) {
     for (auto& [id, filter] : filters) {
       if (filter(e)) return;
     }
+  }
+  if (e.type == MappingNotify) {
+    // The keyboard layout changed: refresh Xlib's copy and our key table.
+    XRefreshKeyboardMapping(&e.xmapping);
+    if (e.xmapping.request != MappingPointer) InitKeyState(c->display);
+    return;
   }
   Window* w = FindWindow(e.xany.window);
   if (!w || !w->IsAlive()) return;
@@ -377,6 +421,9 @@ void x11::DispatchEvent(XEvent& e) {
     case KeyPress:
     case KeyRelease:
       OnKey(*w, e.xkey);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.atom == InternAtom("WM_STATE") && !w->Parent()) OnWmState(*w);
       break;
     case FocusIn:
     case FocusOut:

@@ -92,6 +92,8 @@ Window* FindWindow(::Window xid);
 using RawEventFilter = std::function<bool(XEvent&)>;
 std::uint64_t AddRawEventFilter(RawEventFilter filter);
 void RemoveRawEventFilter(std::uint64_t id);
+// One filter per window, run after the global ones for events of that window.
+void SetWindowRawEventFilter(Window& window, RawEventFilter filter);
 
 // Runs inside DefaultWindowProcedure before its own handling; the first hook
 // answering a value decides the message.
@@ -120,6 +122,8 @@ void NotifyCaptureEnded(Window& window);
 void SetFocusState(Window* window);
 int VirtualKeyFromKeysym(KeySym keysym);
 void InitKeyState(::Display* display);
+// Takes the double-click time and distance from the desktop's XSETTINGS.
+void ReadDesktopDoubleClickSettings(DisplayConnection::Impl& connection);
 // Whether the pointer is over this window itself (not one of our child
 // windows); foreign children, such as a player's video window, count as part
 // of the window.

@@ -78,6 +78,37 @@ TEST_F(InputTest, TypedCharactersFollowTheKeyDown) {
   EXPECT_EQ(std::prev(first_char)->message, WM_KEYDOWN);
 }
 
+TEST_F(InputTest, NonAsciiCharacterArrivesAsItsGbkBytes) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  // Put U+4E2D on a spare key code, as xdotool does to type any character.
+  int min_code, max_code;
+  XDisplayKeycodes(Dpy(), &min_code, &max_code);
+  KeyCode spare = 0;
+  for (int code = max_code; code >= min_code && !spare; --code) {
+    int per = 0;
+    KeySym* syms = XGetKeyboardMapping(Dpy(), static_cast<KeyCode>(code), 1, &per);
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty &= syms[i] == NoSymbol;
+    XFree(syms);
+    if (empty) spare = static_cast<KeyCode>(code);
+  }
+  ASSERT_NE(spare, 0);
+  KeySym zhong[2] = {0x1004E2D, 0x1004E2D};
+  XChangeKeyboardMapping(Dpy(), spare, 2, zhong, 1);
+  XSync(Dpy(), False);
+  PumpFor(50);  // the server announces the new mapping
+  XTestFakeKeyEvent(Dpy(), spare, True, CurrentTime);
+  XTestFakeKeyEvent(Dpy(), spare, False, CurrentTime);
+  XSync(Dpy(), False);
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_CHAR) == 2; }));
+  std::vector<WParam> bytes;
+  for (const auto& m : r.log) {
+    if (m.message == WM_CHAR) bytes.push_back(m.wparam);
+  }
+  EXPECT_THAT(bytes, ElementsAre(0xD6, 0xD0));  // "中" in GBK: lead byte, trail byte
+}
+
 TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
   Recorder& r = NewRecorder();
   FocusedWindow(r);
@@ -255,10 +286,42 @@ TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
   EXPECT_EQ(r.Last(WM_SIZE)->wparam, SIZE_MINIMIZED);
   w->SetPosition(PositionCode::kCentred);
   EXPECT_EQ(w->Position(), PositionCode::kNormal);
+  EXPECT_EQ(r.Last(WM_SIZE)->wparam, SIZE_RESTORED);
+  EXPECT_EQ(XFromLParam(r.Last(WM_SIZE)->lparam), 960);
   Settle();
   XWindowAttributes attrs;
   XGetWindowAttributes(Dpy(), x11::XidOf(*w), &attrs);
   EXPECT_EQ(attrs.map_state, IsViewable);
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(InputTest, WindowManagerMinimisingAndRestoringGivesSizeMessages) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.bounds = {10, 20, 300, 200};
+  o.visible = true;
+  Window* w = MakeWindow(o, &r);
+  Settle();
+  // What a window manager writes when it iconifies and restores a window.
+  Atom wm_state = XInternAtom(Dpy(), "WM_STATE", False);
+  auto set_state = [&](long state) {
+    long data[2] = {state, 0};
+    XChangeProperty(Dpy(), x11::XidOf(*w), wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data), 2);
+    XSync(Dpy(), False);
+  };
+  set_state(IconicState);
+  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_MINIMIZED; }));
+  EXPECT_EQ(w->Position(), PositionCode::kMinimised);
+  set_state(NormalState);
+  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_RESTORED; }));
+  EXPECT_EQ(XFromLParam(r.Last(WM_SIZE)->lparam), 300);
+  EXPECT_EQ(w->Position(), PositionCode::kNormal);
 }
 
 }  // namespace

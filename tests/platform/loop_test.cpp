@@ -88,6 +88,19 @@ TEST_F(LoopTest, NestedLoopEndsOnItsConditionWhileWorkKeepsFlowing) {
   EXPECT_EQ(loop_.Depth(), 0);
 }
 
+TEST_F(LoopTest, TimersDueTogetherStillFireInsideANestedLoopOfOneOfThem) {
+  // An animation started from a timer runs a nested loop; the caret timer due
+  // at the same moment must keep ticking inside it.
+  bool second_fired = false, nested_finished = false;
+  loop_.AddTimer(milliseconds(10), milliseconds(0), [&] {
+    nested_finished = loop_.RunUntil([&] { return second_fired; }, milliseconds(1000));
+  });
+  loop_.AddTimer(milliseconds(10), milliseconds(0), [&] { second_fired = true; });
+  std::this_thread::sleep_for(milliseconds(20));  // both are due now
+  loop_.RunUntil([&] { return nested_finished; }, milliseconds(2000));
+  EXPECT_TRUE(nested_finished);
+}
+
 TEST_F(LoopTest, QuitEndsEveryLevelAndTheOutermostReturnsTheCode) {
   bool inner_result = true;
   loop_.Post([&] {

@@ -3,6 +3,7 @@
 // them (ctest runs several at once), so each such test starts its own Xvfb.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,9 +21,11 @@ class PrivateXServer {
     if (FindProgram("Xvfb").empty()) return false;
     auto pipe = Pipe::Create();
     if (!pipe) return false;
+    // Xvfb reports every display number it found taken while searching.
+    UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     SpawnOptions options;
     options.stdout_fd = pipe->write.get();
-    options.stderr_fd = -1;
+    options.stderr_fd = quiet.get();
     auto child = SpawnProcess({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten",
                                "tcp", "-noreset"},
                               options);

@@ -119,7 +119,10 @@ class UiTest : public ::testing::Test {
   }
   void Button(unsigned button, bool down, unsigned long delay_ms = CurrentTime) {
     XTestFakeButtonEvent(Dpy(), button, down, delay_ms);
-    XSync(Dpy(), False);
+    // Flush, not sync: a round trip per press lets a loaded machine stretch
+    // a quick double click past the double-click time. The server still
+    // handles the fake events in the order they were sent.
+    XFlush(Dpy());
   }
   void Click(unsigned button = 1) {
     Button(button, true);

@@ -305,3 +305,166 @@ TEST_F(WindowTest, DeleteWindowRequestBecomesClose) {
 
 }  // namespace
 }  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+// The XSETTINGS blob a settings daemon publishes, little-endian, with a
+// string setting before the two integers we read.
+std::string SettingsBlob(int time_ms, int distance) {
+  std::string b;
+  auto card32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto name = [&](std::uint8_t type, const std::string& n) {
+    b.push_back(static_cast<char>(type));
+    b.push_back(0);
+    b.push_back(static_cast<char>(n.size()));
+    b.push_back(static_cast<char>(n.size() >> 8));
+    b += n;
+    b.append((4 - n.size() % 4) % 4, '\0');
+    card32(0);  // last change serial
+  };
+  b += std::string("\0\0\0\0", 4);  // little-endian, padding
+  card32(1);                          // serial
+  card32(3);                          // settings
+  name(1, "Net/ThemeName");
+  card32(7);
+  b += "Adwaita";
+  b.push_back(0);
+  name(0, "Net/DoubleClickTime");
+  card32(static_cast<std::uint32_t>(time_ms));
+  name(0, "Net/DoubleClickDistance");
+  card32(static_cast<std::uint32_t>(distance));
+  return b;
+}
+
+TEST_F(WindowTest, DoubleClickLimitsComeFromTheDesktopSettings) {
+  EXPECT_EQ(display_->DoubleClickTimeMs(), 500u);
+  EXPECT_EQ(display_->DoubleClickDistance(), 4);
+  ::Window owner = XCreateSimpleWindow(Dpy(), DefaultRootWindow(Dpy()), 0, 0, 1, 1, 0, 0, 0);
+  Atom settings = XInternAtom(Dpy(), "_XSETTINGS_SETTINGS", False);
+  std::string blob = SettingsBlob(1000, 8);
+  XChangeProperty(Dpy(), owner, settings, settings, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(blob.data()), static_cast<int>(blob.size()));
+  XSetSelectionOwner(Dpy(), XInternAtom(Dpy(), "_XSETTINGS_S0", False), owner, CurrentTime);
+  XSync(Dpy(), False);
+  x11::ReadDesktopDoubleClickSettings(*x11::Connection());
+  EXPECT_EQ(display_->DoubleClickTimeMs(), 1000u);
+  EXPECT_EQ(display_->DoubleClickDistance(), 8);
+
+  // A second click after 650 ms is now quick enough.
+  Recorder& r = NewRecorder();
+  Shown(r, true);
+  MovePointer(150, 150);
+  Click();
+  std::this_thread::sleep_for(std::chrono::milliseconds(650));
+  MovePointer(156, 150);
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
+  EXPECT_EQ(r.Count(WM_LBUTTONDBLCLK), 1);
+
+  // A truncated blob changes nothing.
+  blob.resize(30);
+  XChangeProperty(Dpy(), owner, settings, settings, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(blob.data()), static_cast<int>(blob.size()));
+  XSync(Dpy(), False);
+  display_->SetDoubleClickLimits(500, 4);
+  x11::ReadDesktopDoubleClickSettings(*x11::Connection());
+  EXPECT_EQ(display_->DoubleClickTimeMs(), 500u);
+  XDestroyWindow(Dpy(), owner);
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
+
+namespace vidmora::platform::testing {
+namespace {
+
+TEST_F(WindowTest, ArgbWindowsGetA32BitVisual) {
+  XVisualInfo info;
+  if (!XMatchVisualInfo(Dpy(), DefaultScreen(Dpy()), 32, TrueColor, &info)) {
+    GTEST_SKIP() << "this X server has no 32-bit visual";
+  }
+  WindowOptions o;
+  o.argb_visual = true;
+  o.visible = true;
+  Window* w = MakeWindow(o);
+  WindowOptions plain;
+  plain.parent = w;
+  plain.visible = true;
+  Window* child = MakeWindow(plain);  // an opaque child inside it still works
+  Settle();
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(Dpy(), x11::XidOf(*w), &attrs));
+  EXPECT_EQ(attrs.depth, 32);
+  ASSERT_TRUE(XGetWindowAttributes(Dpy(), x11::XidOf(*child), &attrs));
+  EXPECT_EQ(attrs.depth, DefaultDepth(Dpy(), DefaultScreen(Dpy())));
+}
+
+TEST_F(WindowTest, RawEventFiltersSeeEventsFirstAndMayConsumeThem) {
+  Recorder& r = NewRecorder();
+  Window* w = Shown(r);
+  int seen_global = 0, seen_window = 0;
+  auto id = x11::AddRawEventFilter([&](XEvent& e) {
+    if (e.type == ButtonPress) ++seen_global;
+    return false;
+  });
+  x11::SetWindowRawEventFilter(*w, [&](XEvent& e) {
+    if (e.type != ButtonPress) return false;
+    ++seen_window;
+    return true;  // consumed: no message
+  });
+  MovePointer(150, 150);
+  Click();
+  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+  EXPECT_EQ(seen_global, 1);
+  EXPECT_EQ(seen_window, 1);
+  EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 0);
+  x11::RemoveRawEventFilter(id);
+}
+
+TEST_F(WindowTest, DefaultProcedureHooksDecideFirst) {
+  Recorder& r = NewRecorder();
+  Window* w = MakeWindow({}, &r);
+  std::vector<LResult> hits;
+  auto id = x11::AddDefaultProcedureHook(
+      [&](Window&, Message m, WParam wp, LParam) -> std::optional<LResult> {
+        if (m != WM_NCLBUTTONDOWN) return std::nullopt;
+        hits.push_back(static_cast<LResult>(wp));
+        return 0;
+      });
+  // As the main window does on a release over its bare background.
+  w->Send(WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  EXPECT_EQ(hits, std::vector<LResult>{HTCAPTION});
+  x11::RemoveDefaultProcedureHook(id);
+  w->Send(WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  EXPECT_EQ(hits.size(), 1u);
+}
+
+TEST_F(WindowTest, TitlesAreStoredInGbkAndShownInUtf8) {
+  Recorder& r = NewRecorder();
+  WindowOptions o;
+  o.title = "\xb2\xa5\xb7\xc5";  // "播放" in GBK
+  Window* w = MakeWindow(o, &r);
+  EXPECT_EQ(r.Count(WM_SETTEXT), 0);  // the creation title is no WM_SETTEXT
+  auto net_name = [&] {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(Dpy(), x11::XidOf(*w), XInternAtom(Dpy(), "_NET_WM_NAME", False), 0, 64,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
+    std::string value(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    return value;
+  };
+  EXPECT_EQ(net_name(), "播放");
+  w->SetTitle("Vidmora");
+  EXPECT_EQ(r.Count(WM_SETTEXT), 1);
+  EXPECT_EQ(w->Title(), "Vidmora");
+  EXPECT_EQ(net_name(), "Vidmora");
+}
+
+}  // namespace
+}  // namespace vidmora::platform::testing
