@@ -1,8 +1,8 @@
 // Time to the player's first status line on loopback:
-//   client_chain  - from the hash request (the play button with a magnet
+//   client chain  - from the hash request (the play button with a magnet
 //                   link) through the server's answer, the redirect request
 //                   and the launch, to the first status line;
-//   direct_player - the same player and options started directly on the media
+//   player directly - the same player and options started directly on the media
 //                   address.
 // Prints both medians and their ratio; what the client adds is the
 // difference. Needs an X display (run under xvfb-run).
@@ -102,40 +102,42 @@ struct Rig {
 
 Rig* rig = nullptr;
 
-void ClientChain(benchmark::State& state) {
-    for (auto _ : state) {
-        rig->Settle();
-        const auto start = Clock::now();
-        rig->client->PlayLink("magnet:?xt=urn:btih:" + rig->hash);
-        const double seconds = rig->WaitForStatus(start);
-        if (seconds < 0) {
-            state.SkipWithError("no status line");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        rig->chain.push_back(seconds);
+double RunChain() {
+    rig->Settle();
+    const auto start = Clock::now();
+    rig->client->PlayLink("magnet:?xt=urn:btih:" + rig->hash);
+    const double seconds = rig->WaitForStatus(start);
+    if (seconds >= 0) {
         rig->toAnswer.push_back(std::chrono::duration<double>(rig->answerAt - start).count());
         rig->toFirstOutput.push_back(std::chrono::duration<double>(rig->launchAt - start).count());
     }
+    return seconds;
 }
 
-void DirectPlayer(benchmark::State& state) {
+double RunDirect() {
+    rig->Settle();
+    const auto start = Clock::now();
+    rig->client->player().LaunchPlayer(rig->mediaAddress, rig->client->VideoPanelId());
+    return rig->WaitForStatus(start);
+}
+
+// The two kinds alternate, one of each per iteration, so that both see the
+// same load on the machine. The iteration time is the chain's.
+void ChainThenDirect(benchmark::State& state) {
     for (auto _ : state) {
-        rig->Settle();
-        const auto start = Clock::now();
-        rig->client->player().LaunchPlayer(rig->mediaAddress, rig->client->VideoPanelId());
-        const double seconds = rig->WaitForStatus(start);
-        if (seconds < 0) {
+        const double chain = RunChain();
+        const double direct = RunDirect();
+        if (chain < 0 || direct < 0) {
             state.SkipWithError("no status line");
             break;
         }
-        state.SetIterationTime(seconds);
-        rig->direct.push_back(seconds);
+        state.SetIterationTime(chain);
+        rig->chain.push_back(chain);
+        rig->direct.push_back(direct);
     }
 }
 
-BENCHMARK(ClientChain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(DirectPlayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(ChainThenDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
