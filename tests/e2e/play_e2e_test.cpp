@@ -31,10 +31,15 @@ protected:
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "busy.mp4");
         fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "multi" / "part1.mp4");
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "multi" / "part2.mp4");
-        const std::string make = kServer + " make-torrent " + (dir_ / "multi").string() + " " +
-                                 (dir_ / "multi.torrent").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        std::ofstream(dir_ / "catalogue.txt") << "transcoding busy.mp4\n";
+        fs::create_directories(dir_ / "pack");
+        fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "pack" / "first.mp4");
+        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "pack" / "second.mp4");
+        for (const char* name : {"multi", "pack"}) {
+            const std::string make = kServer + " make-torrent " + (dir_ / name).string() + " " +
+                                     (dir_ / (std::string(name) + ".torrent")).string() + " >/dev/null";
+            ASSERT_EQ(std::system(make.c_str()), 0);
+        }
+        std::ofstream(dir_ / "catalogue.txt") << "transcoding busy.mp4\nlist pack.torrent compact\n";
         std::ofstream(dir_ / "broken.torrent") << "d4:infoi3e";
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -110,6 +115,16 @@ TEST_F(E2eLibrary, AMultiFileTorrentListsItsFilesPlaysTheFirstThenRowTwo) {
     ASSERT_EQ(addresses.size(), 2u) << r.output;
     EXPECT_NE(addresses[0], addresses[1]);
     EXPECT_NE(r.output.find("double-click: row 2"), std::string::npos);
+}
+
+TEST_F(E2eLibrary, ACompactListShowsOneRowAndPlaysTheFirstFile) {
+    const auto r = Play((dir_ / "pack.torrent").string() + " --seconds 4");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("list: 1. first.mp4"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("list: 2."), std::string::npos) << r.output;
+    ASSERT_EQ(Addresses(r.output).size(), 1u) << r.output;
+    ASSERT_FALSE(Times(r.output).empty()) << r.output;
+    EXPECT_EQ(Times(r.output).back().second, 5);
 }
 
 TEST_F(E2eLibrary, ATranscodingItemShowsTheNotice) {
