@@ -13,7 +13,7 @@
 //   update <url path> <file>            serves <file> (and <file>.sig) there
 //   banner <link> <image>               link: <item> or an address;
 //                                       image: a file in the library or an address
-//   recommend <item>                    in this order; none: every item
+//   recommend <item>                    in this order; none: the first 50 by name
 //   name <item> <display name...>       the rest of the line is the name
 //   transcoding <item>                  play answers say "still transcoding"
 //   list <item> spaced|compact          the form of a multi-file item's list

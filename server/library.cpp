@@ -83,10 +83,7 @@ public:
     bool Build(const fs::path& dir, const Catalogue& catalogue) {
         std::error_code ec;
         fs::path root = fs::canonical(dir, ec);
-        if (ec || !fs::is_directory(root, ec)) {
-            Warn(dir.string() + ": not a readable folder");
-            return false;
-        }
+        if (ec || !fs::is_directory(root, ec)) return false;
         lib_.root_ = root;
         ListFiles();
         ReserveCatalogueFiles(catalogue);
@@ -337,6 +334,9 @@ private:
             for (std::size_t i = 0; i < lib_.items_.size(); ++i) lib_.recommended_.push_back(i);
             std::stable_sort(lib_.recommended_.begin(), lib_.recommended_.end(),
                              [&](std::size_t a, std::size_t b) { return lib_.items_[a].name < lib_.items_[b].name; });
+            // The home data must reach the client in one read; a few
+            // kilobytes do, a whole large library would not.
+            if (lib_.recommended_.size() > kDefaultRecommendations) lib_.recommended_.resize(kDefaultRecommendations);
         }
         lib_.version_ = c.version;
         lib_.updateAddress_ = c.updateAddress;

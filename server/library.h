@@ -66,6 +66,9 @@ struct UpdateFile {
     std::filesystem::path path;
 };
 
+// Without "recommend" lines the home data recommends this many items, by name.
+inline constexpr std::size_t kDefaultRecommendations = 50;
+
 bool IsMediaFileName(std::string_view file_name);
 // The Content-Type that goes with a file name's extension.
 std::string MediaContentType(std::string_view file_name);

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "vidmora-server: cannot read the option \"%s\"\n%s", argv[i], kUsage);
+            std::fprintf(stderr, "vidmora-server: cannot read the option \"%s\" (or its value)\n%s",
+                         std::string(arg).c_str(), kUsage);
             return 2;
         }
     }

@@ -134,6 +134,16 @@ TEST(Library, BadTorrentsAndMissingContentAreSkippedWithAWarning) {
     EXPECT_FALSE(Library::Scan(l.Dir() / "no-such-folder", &warnings));
 }
 
+TEST(Library, WithoutRecommendLinesTheFirstItemsByNameAreRecommended) {
+    TempLibrary l;
+    for (int i = 60; i >= 1; --i) l.AddFile("f" + std::to_string(100 + i) + ".mp4", "x");
+    auto library = Library::Scan(l.Dir(), nullptr);
+    ASSERT_TRUE(library);
+    ASSERT_EQ(library->Recommended().size(), kDefaultRecommendations);
+    EXPECT_EQ(library->ItemAt(library->Recommended().front()).name, "f101");
+    EXPECT_EQ(library->ItemAt(library->Recommended().back()).name, "f150");
+}
+
 TEST(Library, FindsAVideoByFileNameOrEd2kHash) {
     auto s = MakeStandardLibrary();
     auto library = Library::Scan(s->library.Dir(), nullptr);

@@ -1,0 +1,101 @@
+#include "platform/argv_launch.h"
+
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+namespace vidmora::platform {
+namespace {
+
+}  // namespace
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty()) continue;  // an empty entry would mean the working folder: not trusted
+        std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+bool LaunchDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    SpawnOptions options;
+    options.die_with_parent = false;  // the opener and what it opens outlive us
+    auto child = SpawnProcess(argv, options);
+    if (!child) return false;
+    const pid_t pid = child->Release();
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+CapturedRun RunAndCapture(const std::vector<std::string>& argv,
+                          const std::function<void()>& wait_step) {
+    CapturedRun run;
+    if (argv.empty()) return run;
+    auto pipe = Pipe::Create();
+    if (!pipe) return run;
+    SpawnOptions options;
+    options.stdout_fd = pipe->write.get();
+    auto child = SpawnProcess(argv, options);
+    pipe->write.reset();
+    if (!child) return run;
+
+    // The run ends when the program exits, not at the end of its output: a
+    // program that leaves a child of its own behind (xclip serving a
+    // selection, for one) may keep the pipe open long after.
+    const int fd = pipe->read.get();
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    auto drain = [&] {
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                run.standard_output.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n == 0;  // true at the end of the output
+        }
+    };
+    bool output_ended = false;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, output_ended ? 0 : 1, 20);
+        if (!output_ended) output_ended = drain();
+        if (auto status = child->TryWait()) {
+            drain();
+            // A program ended by a signal reports 128 + the signal: no answer.
+            run.exit_code = *status < 128 ? *status : -1;
+            return run;
+        }
+        if (wait_step) wait_step();
+    }
+}
+
+}  // namespace vidmora::platform

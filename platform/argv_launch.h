@@ -1,0 +1,40 @@
+// Starting helper programs (the file chooser, the desktop's opener) from an
+// argv array. Nothing here goes through a shell: every argument reaches the
+// program exactly as given, so an address or a path cannot add commands or
+// options of its own.
+//
+// Thread contract: every function may be called from any thread; none keeps
+// state between calls.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vidmora::platform {
+
+// The full path of an executable called `name` in the directories of $PATH
+// (read at the time of the call), or nothing when none is there.
+std::optional<std::string> FindOnPath(const std::string& name);
+
+// Starts argv[0] (a full path) in a session of its own and does not wait for
+// it; the child is reaped in the background when it ends. False when it could
+// not be started.
+bool LaunchDetached(const std::vector<std::string>& argv);
+
+// What a program that was run to its end gave back.
+struct CapturedRun {
+    int exit_code = -1;  // -1 when it could not be started or died of a signal
+    std::string standard_output;
+};
+
+// Runs argv[0] (a full path) with its standard output read into memory and
+// waits for its end. `wait_step` (when given) is called repeatedly while the
+// program runs, so that a caller on the UI thread can keep its windows alive
+// (for instance by running the event loop for a moment); without it the call
+// simply blocks.
+CapturedRun RunAndCapture(const std::vector<std::string>& argv,
+                          const std::function<void()>& wait_step = nullptr);
+
+}  // namespace vidmora::platform

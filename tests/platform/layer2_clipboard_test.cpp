@@ -1,0 +1,130 @@
+// The clipboard against the real xclip, on a private X server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/argv_launch.h"
+#include "platform/clipboard.h"
+#include "tests/platform/own_x_server.h"
+#include "tests/platform/x_pump.h"
+#include "web/encoding.h"
+
+namespace vidmora::platform {
+namespace {
+
+using testing::OwnXServer;
+using namespace std::chrono_literals;
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = server_.Connect();
+        ASSERT_NE(display_, nullptr);
+        auto xclip = FindOnPath("xclip");
+        ASSERT_TRUE(xclip) << "xclip is not installed";
+        xclip_ = *xclip;
+    }
+    void TearDown() override {
+        clipboard_.reset();
+        if (display_) XCloseDisplay(display_);
+    }
+    Clipboard& Board() {
+        if (!clipboard_) clipboard_ = std::make_unique<Clipboard>(display_);
+        return *clipboard_;
+    }
+    // xclip takes the clipboard with these UTF-8 bytes and keeps serving it.
+    void XclipCopies(const std::string& utf8) {
+        Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        const ::Window before = XGetSelectionOwner(display_, clipboard);
+        const std::string file = "/tmp/vidmora-clip-" + std::to_string(::getpid());
+        { std::ofstream(file, std::ios::binary) << utf8; }
+        CapturedRun run = RunAndCapture({xclip_, "-selection", "clipboard", "-i", file});
+        ::unlink(file.c_str());
+        ASSERT_EQ(run.exit_code, 0);
+        // xclip's background half takes the clipboard a moment later.
+        ASSERT_TRUE(testing::PumpUntil(
+            [&] {
+                ::Window owner = XGetSelectionOwner(display_, clipboard);
+                return owner != None && owner != before;
+            },
+            [] {}));
+    }
+    // What xclip reads from the clipboard while we serve it.
+    std::string XclipPastes() {
+        CapturedRun run = RunAndCapture({xclip_, "-selection", "clipboard", "-o"}, [&] {
+            testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); });
+        });
+        EXPECT_EQ(run.exit_code, 0);
+        return run.standard_output;
+    }
+
+    OwnXServer server_;
+    Display* display_ = nullptr;
+    std::unique_ptr<Clipboard> clipboard_;
+    std::string xclip_;
+};
+
+TEST_F(ClipboardTest, TextCopiedElsewhereArrivesAsGbk) {
+    const char* texts[] = {"magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567",
+                           "中文 ed2k://|file|电影.mkv|1|ABC|/", "line one\nline two"};
+    for (const char* utf8 : texts) {
+        XclipCopies(utf8);
+        EXPECT_TRUE(Board().HasText());
+        EXPECT_EQ(Board().GetText(), Gbk(utf8)) << utf8;
+    }
+}
+
+TEST_F(ClipboardTest, TextWeCopyIsPastedElsewhereAsUtf8) {
+    const std::string utf8 = "磁力链 magnet:?xt=urn:btih:ABC 全角　空格";
+    ASSERT_TRUE(Board().SetText(Gbk(utf8)));
+    EXPECT_TRUE(Board().Owned());
+    EXPECT_EQ(XclipPastes(), utf8);
+    // Our own reads do not go through the server.
+    EXPECT_EQ(Board().GetText(), Gbk(utf8));
+}
+
+TEST_F(ClipboardTest, LargeTextsTravelWholeBothWays) {
+    std::string utf8;
+    while (utf8.size() < 600 * 1024) utf8 += "视频地址 http://127.0.0.1:7210/media/0123456789\n";
+    // xclip hands a text this large over in pieces (INCR).
+    XclipCopies(utf8);
+    std::string got = Board().GetText(5s);
+    EXPECT_EQ(got.size(), Gbk(utf8).size());
+    EXPECT_TRUE(got == Gbk(utf8));
+
+    ASSERT_TRUE(Board().SetText(Gbk(utf8)));
+    std::string pasted = XclipPastes();
+    EXPECT_EQ(pasted.size(), utf8.size());
+    EXPECT_TRUE(pasted == utf8);
+}
+
+TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardEndsOurOwnership) {
+    ASSERT_TRUE(Board().SetText("ours"));
+    XclipCopies("theirs");
+    ASSERT_TRUE(testing::PumpUntil([&] { return !Board().Owned(); },
+                                   [&] { testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); }); }));
+    EXPECT_EQ(Board().GetText(), "theirs");
+}
+
+TEST_F(ClipboardTest, NoOwnerOrASilentOwnerGivesTheEmptyTextInBoundedTime) {
+    EXPECT_EQ(Board().GetText(), "");
+    EXPECT_FALSE(Board().HasText());
+
+    // An owner that never answers: a window of another connection that never
+    // reads its events.
+    Display* silent = server_.Connect();
+    ASSERT_NE(silent, nullptr);
+    ::Window w = XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), w, CurrentTime);
+    XSync(silent, False);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Board().GetText(300ms), "");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 290ms);
+    EXPECT_LT(waited, 2s);
+    XCloseDisplay(silent);
+}
+
+}  // namespace
+}  // namespace vidmora::platform

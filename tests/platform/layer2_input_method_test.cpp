@@ -1,0 +1,103 @@
+// The input method with the X library's own compose tables (no input method
+// server runs here): a dead key followed by a letter is a composition that
+// arrives finished, in GBK, through WM_IME_COMPOSITION.
+#include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+#include "platform/input_method.h"
+#include "tests/platform/layer2_ui_fixture.h"
+#include "web/encoding.h"
+
+namespace vidmora::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+class InputMethodTest : public testing::Layer2UiTest {
+protected:
+    InputMethodTest() {
+        // Give a free key the dead acute accent before our connection reads
+        // the keyboard map.
+        ::Display* d = server_.Connect();
+        int min = 0, max = 0;
+        XDisplayKeycodes(d, &min, &max);
+        int per = 0;
+        KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
+        for (int k = max; k >= min && !dead_key_; --k) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i) empty &= map[(k - min) * per + i] == NoSymbol;
+            if (empty) dead_key_ = k;
+        }
+        XFree(map);
+        KeySym dead = XK_dead_acute;
+        XChangeKeyboardMapping(d, dead_key_, 1, &dead, 1);
+        e_key_ = XKeysymToKeycode(d, XK_e);
+        XSync(d, False);
+        XCloseDisplay(d);
+        ::setenv("XMODIFIERS", "@im=none", 1);
+    }
+    void SetUp() override {
+        Layer2UiTest::SetUp();
+        ASSERT_NE(dead_key_, 0);
+        ASSERT_TRUE(InstallInputMethod());
+        WindowOptions o;
+        o.bounds = {100, 100, 300, 200};
+        o.visible = true;
+        o.procedure = [this](Window& w, Message m, WParam wp, LParam lp) -> LResult {
+            if (m == WM_IME_COMPOSITION && (lp & GCS_RESULTSTR)) compositions_.push_back(TakeCompositionResult(w));
+            if (m == WM_CHAR) chars_ += static_cast<char>(wp);
+            return DefaultWindowProcedure(w, m, wp, lp);
+        };
+        window_ = &MakeWindow(o);
+        MovePointer(200, 200);
+        Settle(200ms);
+    }
+    void Tap(int keycode) {
+        XTestFakeKeyEvent(input_, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(input_, keycode, False, CurrentTime);
+        XSync(input_, False);
+    }
+
+    int dead_key_ = 0;
+    int e_key_ = 0;
+    Window* window_ = nullptr;
+    std::vector<std::string> compositions_;
+    std::string chars_;
+};
+
+TEST_F(InputMethodTest, FinishedCompositionArrivesInGbkAndPlainKeysAsCharacters) {
+    Tap(dead_key_);
+    Tap(e_key_);
+    ASSERT_TRUE(RunUntil([&] { return !compositions_.empty(); }, 3s));
+    EXPECT_EQ(compositions_, std::vector<std::string>{Gbk("é")});
+    EXPECT_EQ(chars_, "");
+
+    Tap(e_key_);
+    ASSERT_TRUE(RunUntil([&] { return !chars_.empty(); }, 3s));
+    EXPECT_EQ(chars_, "e");
+    EXPECT_EQ(compositions_.size(), 1u);
+}
+
+TEST_F(InputMethodTest, SwitchedOffTheKeysArriveUnconverted) {
+    SetInputMethodEnabled(*window_, false);
+    EXPECT_FALSE(InputMethodEnabled(*window_));
+    Tap(dead_key_);
+    Tap(e_key_);
+    ASSERT_TRUE(RunUntil([&] { return !chars_.empty(); }, 3s));
+    EXPECT_EQ(chars_, "e");
+    EXPECT_TRUE(compositions_.empty());
+
+    SetInputMethodEnabled(*window_, true);
+    chars_.clear();
+    Tap(dead_key_);
+    Tap(e_key_);
+    ASSERT_TRUE(RunUntil([&] { return !compositions_.empty(); }, 3s));
+    EXPECT_EQ(compositions_.back(), Gbk("é"));
+}
+
+}  // namespace
+}  // namespace vidmora::platform

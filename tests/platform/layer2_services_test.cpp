@@ -1,0 +1,108 @@
+// The clipboard and file drops through the window layer, as the toolkit and
+// the application use them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/argv_launch.h"
+#include "platform/clipboard_text.h"
+#include "platform/file_drop.h"
+#include "tests/platform/layer2_ui_fixture.h"
+#include "web/encoding.h"
+
+namespace vidmora::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using ServicesTest = testing::Layer2UiTest;
+
+TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
+    auto xclip = FindOnPath("xclip");
+    ASSERT_TRUE(xclip);
+    ASSERT_TRUE(SetClipboardText(Gbk("复制的磁力链")));
+    // xclip reads while our loop serves the request.
+    CapturedRun run = RunAndCapture({*xclip, "-selection", "clipboard", "-o"},
+                                    [this] { loop_->ProcessPending(); });
+    EXPECT_EQ(run.standard_output, "复制的磁力链");
+
+    const std::string file = "/tmp/vidmora-services-" + std::to_string(::getpid());
+    { std::ofstream(file) << "粘贴 ed2k://|file|a.mkv|1|A|/"; }
+    ASSERT_EQ(RunAndCapture({*xclip, "-selection", "clipboard", "-i", file}).exit_code, 0);
+    ::unlink(file.c_str());
+    // Once xclip owns the clipboard (and we have heard we lost it) we read its text.
+    ASSERT_TRUE(RunUntil([] { return GetClipboardText() == Gbk("粘贴 ed2k://|file|a.mkv|1|A|/"); }, 3s));
+    EXPECT_TRUE(ClipboardHasText());
+}
+
+// Sends the source side of a drag from a second connection.
+void SendXdnd(::Display* d, ::Window source, ::Window target, const char* type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = XInternAtom(d, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
+    WindowOptions main_options;
+    main_options.bounds = {100, 100, 400, 300};
+    main_options.visible = true;
+    Window& main_window = MakeWindow(main_options);
+    WindowOptions panel_options;
+    panel_options.parent = &main_window;
+    panel_options.bounds = {0, 26, 400, 214};
+    panel_options.visible = true;
+    Window& panel = MakeWindow(panel_options);
+    Settle();
+    std::vector<std::string> on_main, on_panel;
+    RegisterFileDrop(main_window, [&](const std::vector<std::string>& p) { on_main = p; });
+    RegisterFileDrop(panel, [&](const std::vector<std::string>& p) { on_panel = p; });
+
+    ::Display* s = server_.Connect();
+    ::Window source = XCreateSimpleWindow(s, DefaultRootWindow(s), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(s, XInternAtom(s, "XdndSelection", False), source, CurrentTime);
+    const ::Window target = Xid(main_window);
+    const Atom uri_list = XInternAtom(s, "text/uri-list", False);
+    SendXdnd(s, source, target, "XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
+    SendXdnd(s, source, target, "XdndPosition", 0, (200L << 16) | 200, CurrentTime,
+             static_cast<long>(XInternAtom(s, "XdndActionCopy", False)));
+    SendXdnd(s, source, target, "XdndDrop", 0, CurrentTime, 0, 0);
+    const std::string data = "file:///srv/%E7%A7%8D%E5%AD%90/one.torrent\r\nfile:///srv/two.torrent\r\n";
+    bool finished = false;
+    ASSERT_TRUE(RunUntil([&] {
+        while (XPending(s)) {
+            XEvent e;
+            XNextEvent(s, &e);
+            if (e.type == SelectionRequest) {
+                XSelectionRequestEvent& r = e.xselectionrequest;
+                XChangeProperty(s, r.requestor, r.property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = r.requestor;
+                reply.xselection.selection = r.selection;
+                reply.xselection.target = r.target;
+                reply.xselection.property = r.property;
+                reply.xselection.time = r.time;
+                XSendEvent(s, r.requestor, False, NoEventMask, &reply);
+                XFlush(s);
+            } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(s, "XdndFinished", False)) {
+                finished = true;
+            }
+        }
+        return finished;
+    }));
+    EXPECT_EQ(on_panel, (std::vector<std::string>{"/srv/种子/one.torrent", "/srv/two.torrent"}));
+    EXPECT_TRUE(on_main.empty());
+    XCloseDisplay(s);
+}
+
+}  // namespace
+}  // namespace vidmora::platform
