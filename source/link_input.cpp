@@ -1,6 +1,5 @@
 #include "source/link_input.h"
 
-#include <libtorrent/error_code.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 #include "source/builtin_settings.h"
@@ -104,7 +103,6 @@ void OnResultListDoubleClicked(SourceContext& ctx) {
 }
 
 Text ReadTorrentInfoHash(const std::string& path) {
-    lt::error_code ec;
     // Loading limits keep a hostile file from taking the client's memory.
     lt::load_torrent_limits limits;
     limits.max_buffer_size = 64 * 1024 * 1024;
