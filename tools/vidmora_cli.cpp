@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "web/cookies.h"
+#include "tools/playback_commands.h"
 #include "web/encoding.h"
 #include "web/fetch_winhttp.h"
 #include "web/fetch_wininet.h"
@@ -269,6 +270,9 @@ constexpr Command kCommands[] = {
      "[--proxy HOST:PORT] [--timeout S] [--body FILE] URL",
      FetchCommand},
     {"to-gbk-hex", "TEXT", ToGbkHexCommand},
+    {"play", "LINK|FILE.torrent [--quality N] [--seconds S]", vidmora::cli::PlayCommand},
+    {"server-request", "TEXT", vidmora::cli::ServerRequestCommand},
+    {"infohash", "FILE", vidmora::cli::InfohashCommand},
 };
 
 int UsageFailure(const std::string& message) {

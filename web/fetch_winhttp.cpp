@@ -64,7 +64,7 @@ TransferLimits WinHttpTimeLimits(int timeout_seconds) {
     // -1 keeps the request object's own defaults: a minute to connect, half a
     // minute of silence. Otherwise one limit serves resolving, connecting,
     // sending and receiving alike.
-    if (timeout_seconds == -1) return {std::chrono::seconds(60), std::chrono::seconds(30)};
+    if (timeout_seconds == -1) return TransferLimits{};
     std::chrono::milliseconds each =
         timeout_seconds < 1 ? std::chrono::milliseconds(15000) : std::chrono::seconds(timeout_seconds);
     return {each, each};

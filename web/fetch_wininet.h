@@ -50,7 +50,9 @@ struct WinInetRequest {
     Text response_headers;
 
     // --- how long to wait, and how to stop early ---
-    TransferLimits limits{std::chrono::seconds(60), std::chrono::seconds(30)};
+    // A minute to connect and half a minute of silence, as the system's own
+    // request functions allow by default.
+    TransferLimits limits;
     std::stop_token stop;
 };
 

@@ -26,6 +26,32 @@ std::size_t EndOfLast(std::string_view source, std::string_view marker, LetterCa
     return 0;
 }
 
+// The patterns compiled last on this thread. Callers cut many small texts
+// with the same few marker pairs (every row of a result page), and compiling
+// costs more than searching a row.
+const boost::regex& CompiledPattern(const std::string& pattern, boost::regex::flag_type flags) {
+    struct Entry {
+        std::string pattern;
+        boost::regex::flag_type flags;
+        boost::regex expression;
+    };
+    constexpr std::size_t kKept = 16;
+    thread_local std::vector<Entry> kept;
+    thread_local std::size_t next = 0;
+    for (const Entry& entry : kept) {
+        if (entry.flags == flags && entry.pattern == pattern) return entry.expression;
+    }
+    boost::regex expression(pattern, flags);  // throws for a pattern that does not compile
+    if (kept.size() < kKept) {
+        kept.push_back({pattern, flags, std::move(expression)});
+        return kept.back().expression;
+    }
+    Entry& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = {pattern, flags, std::move(expression)};
+    return slot.expression;
+}
+
 }  // namespace
 
 Text TextBetween(std::string_view source, std::string_view left, std::string_view right,
@@ -52,7 +78,7 @@ Text TextBetween(std::string_view source, std::string_view left, std::string_vie
         end = begin + bound;
     }
     try {
-        const boost::regex expression(pattern, flags);
+        const boost::regex& expression = CompiledPattern(pattern, flags);
         if (!all) {
             boost::cmatch match;
             if (!boost::regex_search(begin, end, match, expression)) return nothing;

@@ -1,0 +1,158 @@
+#include "playback/player.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "playback/embedded_player.h"
+#include "playback/player_commands.h"
+
+namespace vidmora {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1023;
+
+bool FolderRunsPrograms(const std::string& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0) return false;
+    return (info.f_flag & ST_NOEXEC) == 0;
+}
+
+// Writes the built-in player to a new dot file in the folder, created
+// exclusively with mode 0700, so nobody can swap or change it between the
+// write and the launch. Empty when that fails.
+std::string WritePlayerFile(const std::string& folder) {
+    const std::string_view bytes = EmbeddedPlayerBytes();
+    if (bytes.empty()) return {};
+    auto file = platform::CreateUniqueFile(folder, ".", ".tmp", 0700);
+    if (!file) return {};
+    if (platform::WriteAll(file->fd.get(), bytes)) return file->path;
+    file->fd.reset();
+    ::unlink(file->path.c_str());
+    return {};
+}
+
+}  // namespace
+
+Player::Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer)
+    : state_(state), seams_(seams), sendToServer_(std::move(sendToServer)),
+      alive_(std::make_shared<Player*>(this)) {
+    // A write to the pipe of a player that has died must not end the client.
+    ::signal(SIGPIPE, SIG_IGN);
+    actions_.closeNotice = [this] { Call(seams_.closeNotice); };
+    actions_.seek = [this](long long value, int type) { SeekPlayer(value, type); };
+    actions_.sendToServer = [this](const Text& text) { Call(sendToServer_, text); };
+    actions_.setTimeLabelText = [this](const Text& text) { Call(seams_.setTimeLabelText, text); };
+    actions_.subfileListCurrentRow = [this] { return Get<int>(seams_.subfileListCurrentRow); };
+}
+
+Player::~Player() {
+    KillPlayer();
+    commandWrite_.reset();
+    if (reader_.joinable()) {
+        reader_.request_stop();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeReader_.get(), &one, sizeof one);
+        reader_.join();
+    }
+    alive_.reset();
+    if (!state_.playerPath.empty() && state_.playerPath != VIDMORA_INSTALLED_PLAYER)
+        ::unlink(state_.playerPath.c_str());
+}
+
+void Player::PreparePlayer() {
+    const std::string folder = platform::TemporaryDirectory();
+    std::string path;
+    // A folder mounted noexec can hold the file but not run it.
+    if (FolderRunsPrograms(folder)) path = WritePlayerFile(folder);
+    state_.playerPath = path.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : path;
+
+    if (!output_) output_ = platform::Pipe::Create();
+    if (!wakeReader_) wakeReader_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!reader_.joinable() && output_ && wakeReader_)
+        reader_ = std::jthread([this](std::stop_token stop) { ReadPlayerOutput(stop); });
+    state_.playState = kStopped;
+}
+
+void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
+    StopPlayback();
+    KillPlayer();
+    commandWrite_.reset();
+    state_.lengthText.clear();
+
+    lastArgv_ = BuildPlayerArgv(state_.playerPath, state_.largeCacheMode, windowId, address);
+    // Each player reads a command pipe of its own: the "stop" above, which
+    // the old player may never have read, must not reach the new one.
+    std::optional<platform::Pipe> command = platform::Pipe::Create();
+    if (output_ && command) {
+        platform::SpawnOptions options;
+        options.stdin_fd = command->read.get();
+        options.stdout_fd = output_->write.get();
+        options.stderr_fd = output_->write.get();
+        options.die_with_parent = true;
+        if (auto process = platform::SpawnProcess(lastArgv_, options)) {
+            process_ = std::move(*process);
+            commandWrite_ = std::move(command->write);
+        }
+    }
+    // A launch that failed leaves the state as if it had worked: the play bar
+    // then shows an empty time.
+    state_.playState = kPlaying;
+}
+
+void Player::KillPlayer() {
+    if (!process_.Valid()) return;
+    process_.Kill();
+    process_.Wait();
+    process_ = platform::Process();
+}
+
+void Player::SendPlayerCommand(std::string_view command) {
+    if (commandWrite_) platform::WriteAll(commandWrite_.get(), command);
+}
+
+void Player::StopPlayback() {
+    state_.playState = kStopped;
+    SendPlayerCommand(kStopCommand);
+}
+
+void Player::TogglePause() {
+    SendPlayerCommand(kPauseCommand);
+    state_.playState = state_.playState == kPlaying ? kPaused : kPlaying;
+}
+
+void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekCommand(value, type)); }
+
+void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
+
+void Player::ReadPlayerOutput(std::stop_token stop) {
+    std::weak_ptr<Player*> alive = alive_;
+    char buffer[kReadBlock + 1];
+    while (!stop.stop_requested()) {
+        pollfd fds[2] = {{output_->read.get(), POLLIN, 0}, {wakeReader_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        const ssize_t n = ::read(output_->read.get(), buffer, kReadBlock);
+        if (n <= 0) continue;
+        std::string block(buffer, static_cast<std::size_t>(n));
+        Call(seams_.postToUi, [alive, block = std::move(block)] {
+            if (auto self = alive.lock()) (*self)->HandleBlock(block);
+        });
+    }
+}
+
+void Player::HandleBlock(const std::string& block) {
+    ApplyPlayerOutput(state_, block, actions_);
+    Call(afterOutput, block);
+}
+
+}  // namespace vidmora

@@ -1,0 +1,84 @@
+// The player process and its two channels: commands go to the player's
+// standard input, everything it prints (standard output and error) comes back
+// through one pipe to a reader thread.
+//
+// Thread contract. Every public function runs on the UI thread. The reader
+// thread only reads the output pipe and posts each block (at most 1023
+// bytes) to the UI thread, where it is applied to AppState in arrival order;
+// it never touches AppState itself. A block posted after the Player is gone
+// is dropped. The destructor ends the player and the reader thread.
+//
+// The output pipe lives as long as the Player: the client keeps its write
+// end open, so the reader blocks rather than seeing an end while no player
+// runs. Each player gets a command pipe of its own, so a command the old
+// player never read (the "stop" of a launch) cannot reach the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/unique_fd.h"
+#include "playback/player_output.h"
+#include "source/app_seams.h"
+#include "source/app_state.h"
+
+namespace vidmora {
+
+class Player {
+public:
+    // sendToServer is used for the request again at an early end of file.
+    Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Writes the built-in player to a new hidden temporary file (mode 0700,
+    // created exclusively), creates the output pipe, starts the reader and
+    // sets playState to 0. When the temporary folder cannot hold or run
+    // programs, the installed player is used instead.
+    void PreparePlayer();
+    // Stops and ends the previous player at once, empties lengthText, starts
+    // a new player on the address drawing into the window; playState 1.
+    void LaunchPlayer(const Text& address, unsigned long windowId);
+    // Ends the last launched player at once (SIGKILL) and reaps it.
+    void KillPlayer();
+    void SendPlayerCommand(std::string_view command);
+    void StopPlayback();
+    void TogglePause();
+    void SeekPlayer(long long value, int type);
+    void SetPlayerVolume(long long value);
+
+    // The argument list of the last launch (for diagnosis and tests).
+    const std::vector<std::string>& LastArgv() const { return lastArgv_; }
+    pid_t PlayerPid() const { return process_.Pid(); }
+    // Called after each block has been applied (observers: the command-line
+    // player, tests).
+    std::function<void(const std::string& block)> afterOutput;
+
+private:
+    void ReadPlayerOutput(std::stop_token stop);
+    void HandleBlock(const std::string& block);
+
+    AppState& state_;
+    AppSeams& seams_;
+    std::function<void(const Text&)> sendToServer_;
+    PlayerOutputActions actions_;
+
+    std::optional<platform::Pipe> output_;
+    platform::UniqueFd commandWrite_;  // the current player's standard input
+    platform::UniqueFd wakeReader_;    // eventfd that ends the reader's wait
+    platform::Process process_;
+    std::vector<std::string> lastArgv_;
+    std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
+    std::jthread reader_;
+};
+
+}  // namespace vidmora

@@ -1,0 +1,34 @@
+// What the player prints, turned into playback state: position, length,
+// buffering, the resume seek and the request again at an early end.
+//
+// Thread contract: ApplyPlayerOutput runs on the UI thread (the reader
+// thread posts each block there); FormatSeconds is stateless.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "source/app_state.h"
+#include "web/text.h"
+
+namespace vidmora {
+
+// "hh:mm:ss", each part two digits at least (hours may have more).
+Text FormatSeconds(long long seconds);
+
+// What handling a block may do beyond AppState.
+struct PlayerOutputActions {
+    std::function<void()> closeNotice;                    // if one is shown
+    std::function<void(long long value, int type)> seek;  // SeekPlayer
+    std::function<void(const Text&)> sendToServer;        // SendToServer
+    std::function<void(const Text&)> setTimeLabelText;
+    std::function<int()> subfileListCurrentRow;           // 1-based, 0 for none
+};
+
+// Handles one block exactly as one read returned it (markers split between
+// two reads are not recognised), in this order: end of file, status line
+// (which ends the handling), notice closing, cache starving, length answer
+// with the resume seek, cache fill.
+void ApplyPlayerOutput(AppState& state, std::string_view block, const PlayerOutputActions& actions);
+
+}  // namespace vidmora

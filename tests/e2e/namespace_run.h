@@ -1,0 +1,52 @@
+// Runs a shell script in a network and PID namespace of its own, so the fixed
+// ports of the server link (7209) and the HTTP side (7210) and the processes a
+// test starts can touch nothing outside it. As root: unshare -n -p -f
+// --mount-proc; otherwise the same inside a user namespace (unshare -r).
+// The script starts with the loopback interface up.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace vidmora::test {
+
+inline std::string UnshareCommand() {
+    return ::geteuid() == 0 ? "unshare -n -p -f --mount-proc" : "unshare -r -n -p -f --mount-proc";
+}
+
+// Whether this machine lets the test make the namespaces (and bring up lo).
+inline bool NamespacesPermitted() {
+    const std::string probe = UnshareCommand() + " sh -c 'ip link set lo up' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+struct ScriptResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// The script runs under /bin/sh with a hard limit of `limitSeconds`.
+inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
+    char path[] = "/tmp/vidmora-e2e-XXXXXX";
+    const int fd = ::mkstemp(path);
+    const std::string body = "ip link set lo up || exit 97\n" + script;
+    [[maybe_unused]] ssize_t n = ::write(fd, body.data(), body.size());
+    ::close(fd);
+    const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +
+                                " sh " + path + " 2>&1";
+    ScriptResult result;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0) result.output.append(buffer, got);
+        const int status = ::pclose(p);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::unlink(path);
+    return result;
+}
+
+}  // namespace vidmora::test

@@ -1,0 +1,158 @@
+// End to end: vidmora-server on a small library and the command-line player
+// (the client's link, answers, session and player in a real window), each
+// test in namespaces of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "source/link_input.h"
+#include "tests/e2e/namespace_run.h"
+
+namespace vidmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
+const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
+const fs::path kFixtures = VIDMORA_SOURCE_DIR "/tests/fixtures";
+
+// The library: a clip to play by magnet link, a two-file torrent, a clip the
+// catalogue marks as still transcoding, and a file that is no torrent.
+class E2eLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("vidmora-e2e-lib-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "multi");
+        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "clip-sound.mp4");
+        fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "busy.mp4");
+        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "multi" / "part1.mp4");
+        fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "multi" / "part2.mp4");
+        fs::create_directories(dir_ / "pack");
+        fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "pack" / "first.mp4");
+        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "pack" / "second.mp4");
+        for (const char* name : {"multi", "pack"}) {
+            const std::string make = kServer + " make-torrent " + (dir_ / name).string() + " " +
+                                     (dir_ / (std::string(name) + ".torrent")).string() + " >/dev/null";
+            ASSERT_EQ(std::system(make.c_str()), 0);
+        }
+        std::ofstream(dir_ / "catalogue.txt") << "transcoding busy.mp4\nlist pack.torrent compact\n";
+        std::ofstream(dir_ / "broken.torrent") << "d4:infoi3e";
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!test::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+    }
+
+    // A loose file's item id: the SHA-1 of its path in the library.
+    static std::string ItemHash(const std::string& relative) {
+        const std::string command = "printf %s '" + relative + "' | sha1sum";
+        std::string out;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char b[128];
+            while (std::fgets(b, sizeof b, p)) out += b;
+            ::pclose(p);
+        }
+        out = out.substr(0, 40);
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    // Starts the server (unless told not to), waits for its link port, then
+    // runs the command-line player with the arguments.
+    static test::ScriptResult Play(const std::string& args) { return test::RunInNamespace(MakeScript(args), 90); }
+    static std::string MakeScript(const std::string& args) {
+        return kServer + " --library " + dir_.string() + " --quiet &\n" +
+               "i=0; while [ $i -lt 100 ] && ! " + kCli + " server-request vmhome >/dev/null 2>&1; do i=$((i+1)); sleep 0.05; done\n" +
+               kCli + " play " + args + "\n";
+    }
+
+    static fs::path dir_;
+};
+
+fs::path E2eLibrary::dir_;
+
+// The "time:" lines as (position, length) pairs.
+std::vector<std::pair<int, int>> Times(const std::string& out) {
+    std::vector<std::pair<int, int>> times;
+    const std::regex line(R"(time: \S* / \S* \((\d+) of (\d+) s\))");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        times.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+    return times;
+}
+
+std::vector<std::string> Addresses(const std::string& out) {
+    std::vector<std::string> found;
+    const std::regex line(R"(address: (http\S+))");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+TEST_F(E2eLibrary, AMagnetLinkPlays) {
+    const auto r = Play("'magnet:?xt=urn:btih:" + ItemHash("clip-sound.mp4") + "' --seconds 5");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("notice: 开始分析视频来源信息,用于加速视频播放..."), std::string::npos);
+    ASSERT_EQ(Addresses(r.output).size(), 1u) << r.output;
+    EXPECT_NE(Addresses(r.output)[0].find("/media/"), std::string::npos);
+    const auto times = Times(r.output);
+    ASSERT_FALSE(times.empty()) << r.output;
+    EXPECT_EQ(times.back().second, 5) << r.output;
+    EXPECT_GT(times.back().first, times.front().first) << r.output;  // the position advances
+}
+
+TEST_F(E2eLibrary, AMultiFileTorrentListsItsFilesPlaysTheFirstThenRowTwo) {
+    const auto r = Play((dir_ / "multi.torrent").string() + " --row 2 --seconds 7");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("list: 1. part1.mp4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("list: 2. part2.mp4"), std::string::npos) << r.output;
+    const auto addresses = Addresses(r.output);
+    ASSERT_EQ(addresses.size(), 2u) << r.output;
+    EXPECT_NE(addresses[0], addresses[1]);
+    EXPECT_NE(r.output.find("double-click: row 2"), std::string::npos);
+}
+
+TEST_F(E2eLibrary, ACompactListShowsOneRowAndPlaysTheFirstFile) {
+    const auto r = Play((dir_ / "pack.torrent").string() + " --seconds 4");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("list: 1. first.mp4"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("list: 2."), std::string::npos) << r.output;
+    ASSERT_EQ(Addresses(r.output).size(), 1u) << r.output;
+    ASSERT_FALSE(Times(r.output).empty()) << r.output;
+    EXPECT_EQ(Times(r.output).back().second, 5);
+}
+
+TEST_F(E2eLibrary, ATranscodingItemShowsTheNotice) {
+    const auto r = Play("'magnet:?xt=urn:btih:" + ItemHash("busy.mp4") + "' --seconds 2");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("notice: 该视频来源里的影片正在转码,暂时无法为你播放!!!"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(Addresses(r.output).empty());
+}
+
+TEST_F(E2eLibrary, ABrokenTorrentAsksWithAnEmptyHashAndFindsNothing) {
+    const auto r = Play((dir_ / "broken.torrent").string() + " --seconds 2");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("notice: 这个信息来源里没有找到影片信息!!!"), std::string::npos) << r.output;
+    EXPECT_TRUE(Addresses(r.output).empty());
+}
+
+TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingOne) {
+    const auto r = test::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-sound.mp4") +
+                                        "' --seconds 1\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto connect = r.output.find("notice: 尝试连接服务器出错,可能服务器在维护！");
+    const auto analysing = r.output.find("notice: 开始分析视频来源信息,用于加速视频播放...");
+    ASSERT_NE(connect, std::string::npos) << r.output;
+    ASSERT_NE(analysing, std::string::npos) << r.output;
+    EXPECT_LT(connect, analysing);
+    EXPECT_TRUE(Addresses(r.output).empty());
+}
+
+}  // namespace
+}  // namespace vidmora

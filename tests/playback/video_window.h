@@ -1,0 +1,69 @@
+// The UI loop, the display connection and a bare window whose child is the
+// video panel, for tests that run the real player.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
+#include "platform/window.h"
+
+namespace vidmora::test {
+
+class VideoWindow {
+public:
+    // Null when there is no X display, with the reason in *error.
+    static std::unique_ptr<VideoWindow> Open(std::string* error) {
+        if (!std::getenv("DISPLAY")) return nullptr;
+        auto w = std::unique_ptr<VideoWindow>(new VideoWindow);
+        // An X server without -noreset refuses connections for a moment
+        // while it resets after its last client left (the previous test).
+        for (int attempt = 0; attempt < 40 && !w->display_; ++attempt) {
+            if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            w->display_ = platform::DisplayConnection::Open(w->loop_, error);
+        }
+        if (!w->display_) return nullptr;
+        platform::WindowOptions top;
+        top.bounds = {0, 0, 640, 400};
+        top.title = "vidmora test";
+        top.visible = true;
+        w->top_ = platform::Window::Create(top, error);
+        platform::WindowOptions panel;
+        panel.parent = w->top_.get();
+        panel.bounds = {0, 0, 640, 400};
+        panel.visible = true;
+        w->panel_ = platform::Window::Create(panel, error);
+        if (!w->top_ || !w->panel_) return nullptr;
+        w->display_->Sync();
+        return w;
+    }
+    ~VideoWindow() {
+        panel_.reset();
+        top_.reset();
+        display_.reset();
+    }
+
+    unsigned long Id() const { return static_cast<unsigned long>(panel_->Handle()); }
+    platform::EventLoop& Loop() { return loop_; }
+    static std::function<void(std::function<void()>)> Poster() {
+        return [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
+    }
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        return loop_.RunUntil(done, timeout);
+    }
+    void RunFor(std::chrono::milliseconds time) { loop_.RunUntil([] { return false; }, time); }
+
+private:
+    VideoWindow() = default;
+    platform::EventLoop loop_;
+    std::unique_ptr<platform::DisplayConnection> display_;
+    std::unique_ptr<platform::Window> top_;
+    std::unique_ptr<platform::Window> panel_;
+};
+
+}  // namespace vidmora::test

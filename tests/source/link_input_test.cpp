@@ -1,0 +1,200 @@
+#include "source/link_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "source/builtin_settings.h"
+#include "tests/source/recording_link.h"
+#include "web/encoding.h"
+
+namespace vidmora {
+namespace {
+
+const Text kHash = "0123456789ABCDEF0123456789ABCDEF01234567";
+
+struct LinkInputFixture : ::testing::Test {
+    AppState state;
+    AppSeams seams;
+    ServerLink link;
+    LinkRequestWorker worker;
+    SourceContext ctx{state, seams, link, worker};
+    std::shared_ptr<std::vector<std::string>> sent = test::RecordSends(link);
+    std::vector<Text> notices;
+    Text box;
+    Text clipboard;
+
+    void SetUp() override {
+        seams.showNotice = [this](const Text& t) { notices.push_back(t); };
+        seams.linkBoxText = [this] { return box; };
+        seams.setLinkBoxText = [this](const Text& t) { box = t; };
+        seams.clipboardText = [this] { return clipboard; };
+    }
+    // The worker's send happens on its thread; waiting for it to end makes
+    // the send visible.
+    void Play() {
+        OnPlayClicked(ctx);
+        worker.Wait();
+    }
+};
+
+TEST(LinkInputDecision, MagnetLinksAndOtherText) {
+    using K = LinkInputDecision;
+    struct Case {
+        Text box;
+        K::Kind kind;
+        Text hash;
+    } cases[] = {
+        {"  magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567  ", K::kHash, kHash},
+        {"MAGNET:?XT=URN:BTIH:" + kHash, K::kHash, kHash},
+        {"magnet:?xt=urn:btih:" + kHash + "&dn=film", K::kHash, kHash},
+        // A 32-character base32 hash alone is too short; with &dn= behind it
+        // its first 40 characters go out, &DN= included.
+        {"magnet:?xt=urn:btih:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", K::kBadMagnet, ""},
+        {"magnet:?xt=urn:btih:ABCDEFGHIJKLMNOPQRSTUVWXYZ234567&dn=longname", K::kHash,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567&DN=LONG"},
+        {Gbk("　") + "magnet:?xt=urn:btih:" + kHash, K::kHash, kHash},
+        {"", K::kNothingEntered, ""},
+        {"   ", K::kNothingEntered, ""},
+        {Gbk(settings::kLinkBoxPlaceholderUtf8), K::kNothingEntered, ""},
+        {"ed2k://|file|a b.avi|1|X|/", K::kLink, ""},
+        {"\t", K::kLink, ""},  // tabs stay, so the text is not empty
+    };
+    for (const Case& c : cases) {
+        const LinkInputDecision d = DecideLinkInput(c.box);
+        EXPECT_EQ(d.kind, c.kind) << c.box;
+        EXPECT_EQ(d.hash, c.hash) << c.box;
+    }
+}
+
+TEST_F(LinkInputFixture, MagnetLinkSendsTheHashRequestAfterTheNotice) {
+    state.subfileGcids = {"old"};
+    box = " magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567 ";
+    Play();
+    ASSERT_EQ(*sent, std::vector<std::string>{"vidmora:" + kHash});
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("开始分析视频来源信息,用于加速视频播放...")});
+    EXPECT_TRUE(state.subfileGcids.Empty());
+}
+
+TEST_F(LinkInputFixture, RefusedInputShowsItsNoticeAndSendsNothing) {
+    for (auto [text, notice] : {std::pair<Text, Text>{"", Gbk("没有输入磁力链!!!")},
+                                {"magnet:?xt=urn:btih:1234", Gbk("输入的磁力链无法分析!!!")}}) {
+        notices.clear();
+        box = text;
+        Play();
+        EXPECT_TRUE(sent->empty());
+        EXPECT_EQ(notices, std::vector<Text>{notice});
+    }
+}
+
+TEST_F(LinkInputFixture, OtherLinksGoWholeAndPercentEncodedBehindThePrefix) {
+    state.subfileNames = {"old"};
+    box = "ed2k://|file|a b.avi|1|X|/";
+    Play();
+    ASSERT_EQ(sent->size(), 1u);
+    const std::string& m = (*sent)[0];
+    EXPECT_EQ(m.rfind(settings::LinkAnalysisPrefix(), 0), 0u);
+    EXPECT_EQ(m.substr(settings::LinkAnalysisPrefix().size()),
+              "%65%64%32%6B%3A%2F%2F%7C%66%69%6C%65%7C%61%20%62%2E%61%76%69%7C%31%7C%58%7C%2F");
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("开始分析视频来源信息,用于加速视频播放...")});
+    EXPECT_TRUE(state.subfileNames.Empty());
+}
+
+TEST_F(LinkInputFixture, ANewPlayEndsThePreviousWorker) {
+    // Two link plays in a row: each sends once, and the second starts only
+    // after the first worker has ended.
+    box = "http://a/1";
+    OnPlayClicked(ctx);
+    box = "http://a/2";
+    OnPlayClicked(ctx);
+    worker.Wait();
+    ASSERT_GE(sent->size(), 1u);
+    ASSERT_LE(sent->size(), 2u);
+    EXPECT_NE(sent->back().find("%32"), std::string::npos);  // "2"
+}
+
+TEST_F(LinkInputFixture, LinkBoxPressTakesTheClipboardOnlyWhenTheBoxHoldsText) {
+    clipboard = "magnet:x";
+    box = "";
+    OnLinkBoxPressed(ctx);
+    EXPECT_EQ(box, "");
+    box = Gbk(settings::kLinkBoxPlaceholderUtf8);
+    OnLinkBoxPressed(ctx);
+    EXPECT_EQ(box, "magnet:x");
+    clipboard = "";
+    OnLinkBoxPressed(ctx);
+    EXPECT_EQ(box, "");
+}
+
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::string& bytes) {
+        char dir[] = "/tmp/vidmora-linktest-XXXXXX";
+        dir_ = ::mkdtemp(dir);
+        path_ = dir_ + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove_all(dir_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string dir_, path_;
+};
+
+// A one-file torrent; the SHA-1 of its info dictionary was worked out apart
+// from the client.
+const std::string kTorrent =
+    "d8:announce20:http://127.0.0.1:1/a4:infod6:lengthi5e4:name8:clip.mp412:piece "
+    "lengthi16384e6:pieces20:AAAAAAAAAAAAAAAAAAAAee";
+const Text kTorrentHash = "A68F6D9B8B1E9CCA4154AFB7C0F51776CA54DCFD";
+
+TEST_F(LinkInputFixture, TorrentFilesSendTheirInfoHash) {
+    TempFile file("Film.TORRENT", kTorrent);
+    OpenTorrentFile(ctx, file.path());
+    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:" + kTorrentHash});
+    EXPECT_TRUE(state.torrentJustOpened);
+    EXPECT_EQ(state.currentTorrent.infoHash, kTorrentHash);
+}
+
+TEST_F(LinkInputFixture, TorrentNameTestAndUnreadableFiles) {
+    TempFile notTorrent("film.avi", kTorrent);
+    OpenTorrentFile(ctx, notTorrent.path());
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("检测该文件不是BT种子!!!")});
+    EXPECT_TRUE(sent->empty());
+    EXPECT_FALSE(state.torrentJustOpened);
+
+    // The name test looks at folders too; the file is no torrent, so the
+    // request goes out with an empty hash.
+    TempFile inFolder("torrents/film.avi", "not bencoded");
+    OpenTorrentFile(ctx, inFolder.path());
+    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:"});
+    EXPECT_EQ(ReadTorrentInfoHash("/nonexistent/x.torrent"), "");
+    EXPECT_EQ(ReadTorrentInfoHash(inFolder.path()), "");
+}
+
+TEST_F(LinkInputFixture, DialogCancelledDoesNothing) {
+    seams.chooseTorrentFile = [] { return Text(); };
+    OnOpenTorrentClicked(ctx);
+    EXPECT_TRUE(sent->empty());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(LinkInputFixture, ResultListDoubleClick) {
+    int row = 0;
+    seams.resultListCurrentRow = [&] { return row; };
+    state.resultHashes = {"aa", "bb"};
+    OnResultListDoubleClicked(ctx);  // no current row
+    row = 3;                         // past the hashes
+    OnResultListDoubleClicked(ctx);
+    EXPECT_TRUE(sent->empty());
+    row = 2;
+    OnResultListDoubleClicked(ctx);
+    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:BB"});
+}
+
+}  // namespace
+}  // namespace vidmora

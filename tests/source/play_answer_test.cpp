@@ -1,0 +1,128 @@
+#include "source/play_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/source/recording_link.h"
+#include "web/encoding.h"
+
+namespace vidmora {
+namespace {
+
+struct PlayAnswerFixture : ::testing::Test {
+    AppState state;
+    AppSeams seams;
+    ServerLink link;
+    LinkRequestWorker worker;
+    SourceContext ctx{state, seams, link, worker};
+    std::shared_ptr<std::vector<std::string>> sent = test::RecordSends(link);
+    std::vector<Text> notices;
+    std::map<int, bool> disabled{{2, false}, {3, false}, {4, true}};
+    std::vector<int> sessions;
+    std::vector<TextList> listFills;
+    int subfileRow = 0;
+
+    void SetUp() override {
+        state.preferredQuality = 1;
+        seams.showNotice = [this](const Text& t) { notices.push_back(t); };
+        seams.setQualityButtonDisabled = [this](int b, bool d) { disabled[b] = d; };
+        seams.startPlaySession = [this](int q) { sessions.push_back(q); };
+        seams.fillSubfileList = [this](const TextList& names) { listFills.push_back(names); };
+        seams.subfileListCurrentRow = [this] { return subfileRow; };
+    }
+};
+
+TEST_F(PlayAnswerFixture, QualityRuleAndButtons) {
+    struct Case {
+        Text answer;
+        int preferred;
+        int played;
+        std::map<int, bool> disabled;
+    } cases[] = {
+        {"a|b|c", 3, 3, {{2, false}, {3, false}, {4, false}}},
+        {"a|b|c", 2, 2, {{2, false}, {3, false}, {4, false}}},
+        {"a|b|c", 1, 1, {{2, false}, {3, false}, {4, false}}},
+        {"a|b|c|d", 3, 3, {{2, false}, {3, false}, {4, false}}},
+        {"a|b", 3, 1, {{2, false}, {3, false}, {4, true}}},
+        {"a|b", 2, 2, {{2, false}, {3, false}, {4, true}}},
+        {"a", 2, 1, {{2, false}, {3, true}, {4, true}}},
+        {"a|b|", 1, 1, {{2, false}, {3, false}, {4, true}}},
+    };
+    for (const Case& c : cases) {
+        sessions.clear();
+        disabled = {{2, false}, {3, false}, {4, false}};
+        state.preferredQuality = c.preferred;
+        HandlePlayAnswer(ctx, c.answer);
+        EXPECT_EQ(sessions, std::vector<int>{c.played}) << c.answer << " preferred " << c.preferred;
+        EXPECT_EQ(disabled, c.disabled) << c.answer;
+    }
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(PlayAnswerFixture, EmptyFirstItemIsTranscoding) {
+    HandlePlayAnswer(ctx, "|b");
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("该视频来源里的影片正在转码,暂时无法为你播放!!!")});
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_EQ(disabled, (std::map<int, bool>{{2, false}, {3, false}, {4, true}}));
+    EXPECT_EQ(state.playAddresses, (TextList{"", "b"}));
+}
+
+TEST_F(PlayAnswerFixture, AddressesKeepDoubleByteCharactersWhole) {
+    // 亅 is GBK 81 7C: its second byte must not split the answer.
+    HandlePlayAnswer(ctx, "http://h/\x81\x7C|http://h/2");
+    EXPECT_EQ(state.playAddresses, (TextList{"http://h/\x81\x7C", "http://h/2"}));
+}
+
+TEST_F(PlayAnswerFixture, CompactListShowsTheFirstNameAndAsksForTheFirstFile) {
+    const Text list =
+        "vidmorac{\"subfiles\":[{\"gcid\":\"G1\",\"name\":\"one.mp4\",\"size\":1},"
+        "{\"GCID\":\"G2\",\"name\":\"two.mp4\",\"size\":2},{\"gcid\":\"G3\",\"name\":\"three.mp4\",\"s\":3}]}";
+    HandleSubfileListCompact(ctx, list);
+    EXPECT_EQ(state.subfileGcids, (TextList{"G1", "G2", "G3"}));
+    EXPECT_EQ(state.subfileNames, (TextList{"one.mp4"}));
+    EXPECT_EQ(*sent, std::vector<std::string>{"G1"});
+    ASSERT_EQ(listFills.size(), 1u);
+    EXPECT_EQ(listFills[0], (TextList{"one.mp4"}));
+
+    // Without any gcid nothing at all happens (a new request empties the
+    // lists; the answer itself does not).
+    sent->clear();
+    state.subfileGcids.Clear();
+    HandleSubfileListCompact(ctx, "vidmorac{}");
+    EXPECT_TRUE(sent->empty());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(PlayAnswerFixture, SpacedListDecodesNamesAndAsksForTheFirstFile) {
+    state.subfileGcids.Clear();
+    const Text list =
+        "vidmora {\"list\": [{\"gcid\": \"G1\", \"name\": \"%E4%B8%AD.mp4\", \"size\": 1}, "
+        "{\"gcid\": \"G2\", \"name\": \"b.mp4\", \"size\": 2}]}";
+    HandleSubfileListSpaced(ctx, list);
+    EXPECT_EQ(state.subfileGcids, (TextList{"G1", "G2"}));
+    EXPECT_EQ(state.subfileNames, (TextList{Gbk("中.mp4"), "b.mp4"}));
+    EXPECT_EQ(*sent, std::vector<std::string>{"G1"});
+    EXPECT_EQ(listFills.size(), 1u);
+
+    // Double-clicking row 2 asks for the second file, as a message of its own.
+    subfileRow = 2;
+    OnSubfileListDoubleClicked(ctx);
+    EXPECT_EQ(*sent, (std::vector<std::string>{"G1", "G2"}));
+    subfileRow = 0;  // no current row
+    OnSubfileListDoubleClicked(ctx);
+    subfileRow = 3;  // past the gcids
+    OnSubfileListDoubleClicked(ctx);
+    EXPECT_EQ(sent->size(), 2u);
+}
+
+TEST_F(PlayAnswerFixture, SpacedListWithoutGcidShowsItsNotice) {
+    HandleSubfileListSpaced(ctx, "vidmora {\"name\": \"a\", }");
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("这个信息来源里没有找到影片信息!!!")});
+    EXPECT_EQ(state.subfileNames, (TextList{"a"}));  // appended before the test
+    EXPECT_TRUE(sent->empty());
+    EXPECT_TRUE(listFills.empty());
+}
+
+}  // namespace
+}  // namespace vidmora

@@ -1,0 +1,185 @@
+#include "tools/playback_commands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
+#include "playback/bare_client.h"
+#include "source/gbk_text.h"
+#include "source/link_input.h"
+#include "source/server_link.h"
+#include "source/tcp_link_transport.h"
+#include "web/encoding.h"
+
+namespace vidmora::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int Fail(const char* usage) {
+    std::fprintf(stderr, "usage: vidmora-cli %s\n", usage);
+    return 2;
+}
+
+void Say(const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool ParseNumber(const char* text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end && *end == '\0' && end != text;
+}
+
+constexpr const char* kPlayUsage = "play LINK|FILE.torrent [--quality N] [--seconds S] [--row N]";
+
+}  // namespace
+
+int InfohashCommand(std::span<char* const> args) {
+    if (args.size() != 1) return Fail("infohash FILE");
+    // Nothing is printed for a file that is no readable torrent.
+    const std::string hash = ReadTorrentInfoHash(args[0]);
+    if (!hash.empty()) Say(hash);
+    return 0;
+}
+
+int ServerRequestCommand(std::span<char* const> args) {
+    if (args.size() != 1) return Fail("server-request TEXT");
+    platform::EventLoop loop;
+    AppSeams seams;
+    bool failed = false;
+    seams.showNotice = [&](const Text& t) {
+        std::fprintf(stderr, "%s\n", GbkToUtf8(t).c_str());
+        failed = true;
+    };
+    ServerLink link;
+    // Every client sends the hello first; the server answers it with the home
+    // data. A request other than the hello goes out after that answer (or
+    // after a short wait), and the next arrival is its answer.
+    const Text request = Utf8ToGbkText(args[0]);
+    const bool helloOnly = request == "vmhome";
+    int arrivals = 0;
+    Text answer;
+    ConnectServer(link, seams, ConnectTcpLink, [&](ByteArray bytes) {
+        if (++arrivals == (helloOnly ? 1 : 2)) answer = DescrambleServerText(CutAtZero(bytes));
+    });
+    if (failed) return 1;
+    if (!helloOnly) {
+        loop.RunUntil([&] { return arrivals >= 1; }, 3s);
+        arrivals = 1;
+        SendToServer(link, request);
+    }
+    if (!loop.RunUntil([&] { return arrivals >= (helloOnly ? 1 : 2); }, 10s)) {
+        std::fputs("vidmora-cli: no answer within 10 seconds\n", stderr);
+        return 1;
+    }
+    Say(GbkToUtf8(answer));
+    return 0;
+}
+
+int PlayCommand(std::span<char* const> args) {
+    std::string target;
+    long quality = 1, seconds = 10, row = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        long* number = a == "--quality" ? &quality : a == "--seconds" ? &seconds : a == "--row" ? &row : nullptr;
+        if (number) {
+            if (i + 1 >= args.size() || !ParseNumber(args[++i], *number)) return Fail(kPlayUsage);
+        } else if (target.empty() && !a.starts_with("--")) {
+            target = a;
+        } else {
+            return Fail(kPlayUsage);
+        }
+    }
+    if (target.empty() || quality < 1 || quality > 3 || seconds < 0) return Fail(kPlayUsage);
+
+    platform::EventLoop loop;
+    std::string error;
+    // An X server without -noreset refuses connections for a moment while it
+    // resets after its last client left.
+    std::unique_ptr<platform::DisplayConnection> display;
+    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(50ms);
+        display = platform::DisplayConnection::Open(loop, &error);
+    }
+    if (!display) {
+        std::fprintf(stderr, "vidmora-cli: no X display (%s)\n", error.c_str());
+        return 1;
+    }
+    auto client = BareClient::Open({});
+    if (!client) {
+        std::fputs("vidmora-cli: cannot make the window\n", stderr);
+        return 1;
+    }
+    AppState& s = client->state;
+    client->onNotice = [](const Text& t) { Say("notice: " + GbkToUtf8(t)); };
+    bool listShown = false;
+    client->onSubfileList = [&](const TextList& names) {
+        listShown = true;
+        for (std::size_t i = 1; i <= names.Count(); ++i)
+            Say("list: " + std::to_string(i) + ". " + GbkToUtf8(names.Item(i)));
+    };
+    int shownState = -1;
+    Text shownAddress;
+    auto report = [&] {
+        if (s.currentAddress != shownAddress) {
+            shownAddress = s.currentAddress;
+            Say("address: " + GbkToUtf8(shownAddress));
+        }
+        if (s.playState != shownState) {
+            shownState = s.playState;
+            Say("state: " + std::to_string(shownState));
+        }
+    };
+    client->onPlayerOutput = report;
+
+    client->Start();
+    s.preferredQuality = static_cast<int>(quality);
+    const std::string lower = [&] {
+        std::string l = target;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return l;
+    }();
+    std::error_code ec;
+    if (lower.ends_with(".torrent") || std::filesystem::is_regular_file(target, ec))
+        client->OpenTorrent(target);
+    else
+        client->PlayLink(Utf8ToGbkText(target));
+    report();
+
+    bool rowClicked = false;
+    loop.AddTimer(500ms, 500ms, [&] {
+        client->Tick();
+        // The double click on a subfile row, once the first file plays.
+        if (row > 0 && listShown && !rowClicked && s.lengthSeconds > 0) {
+            rowClicked = true;
+            Say("double-click: row " + std::to_string(row));
+            client->DoubleClickSubfileRow(static_cast<int>(row));
+        }
+    });
+    loop.AddTimer(50ms, 50ms, report);
+    loop.AddTimer(1000ms, 1000ms, [&] {
+        if (s.playState != kStopped)
+            Say("time: " + s.positionText + " / " + s.lengthText + " (" + std::to_string(s.positionSeconds) +
+                " of " + std::to_string(s.lengthSeconds) + " s)");
+    });
+    loop.AddTimer(std::chrono::seconds(seconds), 0ms, [&] {
+        client->player().StopPlayback();
+        report();
+        loop.Quit(0);
+    });
+    loop.Run();
+    client->player().KillPlayer();
+    client.reset();
+    return 0;
+}
+
+}  // namespace vidmora::cli
