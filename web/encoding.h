@@ -29,6 +29,9 @@ std::string U16ToUtf8(std::u16string_view utf16);
 std::u16string GbkToU16(std::string_view gbk);
 Text U16ToGbk(std::u16string_view utf16);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t code_point);
+
 // The GBK form of a UTF-8 literal from our own sources, e.g. Gbk("首页展示").
 // Source files stay UTF-8; this is the one way Chinese literals become GBK.
 Text Gbk(std::string_view utf8_literal);

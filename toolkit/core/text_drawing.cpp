@@ -9,6 +9,7 @@
 
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/image.h"
+#include "web/encoding.h"
 
 namespace vidmora::toolkit {
 
@@ -29,24 +30,6 @@ struct PreparedText {
     std::vector<int> byteOfUnit;  // size = units + 1
     std::vector<std::pair<int, int>> underlined;
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 PreparedText Prepare(std::u16string_view text, int hotkeyPrefix) {
     PreparedText p;
