@@ -3,9 +3,20 @@
 // translucent panel with children, a disabled control, and keyboard focus
 // by Tab. Runs until the window is closed, or for the given seconds:
 //   build/tests/toolkit/toolkit_demo [seconds]
+//
+// Without a compositor (Xvfb, a bare X server) a layered window shows
+// opaque and its shadow margin is cut away, so a screenshot cannot show the
+// layered look. The snapshot mode makes the host layered, lets it compose,
+// starts a hover cross-fade and a slide, and writes the host's own ARGB
+// back buffer, alpha and all, over a light checker board, with its top-left
+// corner enlarged beside it:
+//   build/tests/toolkit/toolkit_demo --snapshot FILE.png [MID-FILE.png]
+// FILE shows the look once the transitions are done; MID-FILE, when given,
+// a frame from the middle of them.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +25,7 @@
 #include "platform/event_loop.h"
 #include "platform/window.h"
 #include "toolkit/controls/frame_button.h"
+#include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
@@ -45,6 +57,23 @@ public:
         case vt::EvTransitionEnd: SetTransition(0); return 0;
         default: return -1;
         }
+    }
+
+    // Changes the hover look through a transition of the given style
+    // (0 cross-fade, 1-4 slides) over `frames` frames.
+    void AnimateHover(bool hover, int style, int frames, int interval_ms) {
+        TransitionStyle(style);
+        hover_ = hover;
+        SetTransition(frames, interval_ms);
+        Paint();
+    }
+
+    // Changes the caption through a transition of the given style.
+    void AnimateCaption(std::u16string text, int style, int frames, int interval_ms) {
+        text_ = std::move(text);
+        TransitionStyle(style);
+        SetTransition(frames, interval_ms);
+        Paint();
     }
 
 private:
@@ -102,10 +131,68 @@ public:
     }
 };
 
+// Writes the host's back buffer, with its alpha, over a light checker board
+// with a margin around it, so the shadow and the rounded corners show; to
+// its right, the top-left corner of the window eight times enlarged.
+bool WriteSnapshot(const vt::HostWindow& host, const char* path) {
+    cairo_surface_t* back = host.back_buffer();
+    if (!back) return false;
+    cairo_surface_flush(back);
+    constexpr int kMargin = 24, kCell = 12, kZoom = 8, kCorner = 20;
+    int w = cairo_image_surface_get_width(back), h = cairo_image_surface_get_height(back);
+    int out_w = w + 3 * kMargin + kZoom * kCorner, out_h = h + 2 * kMargin;
+    vt::SurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, out_w, out_h));
+    vt::ContextPtr cr(cairo_create(out.get()));
+    cairo_set_source_rgb(cr.get(), 0.96, 0.96, 0.96);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0.86, 0.86, 0.86);
+    for (int y = 0; y < out_h; y += kCell)
+        for (int x = (y / kCell % 2) * kCell; x < out_w; x += 2 * kCell)
+            cairo_rectangle(cr.get(), x, y, kCell, kCell);
+    cairo_fill(cr.get());
+    cairo_set_source_surface(cr.get(), back, kMargin, kMargin);
+    cairo_paint(cr.get());
+
+    // The enlarged corner, pixels kept square.
+    int zx = w + 2 * kMargin, zy = kMargin;
+    cairo_save(cr.get());
+    cairo_rectangle(cr.get(), zx, zy, kZoom * kCorner, kZoom * kCorner);
+    cairo_clip(cr.get());
+    cairo_translate(cr.get(), zx, zy);
+    cairo_scale(cr.get(), kZoom, kZoom);
+    cairo_set_source_surface(cr.get(), back, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr.get());
+    cairo_restore(cr.get());
+    cairo_set_source_rgb(cr.get(), 0.45, 0.45, 0.45);
+    cairo_set_line_width(cr.get(), 1);
+    cairo_rectangle(cr.get(), zx - 0.5, zy - 0.5, kZoom * kCorner + 1, kZoom * kCorner + 1);
+    cairo_stroke(cr.get());
+    cairo_surface_flush(out.get());
+    cairo_status_t status = cairo_surface_write_to_png(out.get(), path);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "toolkit_demo: cannot write %s: %s\n", path, cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
+    const char* snapshot = nullptr;
+    const char* mid_snapshot = nullptr;
+    int seconds = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--snapshot") == 0) {
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: toolkit_demo --snapshot FILE.png [MID-FILE.png]\n");
+            return 2;
+        }
+        snapshot = argv[2];
+        mid_snapshot = argc > 3 ? argv[3] : nullptr;
+    } else if (argc > 1) {
+        seconds = std::atoi(argv[1]);
+    }
     vp::EventLoop loop;
     std::string error;
     auto display = vp::DisplayConnection::Open(loop, &error);
@@ -132,6 +219,11 @@ int main(int argc, char** argv) {
     options.colour = 0x7A4A1E;  // COLORREF: a deep blue
     options.frame_flags = vt::frame::kClose | vt::frame::kMaximize | vt::frame::kMinimize;
     options.resizable = true;
+    if (snapshot) {
+        // Layered, with the rounded look and the shadow in its margin.
+        options.window_alpha = 240;
+        options.frame_style = 7;
+    }
     host.Attach(port, options);
 
     std::vector<std::unique_ptr<vt::Control>> controls;
@@ -164,6 +256,25 @@ int main(int argc, char** argv) {
     // The first control has the focus, to show the focus ring.
     host.FocusControl(controls[0]->GetHandle(), true);
     loop.ProcessPending();
+
+    if (snapshot) {
+        using namespace std::chrono_literals;
+        loop.RunUntil([] { return false; }, 500ms);  // the show animation
+        auto* search = static_cast<DemoButton*>(controls[1].get());
+        auto* child = static_cast<DemoButton*>(controls[5].get());
+        constexpr int kFrames = 10;
+        search->AnimateHover(true, 0, kFrames, 40);
+        child->AnimateCaption(u"Slid in", 1, kFrames, 40);
+        bool ok = true;
+        if (mid_snapshot) {
+            bool mid = loop.RunUntil([&] { return search->TransitionFrame() >= kFrames / 2; }, 3000ms);
+            ok = mid && WriteSnapshot(host, mid_snapshot);
+        }
+        bool done = loop.RunUntil([&] { return !search->InTransition() && !child->InTransition(); }, 3000ms);
+        loop.RunUntil([] { return false; }, 100ms);
+        ok = done && WriteSnapshot(host, snapshot) && ok;
+        return ok ? 0 : 1;
+    }
 
     if (seconds > 0)
         loop.RunUntil([&] { return !window->IsAlive(); }, std::chrono::seconds(seconds));
