@@ -19,21 +19,25 @@ namespace fs = std::filesystem;
 const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
 const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
 const fs::path kFixtures = VIDMORA_SOURCE_DIR "/tests/fixtures";
+constexpr int kLongClipSeconds = 20;  // clip-long.mp4
 
 // The library: a clip to play by magnet link, a two-file torrent, a clip the
-// catalogue marks as still transcoding, and a file that is no torrent.
+// catalogue marks as still transcoding, and a file that is no torrent. The
+// files whose length a test needs are the 20-second clip: the client keeps
+// asking for the length while the clip plays, and on a busy machine the
+// answers of a 5-second clip can all be lost.
 class E2eLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = fs::temp_directory_path() / ("vidmora-e2e-lib-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "multi");
-        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "clip-sound.mp4");
+        fs::copy_file(kFixtures / "clip-long.mp4", dir_ / "clip-long.mp4");
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "busy.mp4");
-        fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "multi" / "part1.mp4");
+        fs::copy_file(kFixtures / "clip-long.mp4", dir_ / "multi" / "part1.mp4");
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "multi" / "part2.mp4");
         fs::create_directories(dir_ / "pack");
-        fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "pack" / "first.mp4");
+        fs::copy_file(kFixtures / "clip-long.mp4", dir_ / "pack" / "first.mp4");
         fs::copy_file(kFixtures / "clip-sound.mp4", dir_ / "pack" / "second.mp4");
         for (const char* name : {"multi", "pack"}) {
             const std::string make = kServer + " make-torrent " + (dir_ / name).string() + " " +
@@ -102,7 +106,7 @@ std::vector<std::string> Addresses(const std::string& out) {
 }
 
 TEST_F(E2eLibrary, AMagnetLinkPlays) {
-    const auto r = Play("'magnet:?xt=urn:btih:" + ItemHash("clip-sound.mp4") + "' --until-position 2 --seconds 60");
+    const auto r = Play("'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") + "' --until-position 2 --seconds 60");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("notice: 开始分析视频来源信息,用于加速视频播放..."), std::string::npos);
@@ -110,7 +114,7 @@ TEST_F(E2eLibrary, AMagnetLinkPlays) {
     EXPECT_NE(Addresses(r.output)[0].find("/media/"), std::string::npos);
     const auto times = Times(r.output);
     ASSERT_FALSE(times.empty());
-    EXPECT_EQ(times.back().second, 5);
+    EXPECT_EQ(times.back().second, kLongClipSeconds);
     EXPECT_GT(times.back().first, times.front().first);  // the position advances
 }
 
@@ -134,7 +138,7 @@ TEST_F(E2eLibrary, ACompactListShowsOneRowAndPlaysTheFirstFile) {
     EXPECT_EQ(r.output.find("list: 2."), std::string::npos);
     ASSERT_EQ(Addresses(r.output).size(), 1u);
     ASSERT_FALSE(Times(r.output).empty());
-    EXPECT_EQ(Times(r.output).back().second, 5);
+    EXPECT_EQ(Times(r.output).back().second, kLongClipSeconds);
 }
 
 TEST_F(E2eLibrary, ATranscodingItemShowsTheNotice) {
@@ -154,7 +158,7 @@ TEST_F(E2eLibrary, ABrokenTorrentAsksWithAnEmptyHashAndFindsNothing) {
 }
 
 TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingOne) {
-    const auto r = test::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-sound.mp4") +
+    const auto r = test::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
                                         "' --seconds 1\n");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
@@ -178,7 +182,7 @@ TEST_F(E2eLibrary, AClientEndedByASignalRemovesItsPlayerCopy) {
         // A background job starts with SIGINT ignored; env gives it back.
         const auto r = test::RunInNamespace(
             "out=\"$TMPDIR/../cli.out\"\n"
-            "env --default-signal=INT " + kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-sound.mp4") +
+            "env --default-signal=INT " + kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
             "' --seconds 60 >\"$out\" 2>&1 &\n"
             "i=0; until grep -q notice: \"$out\" || [ $i -ge 300 ]; do i=$((i+1)); sleep 0.1; done\n"
             "echo \"copies while it runs: $(ls -A \"$TMPDIR\" | wc -l)\"\n"
