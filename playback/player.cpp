@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "playback/embedded_player.h"
 #include "playback/player_commands.h"
+#include "playback/removal_at_termination.h"
 
 namespace vidmora {
 
@@ -26,15 +27,18 @@ bool FolderRunsPrograms(const std::string& folder) {
 
 // Writes the built-in player to a new dot file in the folder, created
 // exclusively with mode 0700, so nobody can swap or change it between the
-// write and the launch. Empty when that fails.
+// write and the launch. Empty when that fails. From its creation on, the file
+// is also removed when a signal ends the process.
 std::string WritePlayerFile(const std::string& folder) {
     const std::string_view bytes = EmbeddedPlayerBytes();
     if (bytes.empty()) return {};
     auto file = platform::CreateUniqueFile(folder, ".", ".tmp", 0700);
     if (!file) return {};
+    RemoveAtTermination(file->path);
     if (platform::WriteAll(file->fd.get(), bytes)) return file->path;
     file->fd.reset();
     ::unlink(file->path.c_str());
+    ForgetAtTermination(file->path);
     return {};
 }
 
@@ -62,16 +66,23 @@ Player::~Player() {
         reader_.join();
     }
     alive_.reset();
-    if (!state_.playerPath.empty() && state_.playerPath != VIDMORA_INSTALLED_PLAYER)
-        ::unlink(state_.playerPath.c_str());
+    RemoveCopy();
+}
+
+void Player::RemoveCopy() {
+    if (copyPath_.empty()) return;
+    ::unlink(copyPath_.c_str());
+    ForgetAtTermination(copyPath_);
+    copyPath_.clear();
 }
 
 void Player::PreparePlayer() {
+    // A second preparation replaces the copy rather than leaving it behind.
+    RemoveCopy();
     const std::string folder = platform::TemporaryDirectory();
-    std::string path;
     // A folder mounted noexec can hold the file but not run it.
-    if (FolderRunsPrograms(folder)) path = WritePlayerFile(folder);
-    state_.playerPath = path.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : path;
+    if (FolderRunsPrograms(folder)) copyPath_ = WritePlayerFile(folder);
+    state_.playerPath = copyPath_.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : copyPath_;
 
     if (!output_) output_ = platform::Pipe::Create();
     if (!wakeReader_) wakeReader_.reset(::eventfd(0, EFD_CLOEXEC));

@@ -43,7 +43,8 @@ public:
     // Writes the built-in player to a new hidden temporary file (mode 0700,
     // created exclusively), creates the output pipe, starts the reader and
     // sets playState to 0. When the temporary folder cannot hold or run
-    // programs, the installed player is used instead.
+    // programs, the installed player is used instead. The copy is removed
+    // with the Player, or when a signal such as SIGTERM ends the process.
     void PreparePlayer();
     // Stops and ends the previous player at once, empties lengthText, starts
     // a new player on the address drawing into the window; playState 1.
@@ -66,6 +67,7 @@ public:
 private:
     void ReadPlayerOutput(std::stop_token stop);
     void HandleBlock(const std::string& block);
+    void RemoveCopy();
 
     AppState& state_;
     AppSeams& seams_;
@@ -77,6 +79,7 @@ private:
     platform::UniqueFd wakeReader_;    // eventfd that ends the reader's wait
     platform::Process process_;
     std::vector<std::string> lastArgv_;
+    std::string copyPath_;  // the private copy this Player wrote, if any
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
     std::jthread reader_;
 };

@@ -1,5 +1,7 @@
 #include "tools/playback_commands.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +41,40 @@ bool ParseNumber(const char* text, long& out) {
     return end && *end == '\0' && end != text;
 }
 
-constexpr const char* kPlayUsage = "play LINK|FILE.torrent [--quality N] [--seconds S] [--row N]";
+constexpr const char* kPlayUsage =
+    "play LINK|FILE.torrent [--quality N] [--seconds S] [--row N] [--until-position P]";
+
+// Whether a play has gone far enough to end early: its length is known and
+// its position has reached the goal. A new player shows the position of the
+// one before it until its own first status line, so a play counts only once
+// its own position has been seen below the goal.
+class PositionGoal {
+public:
+    explicit PositionGoal(long seconds) : seconds_(seconds) {}
+
+    // Called whenever the state may have changed.
+    void Observe(pid_t player, long long position) {
+        if (player != player_) {
+            player_ = player;
+            seenBelow_ = false;
+        }
+        if (position < seconds_) seenBelow_ = true;
+    }
+    // Plays from now on count; the one running now does not (the first file
+    // of a list, before the row the caller asked for).
+    void OnlyLaterPlays() { skipped_ = player_; }
+
+    bool Reached(const AppState& s) const {
+        return seconds_ > 0 && player_ > 0 && player_ != skipped_ && seenBelow_ && !s.lengthText.empty() &&
+               s.positionSeconds >= seconds_;
+    }
+
+private:
+    long seconds_;
+    pid_t player_ = -1;
+    pid_t skipped_ = -1;
+    bool seenBelow_ = false;
+};
 
 }  // namespace
 
@@ -87,10 +122,16 @@ int ServerRequestCommand(std::span<char* const> args) {
 
 int PlayCommand(std::span<char* const> args) {
     std::string target;
-    long quality = 1, seconds = 10, row = 0;
+    // --seconds is the length of the run, or its upper bound with
+    // --until-position (with --row: the row's file must get there).
+    long quality = 1, seconds = 10, row = 0, untilPosition = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        long* number = a == "--quality" ? &quality : a == "--seconds" ? &seconds : a == "--row" ? &row : nullptr;
+        long* number = a == "--quality"          ? &quality
+                       : a == "--seconds"        ? &seconds
+                       : a == "--row"            ? &row
+                       : a == "--until-position" ? &untilPosition
+                                                 : nullptr;
         if (number) {
             if (i + 1 >= args.size() || !ParseNumber(args[++i], *number)) return Fail(kPlayUsage);
         } else if (target.empty() && !a.starts_with("--")) {
@@ -99,17 +140,18 @@ int PlayCommand(std::span<char* const> args) {
             return Fail(kPlayUsage);
         }
     }
-    if (target.empty() || quality < 1 || quality > 3 || seconds < 0) return Fail(kPlayUsage);
+    if (target.empty() || quality < 1 || quality > 3 || seconds < 0 || untilPosition < 0)
+        return Fail(kPlayUsage);
 
     platform::EventLoop loop;
     std::string error;
     // An X server without -noreset refuses connections for a moment while it
-    // resets after its last client left.
+    // resets after its last client left; a busy one may take longer.
     std::unique_ptr<platform::DisplayConnection> display;
-    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(50ms);
-        display = platform::DisplayConnection::Open(loop, &error);
-    }
+    const auto displayDeadline = std::chrono::steady_clock::now() + 10s;
+    while (!(display = platform::DisplayConnection::Open(loop, &error)) &&
+           std::chrono::steady_clock::now() < displayDeadline)
+        std::this_thread::sleep_for(50ms);
     if (!display) {
         std::fprintf(stderr, "vidmora-cli: no X display (%s)\n", error.c_str());
         return 1;
@@ -129,7 +171,9 @@ int PlayCommand(std::span<char* const> args) {
     };
     int shownState = -1;
     Text shownAddress;
+    PositionGoal goal(untilPosition);
     auto report = [&] {
+        goal.Observe(client->player().PlayerPid(), s.positionSeconds);
         if (s.currentAddress != shownAddress) {
             shownAddress = s.currentAddress;
             Say("address: " + GbkToUtf8(shownAddress));
@@ -161,21 +205,29 @@ int PlayCommand(std::span<char* const> args) {
         // The double click on a subfile row, once the first file plays.
         if (row > 0 && listShown && !rowClicked && s.lengthSeconds > 0) {
             rowClicked = true;
+            goal.OnlyLaterPlays();
             Say("double-click: row " + std::to_string(row));
             client->DoubleClickSubfileRow(static_cast<int>(row));
         }
     });
     loop.AddTimer(50ms, 50ms, report);
-    loop.AddTimer(1000ms, 1000ms, [&] {
-        if (s.playState != kStopped)
-            Say("time: " + s.positionText + " / " + s.lengthText + " (" + std::to_string(s.positionSeconds) +
-                " of " + std::to_string(s.lengthSeconds) + " s)");
-    });
-    loop.AddTimer(std::chrono::seconds(seconds), 0ms, [&] {
+    auto finish = [&] {
         client->player().StopPlayback();
         report();
         loop.Quit(0);
+    };
+    loop.AddTimer(1000ms, 1000ms, [&] {
+        if (s.playState == kStopped) return;
+        Say("time: " + s.positionText + " / " + s.lengthText + " (" + std::to_string(s.positionSeconds) + " of " +
+            std::to_string(s.lengthSeconds) + " s)");
+        // Checked here, so that the last time line shows the goal reached.
+        report();
+        if ((row == 0 || rowClicked) && goal.Reached(s)) {
+            Say("reached: " + std::to_string(untilPosition) + " s");
+            finish();
+        }
     });
+    loop.AddTimer(std::chrono::seconds(seconds), 0ms, finish);
     loop.Run();
     client->player().KillPlayer();
     client.reset();

@@ -270,7 +270,8 @@ constexpr Command kCommands[] = {
      "[--proxy HOST:PORT] [--timeout S] [--body FILE] URL",
      FetchCommand},
     {"to-gbk-hex", "TEXT", ToGbkHexCommand},
-    {"play", "LINK|FILE.torrent [--quality N] [--seconds S]", vidmora::cli::PlayCommand},
+    {"play", "LINK|FILE.torrent [--quality N] [--seconds S] [--row N] [--until-position P]",
+     vidmora::cli::PlayCommand},
     {"server-request", "TEXT", vidmora::cli::ServerRequestCommand},
     {"infohash", "FILE", vidmora::cli::InfohashCommand},
 };

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vidmora::test {
@@ -28,16 +31,23 @@ struct ScriptResult {
     std::string output;  // standard output and error together
 };
 
-// The script runs under /bin/sh with a hard limit of `limitSeconds`.
+// The script runs under /bin/sh with a hard limit of `limitSeconds`, with
+// TMPDIR set to a new empty folder of its own ("$TMPDIR" in the script),
+// which is removed afterwards with whatever the processes left in it (a
+// process killed at the namespace's end or by the limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
-    char path[] = "/tmp/vidmora-e2e-XXXXXX";
-    const int fd = ::mkstemp(path);
-    const std::string body = "ip link set lo up || exit 97\n" + script;
-    [[maybe_unused]] ssize_t n = ::write(fd, body.data(), body.size());
-    ::close(fd);
-    const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +
-                                " sh " + path + " 2>&1";
     ScriptResult result;
+    std::string folder = (std::filesystem::temp_directory_path() / "vidmora-e2e-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
+        result.output = "cannot make a temporary folder";
+        return result;
+    }
+    const std::string scriptPath = folder + "/script.sh";
+    const std::string tmp = folder + "/tmp";
+    std::filesystem::create_directory(tmp);
+    std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n" << script;
+    const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +
+                                " sh " + scriptPath + " 2>&1";
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[4096];
         std::size_t got;
@@ -45,7 +55,8 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
         const int status = ::pclose(p);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    ::unlink(path);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return result;
 }
 
