@@ -1,10 +1,12 @@
-# vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>])
+# vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>]
+#                  [TIMEOUT <seconds>] [SERIAL])
 #
 # Builds one GoogleTest executable and registers each of its tests with ctest
 # under the area's label. Tests are listed when ctest runs (PRE_TEST), not at
-# build time, so tests that need an X server build without one.
+# build time, so tests that need an X server build without one. SERIAL tests
+# run alone: a real player on a loaded machine misses its time budget.
 function(vidmora_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "vidmora_add_test(${name}): LABEL is required")
   endif()
@@ -17,7 +19,11 @@ function(vidmora_add_test name)
   target_compile_definitions(${name} PRIVATE
     VIDMORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VIDMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(serial FALSE)
+  if(T_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
