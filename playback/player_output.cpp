@@ -105,12 +105,18 @@ void ApplyPlayerOutput(AppState& s, std::string_view block, const PlayerOutputAc
 
     if (Contains(chunk, "End of file")) HandleEndOfFile(s, actions);
 
+    // A status line ends the block, but a length answer sharing the read with
+    // one is still taken: this player prints a status line every frame, so on
+    // a busy machine nearly every answer arrives beside one and the length
+    // (and the resume seek waiting for it) would never come.
     if (Contains(chunk, "A:")) {
         SetPosition(s, IntegerValue(TextBetween(chunk, "A:", " V:")));
+        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, chunk, actions);
         return;
     }
     if (const std::size_t at = VideoOnlyStatusAt(chunk); at != std::string_view::npos) {
         SetPosition(s, IntegerValue(chunk.substr(at)));
+        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, chunk, actions);
         return;
     }
 

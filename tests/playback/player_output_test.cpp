@@ -71,9 +71,13 @@ TEST_F(ReaderFixture, LengthAnswer) {
     // Another answer before it in the same block does not hide the value.
     Feed("ANS_TIME_POSITION=3.4\nANS_LENGTH=10.00\n");
     EXPECT_EQ(s.lengthSeconds, 10);
-    // A length answer and a status line in one block: the status line wins.
+    // A length answer and a status line in one block: both are taken.
     Feed("ANS_LENGTH=99.0\nA:   1.0 V:   1.0 A-V:");
-    EXPECT_EQ(s.lengthSeconds, 10);
+    EXPECT_EQ(s.lengthSeconds, 99);
+    EXPECT_EQ(s.positionSeconds, 1);
+    Feed("ANS_LENGTH=98.0\nV:   2.0   3/  3 ");
+    EXPECT_EQ(s.lengthSeconds, 98);
+    EXPECT_EQ(s.positionSeconds, 2);
     EXPECT_TRUE(seeks.empty());
 }
 
