@@ -6,7 +6,7 @@
 
 #include "platform/x_error_trap.h"
 #include "platform/x_wait.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

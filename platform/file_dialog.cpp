@@ -2,8 +2,8 @@
 
 #include "platform/argv_launch.h"
 #include "platform/event_loop.h"
-#include "web/encoding.h"
-#include "web/text.h"
+#include "text/encoding.h"
+#include "text/text.h"
 
 namespace vidmora::platform {
 

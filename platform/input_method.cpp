@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/x11_internal.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/shell_open.h"
 
 #include "platform/argv_launch.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vidmora::platform {
 

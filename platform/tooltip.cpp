@@ -9,7 +9,7 @@
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/x11_internal.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

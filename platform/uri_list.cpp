@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "web/percent_coding.h"
+#include "text/percent_coding.h"
 
 namespace vidmora::platform {
 namespace {

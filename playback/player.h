@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 #include "playback/player_output.h"
 #include "source/app_seams.h"
 #include "source/app_state.h"
@@ -75,8 +75,8 @@ private:
     PlayerOutputActions actions_;
 
     std::optional<platform::Pipe> output_;
-    platform::UniqueFd commandWrite_;  // the current player's standard input
-    platform::UniqueFd wakeReader_;    // eventfd that ends the reader's wait
+    UniqueFd commandWrite_;  // the current player's standard input
+    UniqueFd wakeReader_;    // eventfd that ends the reader's wait
     platform::Process process_;
     std::vector<std::string> lastArgv_;
     std::string copyPath_;  // the private copy this Player wrote, if any

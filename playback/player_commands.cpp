@@ -1,6 +1,6 @@
 #include "playback/player_commands.h"
 
-#include "web/percent_coding.h"
+#include "text/percent_coding.h"
 
 namespace vidmora {
 

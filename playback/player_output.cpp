@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "web/encoding.h"
-#include "web/text_between.h"
+#include "text/encoding.h"
+#include "text/text_between.h"
 
 namespace vidmora {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "server/ids.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::server {
 namespace {

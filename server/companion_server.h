@@ -20,16 +20,20 @@
 #include "server/library.h"
 #include "server/request_handler.h"
 #include "server/wire_server.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 
 namespace vidmora::server {
+
+// The ports the client is built to find the server on.
+inline constexpr std::uint16_t kDefaultLinkPort = 7209;
+inline constexpr std::uint16_t kDefaultHttpPort = 7210;
 
 struct ServerOptions {
     std::filesystem::path library;
     std::string linkAddress = "127.0.0.1";
-    std::uint16_t linkPort = wire::kServerPort;  // 0 picks a free port
+    std::uint16_t linkPort = kDefaultLinkPort;  // 0 picks a free port
     std::string httpAddress = "127.0.0.1";
-    std::uint16_t httpPort = wire::kHttpPort;    // 0 picks a free port
+    std::uint16_t httpPort = kDefaultHttpPort;  // 0 picks a free port
     // The host that play addresses and banner addresses name; empty: the
     // HTTP address (127.0.0.1 when that is a wildcard).
     std::string publicHost;

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "server/ids.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 
 namespace vidmora::server {
 namespace {

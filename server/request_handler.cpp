@@ -4,9 +4,9 @@
 
 #include "server/answers.h"
 #include "server/ids.h"
-#include "source/wire_protocol.h"
-#include "web/percent_coding.h"
-#include "web/text.h"
+#include "protocol/wire_protocol.h"
+#include "text/percent_coding.h"
+#include "text/text.h"
 
 namespace vidmora::server {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "server/request_framing.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 
 namespace vidmora::server {
 namespace {
@@ -55,14 +55,14 @@ bool WireServer::Listen(std::string* error) {
     std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
     UniqueFd fd(::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     int one = 1;
-    if (!fd.Valid() || setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(fd.Get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.Get(), 128) != 0) {
+    if (!fd || setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), 128) != 0) {
         if (error) *error = options_.address + ":" + port + ": " + std::strerror(errno);
         return false;
     }
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
+    getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     listener_ = std::move(fd);
@@ -71,13 +71,13 @@ bool WireServer::Listen(std::string* error) {
 }
 
 void WireServer::Start() {
-    if (!thread_.joinable() && listener_.Valid()) thread_ = std::thread([this] { Loop(); });
+    if (!thread_.joinable() && listener_) thread_ = std::thread([this] { Loop(); });
 }
 
 void WireServer::Stop() {
     if (!thread_.joinable()) return;
     std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t w = ::write(wake_.Get(), &one, sizeof one);
+    [[maybe_unused]] ssize_t w = ::write(wake_.get(), &one, sizeof one);
     thread_.join();
 }
 
@@ -87,10 +87,10 @@ void WireServer::Loop() {
         epoll_event ev{};
         ev.events = events;
         ev.data.fd = fd;
-        epoll_ctl(epoll.Get(), op, fd, &ev);
+        epoll_ctl(epoll.get(), op, fd, &ev);
     };
-    watch(listener_.Get(), EPOLLIN, EPOLL_CTL_ADD);
-    watch(wake_.Get(), EPOLLIN, EPOLL_CTL_ADD);
+    watch(listener_.get(), EPOLLIN, EPOLL_CTL_ADD);
+    watch(wake_.get(), EPOLLIN, EPOLL_CTL_ADD);
 
     std::unordered_map<int, Connection> clients;
     std::vector<int> closing;
@@ -99,7 +99,7 @@ void WireServer::Loop() {
 
     auto write_some = [&](Connection& c, Clock::time_point now) {
         while (c.written < c.writing.size()) {
-            ssize_t n = ::send(c.fd.Get(), c.writing.data() + c.written, c.writing.size() - c.written, MSG_NOSIGNAL);
+            ssize_t n = ::send(c.fd.get(), c.writing.data() + c.written, c.writing.size() - c.written, MSG_NOSIGNAL);
             if (n > 0) {
                 c.written += static_cast<std::size_t>(n);
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -130,16 +130,16 @@ void WireServer::Loop() {
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
             timeout = static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
         }
-        int count = epoll_wait(epoll.Get(), events.data(), static_cast<int>(events.size()), timeout);
+        int count = epoll_wait(epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
         if (count < 0 && errno != EINTR) return;
         now = Clock::now();
         for (int i = 0; i < count; ++i) {
             int fd = events[i].data.fd;
             std::uint32_t what = events[i].events;
-            if (fd == wake_.Get()) return;
-            if (fd == listener_.Get()) {
+            if (fd == wake_.get()) return;
+            if (fd == listener_.get()) {
                 for (;;) {
-                    int client = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    int client = accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (client < 0) break;
                     int one = 1;
                     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -217,7 +217,7 @@ void WireServer::Loop() {
             }
         }
         for (int fd : closing) {
-            epoll_ctl(epoll.Get(), EPOLL_CTL_DEL, fd, nullptr);
+            epoll_ctl(epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
             clients.erase(fd);
         }
         closing.clear();

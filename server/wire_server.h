@@ -23,7 +23,7 @@
 #include <string_view>
 #include <thread>
 
-#include "server/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vidmora::server {
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora {
 

@@ -4,14 +4,22 @@
 
 #include <string>
 
-#include "source/wire_protocol.h"
+#include <cstdint>
+
+#include "protocol/wire_protocol.h"
 
 namespace vidmora::settings {
+
+// Where the companion proxy server listens: the server link and its HTTP
+// side (play addresses, media, search pages, banners, update archives).
+inline constexpr const char* kServerAddress = "127.0.0.1";
+inline constexpr std::uint16_t kServerPort = 7209;
+inline constexpr std::uint16_t kServerHttpPort = 7210;
 
 // The link-analysis prefix put before a percent-encoded link in a link
 // request. The server recognises the request by its path and query.
 inline std::string LinkAnalysisPrefix() {
-    return std::string("http://127.0.0.1:") + std::to_string(wire::kHttpPort) +
+    return std::string("http://") + kServerAddress + ":" + std::to_string(kServerHttpPort) +
            std::string(wire::kLinkAnalysisPathQuery);
 }
 

@@ -3,10 +3,10 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include "source/builtin_settings.h"
-#include "source/gbk_text.h"
-#include "source/wire_protocol.h"
-#include "web/encoding.h"
-#include "web/percent_coding.h"
+#include "text/gbk_text.h"
+#include "protocol/wire_protocol.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
 
 namespace vidmora {
 

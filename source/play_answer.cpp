@@ -1,10 +1,10 @@
 #include "source/play_answer.h"
 
 #include "source/builtin_settings.h"
-#include "source/gbk_text.h"
-#include "web/encoding.h"
-#include "web/percent_coding.h"
-#include "web/text_between.h"
+#include "text/gbk_text.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
+#include "text/text_between.h"
 
 namespace vidmora {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "source/source_context.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora {
 

@@ -1,7 +1,7 @@
 #include "source/server_link.h"
 
-#include "source/wire_protocol.h"
-#include "web/encoding.h"
+#include "protocol/wire_protocol.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 

@@ -16,8 +16,9 @@
 
 #include "source/app_seams.h"
 #include "source/app_state.h"
-#include "source/wire_protocol.h"
-#include "web/text.h"
+#include "protocol/wire_protocol.h"
+#include "source/builtin_settings.h"
+#include "text/text.h"
 
 namespace vidmora {
 
@@ -43,8 +44,8 @@ public:
 
     // Where ConnectServer connects: the built-in server unless changed
     // before (tests point it at a fake peer).
-    std::string address = wire::kServerAddress;
-    std::uint16_t port = wire::kServerPort;
+    std::string address = settings::kServerAddress;
+    std::uint16_t port = settings::kServerPort;
 
     bool Connected() const;
     // Takes over a connected transport (ConnectServer does this).

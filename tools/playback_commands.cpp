@@ -11,12 +11,12 @@
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
-#include "playback/bare_client.h"
-#include "source/gbk_text.h"
+#include "app/bare_client.h"
+#include "text/gbk_text.h"
 #include "source/link_input.h"
 #include "source/server_link.h"
 #include "source/tcp_link_transport.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::cli {
 

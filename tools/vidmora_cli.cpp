@@ -19,11 +19,11 @@
 
 #include "web/cookies.h"
 #include "tools/playback_commands.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 #include "web/fetch_winhttp.h"
 #include "web/fetch_wininet.h"
-#include "web/percent_coding.h"
-#include "web/text_between.h"
+#include "text/percent_coding.h"
+#include "text/text_between.h"
 #include "web/url_parts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "web/cookies.h"
 #include "web/curl_transfer.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 #include "web/proxy_settings.h"
 #include "web/response_headers.h"
 #include "web/url_parts.h"

@@ -16,7 +16,7 @@
 
 #include "web/curl_transfer.h"
 #include "web/request_defaults.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora {
 

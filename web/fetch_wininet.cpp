@@ -5,10 +5,10 @@
 #include <string>
 
 #include "web/cookies.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 #include "web/proxy_settings.h"
 #include "web/response_headers.h"
-#include "web/text_between.h"
+#include "text/text_between.h"
 #include "web/url_parts.h"
 
 namespace vidmora {

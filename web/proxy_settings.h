@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora {
 

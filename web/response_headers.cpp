@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "web/cookies.h"
-#include "web/text_between.h"
+#include "text/text_between.h"
 
 namespace vidmora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "web/text_between.h"
+#include "text/text_between.h"
 
 namespace vidmora {
 namespace {

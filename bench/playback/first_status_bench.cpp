@@ -16,7 +16,7 @@
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
-#include "playback/bare_client.h"
+#include "app/bare_client.h"
 #include "playback/play_session.h"
 #include "server/companion_server.h"
 

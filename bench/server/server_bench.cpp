@@ -22,7 +22,7 @@
 
 #include "server/companion_server.h"
 #include "server/ids.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "platform/clipboard.h"
 #include "tests/platform/own_x_server.h"
 #include "tests/platform/x_pump.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

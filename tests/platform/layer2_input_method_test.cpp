@@ -10,7 +10,7 @@
 
 #include "platform/input_method.h"
 #include "tests/platform/layer2_ui_fixture.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/shell_open.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
 #include "tests/platform/layer2_ui_fixture.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

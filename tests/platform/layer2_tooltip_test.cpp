@@ -6,7 +6,7 @@
 
 #include "platform/tooltip.h"
 #include "tests/platform/layer2_ui_fixture.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace vidmora::platform::testing {
 namespace {

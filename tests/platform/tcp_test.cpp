@@ -14,7 +14,7 @@
 
 #include "platform/event_loop.h"
 #include "platform/tcp_client.h"
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 #include "platform/worker.h"
 
 namespace vidmora::platform {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

@@ -5,9 +5,9 @@
 #include "server/ids.h"
 #include "tests/server/client_view.h"
 #include "tests/server/test_library.h"
-#include "web/encoding.h"
-#include "web/percent_coding.h"
-#include "web/text.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
+#include "text/text.h"
 
 namespace vidmora::server::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "server/ids.h"
-#include "source/wire_protocol.h"
-#include "web/percent_coding.h"
-#include "web/text_between.h"
+#include "protocol/wire_protocol.h"
+#include "text/percent_coding.h"
+#include "text/text_between.h"
 
 namespace vidmora::server::test {
 

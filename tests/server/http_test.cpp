@@ -9,8 +9,8 @@
 #include "server/ids.h"
 #include "tests/server/client_view.h"
 #include "tests/server/test_library.h"
-#include "web/encoding.h"
-#include "web/percent_coding.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
 
 namespace vidmora::server::test {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "server/ed2k_hash.h"
 #include "server/ids.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 #include "tests/server/client_view.h"
 #include "tests/server/test_library.h"
-#include "web/encoding.h"
-#include "web/percent_coding.h"
-#include "web/text.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
+#include "text/text.h"
 
 namespace vidmora::server::test {
 namespace {

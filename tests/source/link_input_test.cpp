@@ -9,7 +9,7 @@
 
 #include "source/builtin_settings.h"
 #include "tests/source/recording_link.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

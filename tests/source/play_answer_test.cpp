@@ -5,7 +5,7 @@
 #include <map>
 
 #include "tests/source/recording_link.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

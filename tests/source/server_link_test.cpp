@@ -8,9 +8,9 @@
 
 #include "platform/event_loop.h"
 #include "source/tcp_link_transport.h"
-#include "source/wire_protocol.h"
+#include "protocol/wire_protocol.h"
 #include "tests/source/fake_peer.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

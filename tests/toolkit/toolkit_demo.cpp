@@ -32,7 +32,7 @@
 #include "toolkit/core/platform_window_port.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vt = vidmora::toolkit;
 namespace vp = vidmora::platform;

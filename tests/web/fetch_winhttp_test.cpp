@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "loopback_servers.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 #include "web/fetch_wininet.h"
 
 namespace vidmora {

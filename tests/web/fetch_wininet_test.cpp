@@ -7,7 +7,7 @@
 
 #include "loopback_servers.h"
 #include "web/curl_transfer.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

@@ -3,7 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "toolkit/core/resources.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::toolkit {
 

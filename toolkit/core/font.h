@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora::toolkit {
 

@@ -27,7 +27,7 @@
 #include "toolkit/core/handles.h"
 #include "toolkit/core/redraw_queue.h"
 #include "toolkit/core/window_port.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora::toolkit {
 

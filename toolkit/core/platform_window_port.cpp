@@ -9,7 +9,7 @@
 #include "platform/round_rect_region.h"
 #include "platform/screen.h"
 #include "platform/window_effects.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::toolkit {
 

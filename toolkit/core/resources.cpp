@@ -1,7 +1,7 @@
 #include "toolkit/core/resources.h"
 
 #include "toolkit/core/embedded_art.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::toolkit {
 

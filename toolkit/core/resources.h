@@ -17,7 +17,7 @@
 
 #include "toolkit/core/font.h"
 #include "toolkit/core/image.h"
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora::toolkit {
 

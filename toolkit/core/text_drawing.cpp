@@ -9,7 +9,7 @@
 
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/image.h"
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora::toolkit {
 

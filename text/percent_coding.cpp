@@ -1,6 +1,6 @@
-#include "web/percent_coding.h"
+#include "text/percent_coding.h"
 
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

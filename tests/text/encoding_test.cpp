@@ -1,4 +1,4 @@
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(Encoding, Utf16IsLittleEndianWithSurrogatePairs) {
 }  // namespace
 }  // namespace vidmora
 
-#include "web/percent_coding.h"
+#include "text/percent_coding.h"
 
 namespace vidmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "playback/bare_client.h"
+#include "app/bare_client.h"
 
 #include "platform/event_loop.h"
 #include "platform/window.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/text.h"
+#include "text/text.h"
 
 namespace vidmora {
 

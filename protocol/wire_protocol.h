@@ -1,5 +1,6 @@
-// The server link's wire constants, shared by the client (source/) and the
-// companion server (server/). Both sides must agree on every value here.
+// The server link's wire constants, shared by the client and the companion
+// server. Both sides must agree on every value here; where each side finds
+// the other (address and ports) is its own setting.
 //
 // Client to server: plain bytes, no length, terminator or line end.
 // Server to client: every byte raised by kScrambleAddend modulo 256; an
@@ -13,12 +14,6 @@
 #include <string_view>
 
 namespace vidmora::wire {
-
-inline constexpr std::uint16_t kServerPort = 7209;
-inline constexpr const char* kServerAddress = "127.0.0.1";
-// The companion server's HTTP side (play addresses, media, search pages,
-// banners, statistics page, update archives).
-inline constexpr std::uint16_t kHttpPort = 7210;
 
 // The one byte that scrambles to zero is 256 - kScrambleAddend. With the
 // addend 1 that is FF, which no GBK text holds (GBK bytes stop at FE), so

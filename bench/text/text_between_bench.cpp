@@ -3,8 +3,8 @@
 // then the fields of each row, as the result scraping does.
 #include <benchmark/benchmark.h>
 
-#include "web/encoding.h"
-#include "web/text_between.h"
+#include "text/encoding.h"
+#include "text/text_between.h"
 
 namespace vidmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "source/gbk_text.h"
+#include "text/gbk_text.h"
 
 #include <algorithm>
 #include <cctype>

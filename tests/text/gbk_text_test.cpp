@@ -1,8 +1,8 @@
-#include "source/gbk_text.h"
+#include "text/gbk_text.h"
 
 #include <gtest/gtest.h>
 
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {

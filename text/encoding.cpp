@@ -1,4 +1,4 @@
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 #include <iconv.h>
 

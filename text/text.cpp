@@ -1,4 +1,4 @@
-#include "web/text.h"
+#include "text/text.h"
 
 #include <cctype>
 #include <limits>

@@ -1,11 +1,12 @@
-// An owned file descriptor, closed when its owner goes.
+// An owned file descriptor, closed when its owner goes. The one owner of raw
+// descriptors in every program of the tree (client, server, tools, tests).
 #pragma once
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace vidmora::platform {
+namespace vidmora {
 
 class UniqueFd {
  public:
@@ -32,4 +33,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace vidmora::platform
+}  // namespace vidmora

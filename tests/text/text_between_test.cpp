@@ -1,8 +1,8 @@
-#include "web/text_between.h"
+#include "text/text_between.h"
 
 #include <gtest/gtest.h>
 
-#include "web/encoding.h"
+#include "text/encoding.h"
 
 namespace vidmora {
 namespace {
