@@ -31,10 +31,10 @@ struct Scene {
         for (int row = 0; row < 8; ++row) {
             for (int col = 0; col < 6; ++col) {
                 auto c = std::make_unique<BoxControl>(0xC0306090 + row * 0x10 + col);
-                c->Create(&window, {20.f + col * 155, 40.f + row * 70, 136, 40}, 3, true);
+                c->Create(&window, {20.f + col * 155, 40.f + row * 70, 136, 40}, ControlKind::kTextLabel);
                 if (col % 2 == 0) {
                     auto child = std::make_unique<BoxControl>(0x80FFFFFF);
-                    child->Create(c->GetHandle(), {26.f + col * 155, 46.f + row * 70, 30, 28}, 4, true);
+                    child->Create(c->CreatedHandle(), {26.f + col * 155, 46.f + row * 70, 30, 28}, ControlKind::kImage);
                     controls.push_back(std::move(child));
                 }
                 controls.push_back(std::move(c));
@@ -65,7 +65,7 @@ void BM_HoverCrossFadeFrame(benchmark::State& state) {
     BoxControl& b = *scene.button;
     b.SetTransition(4, 60);
     b.SetColour(0xFFE0E0FF);
-    scene.window.FireTimer(static_cast<Word>(b.GetHandle() + 1));
+    scene.window.FireTimer(static_cast<Word>(b.CreatedHandle() + 1));
     RectF bounds = b.bounds();
     for (auto _ : state) scene.host.ComposeRect(bounds, true);
 }

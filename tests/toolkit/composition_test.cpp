@@ -72,7 +72,7 @@ TEST_F(Composition, AlphaAndTheDisabledLook) {
 
 TEST_F(Composition, ChildrenAreClippedToTheirParentAndComposedAfterIt) {
     auto parent = Box({50, 50, 60, 60}, kRed);
-    auto child = Box({80, 80, 60, 60}, kBlue, parent->GetHandle());
+    auto child = Box({80, 80, 60, 60}, kBlue, parent->CreatedHandle());
     host->ComposeRect({0, 0, 400, 300}, false);
     EXPECT_EQ(Back(90, 90), 0xFF0000FFu);
     EXPECT_EQ(Back(60, 60), 0xFFFF0000u);
@@ -83,7 +83,7 @@ TEST_F(Composition, CrossFadeShowsTheNewLookAtAQuarterMorePerFrame) {
     auto box = Box({40, 40, 60, 30}, kRed);
     box->SetTransition(4, 60);
     box->SetColour(kBlue);
-    Word timer = static_cast<Word>(box->GetHandle() + 1);
+    Word timer = static_cast<Word>(box->CreatedHandle() + 1);
     ASSERT_TRUE(window->timers.count(timer));
     EXPECT_EQ(window->timers[timer].period, 60);
     EXPECT_EQ(box->Count(EvTransitionStart), 1);
@@ -103,25 +103,25 @@ TEST_F(Composition, CrossFadeShowsTheNewLookAtAQuarterMorePerFrame) {
 
 TEST_F(Composition, SlidesMoveTheOldLookOutAndTheNewLookIn) {
     struct Case {
-        int style;
+        TransitionStyle style;
         int new_x, new_y;  // a point already showing the new look after frame 1
         int old_x, old_y;  // a point still showing the old look
     };
     // Bounds (40, 40, 80, 40), 4 frames: after frame 1 the slide is 10 or 20 pixels.
     const Case cases[] = {
-        {1, 60, 45, 60, 75},   // down: new look enters at the top
-        {2, 60, 75, 60, 45},   // up: new look enters at the bottom
-        {3, 45, 60, 115, 60},  // right: new look enters at the left
-        {4, 115, 60, 45, 60},  // left: new look enters at the right
+        {TransitionStyle::kSlideDown, 60, 45, 60, 75},   // new look enters at the top
+        {TransitionStyle::kSlideUp, 60, 75, 60, 45},     // new look enters at the bottom
+        {TransitionStyle::kSlideRight, 45, 60, 115, 60}, // new look enters at the left
+        {TransitionStyle::kSlideLeft, 115, 60, 45, 60},  // new look enters at the right
     };
     for (const Case& c : cases) {
         auto box = Box({40, 40, 80, 40}, kRed);
-        box->TransitionStyle(c.style);
+        box->TransitionEffect(c.style);
         box->SetTransition(4, 30);
         box->SetColour(kBlue);
-        window->FireTimer(static_cast<Word>(box->GetHandle() + 1));
-        EXPECT_EQ(Back(c.new_x, c.new_y), 0xFF0000FFu) << "style " << c.style;
-        EXPECT_EQ(Back(c.old_x, c.old_y), 0xFFFF0000u) << "style " << c.style;
+        window->FireTimer(static_cast<Word>(box->CreatedHandle() + 1));
+        EXPECT_EQ(Back(c.new_x, c.new_y), 0xFF0000FFu) << "style " << static_cast<int>(c.style);
+        EXPECT_EQ(Back(c.old_x, c.old_y), 0xFFFF0000u) << "style " << static_cast<int>(c.style);
         box->Destroy();
         window->Pump();
     }
@@ -132,7 +132,7 @@ TEST_F(Composition, TheControlMayDrawItsOwnTransitionFrame) {
     box->answers = {{EvTransitionPaint, 1}};
     box->SetTransition(4, 60);
     box->SetColour(kBlue);
-    window->FireTimer(static_cast<Word>(box->GetHandle() + 1));
+    window->FireTimer(static_cast<Word>(box->CreatedHandle() + 1));
     EXPECT_GE(box->Count(EvTransitionPaint), 1);
     // It drew nothing: the background shows through.
     EXPECT_EQ(Back(50, 50), Back(300, 200));
@@ -178,7 +178,7 @@ TEST_F(Composition, ANewRepaintCutsARunningTransitionShort) {
     auto box = Box({40, 40, 60, 30}, kRed);
     box->SetTransition(4, 60);
     box->SetColour(kBlue);
-    Word timer = static_cast<Word>(box->GetHandle() + 1);
+    Word timer = static_cast<Word>(box->CreatedHandle() + 1);
     window->FireTimer(timer);
     // The green look starts from what is shown now, the blue one.
     box->SetColour(0xFF00FF00);
@@ -208,7 +208,7 @@ TEST_F(Composition, MovingRecomposesTheOldAndTheNewPlace) {
 TEST_F(Composition, TheBackgroundIsRebuiltAtTheNewSize) {
     auto box = Box({20, 20, 40, 40}, kRed);
     window->Resize(500, 350);
-    EXPECT_EQ(host->size(), (SizeI{500, 350}));
+    EXPECT_EQ(host->size(), (Size{500, 350}));
     EXPECT_EQ(cairo_image_surface_get_width(host->back_buffer()), 500);
     EXPECT_EQ(Back(30, 30), 0xFFFF0000u);
     EXPECT_EQ(window->ShownPixel(30, 30), 0xFFFF0000u);

@@ -19,39 +19,39 @@ std::vector<unsigned> Events(const BoxControl& box) {
 TEST_F(ControlTree, CreationLinksSiblingsAndChildrenAndRunsCreateThenPaint) {
     auto a = Box({10, 10, 50, 50});
     auto b = Box({70, 10, 50, 50});
-    auto child = Box({15, 15, 20, 20}, 0xFF00FF00, a->GetHandle());
+    auto child = Box({15, 15, 20, 20}, 0xFF00FF00, a->CreatedHandle());
 
-    EXPECT_EQ(host->first_control(), a->GetHandle());
-    EXPECT_EQ(host->last_control(), b->GetHandle());
-    EXPECT_EQ(a->next_sibling(), b->GetHandle());
-    EXPECT_EQ(b->previous_sibling(), a->GetHandle());
-    EXPECT_EQ(a->first_child(), child->GetHandle());
-    EXPECT_EQ(child->GetParent(), a->GetHandle());
+    EXPECT_EQ(host->first_control(), a->CreatedHandle());
+    EXPECT_EQ(host->last_control(), b->CreatedHandle());
+    EXPECT_EQ(a->next_sibling(), b->CreatedHandle());
+    EXPECT_EQ(b->previous_sibling(), a->CreatedHandle());
+    EXPECT_EQ(a->first_child(), child->CreatedHandle());
+    EXPECT_EQ(child->GetParent(), a->CreatedHandle());
     EXPECT_EQ(child->GetHostWindow(), window.get());
     ASSERT_GE(child->received.size(), 2u);
-    EXPECT_EQ(child->received[0].event, msg::kCreate);
-    EXPECT_EQ(child->received[1].event, msg::kPaint);
+    EXPECT_EQ(child->received[0].event, platform::WM_CREATE);
+    EXPECT_EQ(child->received[1].event, platform::WM_PAINT);
 
     // Creating again on a live slot changes nothing.
     auto before = a->bounds();
-    EXPECT_EQ(a->Create(window.get(), {0, 0, 5, 5}, 3, true), a->GetHandle());
+    EXPECT_EQ(a->Create(window.get(), {0, 0, 5, 5}, ControlKind::kTextLabel), a->CreatedHandle());
     EXPECT_EQ(a->bounds(), before);
 }
 
 TEST_F(ControlTree, CreationUnderAControlThatIsNotLiveFails) {
     BoxControl never_created;
     BoxControl box;
-    EXPECT_EQ(box.Create(never_created.GetSelf(), {0, 0, 10, 10}, 3, true), 0u);
-    EXPECT_EQ(box.GetHandle(), 0u);
-    EXPECT_NE(box.GetSelf(), 0u);
+    EXPECT_EQ(box.Create(never_created.SlotHandle(), {0, 0, 10, 10}, ControlKind::kTextLabel), 0u);
+    EXPECT_EQ(box.CreatedHandle(), 0u);
+    EXPECT_NE(box.SlotHandle(), 0u);
     MemoryWindow bare(100, 100);  // a window without a host
-    EXPECT_EQ(box.Create(&bare, {0, 0, 10, 10}, 3, true), 0u);
+    EXPECT_EQ(box.Create(&bare, {0, 0, 10, 10}, ControlKind::kTextLabel), 0u);
 }
 
 TEST_F(ControlTree, MovingAParentMovesEveryDescendantBySameOffset) {
     auto parent = Box({10, 10, 100, 100});
-    auto child = Box({20, 20, 50, 50}, 0xFF00FF00, parent->GetHandle());
-    auto grandchild = Box({30, 30, 10, 10}, 0xFF0000FF, child->GetHandle());
+    auto child = Box({20, 20, 50, 50}, 0xFF00FF00, parent->CreatedHandle());
+    auto grandchild = Box({30, 30, 10, 10}, 0xFF0000FF, child->CreatedHandle());
     parent->Move(20, 15);
     EXPECT_EQ(parent->bounds(), (RectF{20, 15, 100, 100}));
     EXPECT_EQ(child->bounds(), (RectF{30, 25, 50, 50}));
@@ -85,11 +85,11 @@ TEST_F(ControlTree, ResizingRemakesTheSurfaceExceptForSurfacelessControls) {
     EXPECT_EQ(e[0], EvSizeChanged);
     EXPECT_EQ(box->received[0].wparam, 60);
     EXPECT_EQ(box->received[0].lparam, 30);
-    EXPECT_EQ(e[1], msg::kPaint);
+    EXPECT_EQ(e[1], platform::WM_PAINT);
     EXPECT_EQ(e[2], EvMoved);
 
     BoxControl plain;
-    plain.Create(window.get(), {0, 0, 40, 40}, kind::kSurfaceless, true);
+    plain.Create(window.get(), {0, 0, 40, 40}, ControlKind::kSurfaceless);
     plain.Move(std::nullopt, std::nullopt, 80, 80);
     EXPECT_EQ(cairo_image_surface_get_width(plain.surface()), 1);
     EXPECT_EQ(plain.Width(), 80);
@@ -97,10 +97,10 @@ TEST_F(ControlTree, ResizingRemakesTheSurfaceExceptForSurfacelessControls) {
 
 TEST_F(ControlTree, DestroyClearsTheHostsReferencesAndTheSlotCanBeCreatedAgain) {
     auto box = Box({10, 10, 40, 40});
-    auto child = Box({15, 15, 10, 10}, 0xFF00FF00, box->GetHandle());
-    ControlHandle slot = box->GetSelf();
+    auto child = Box({15, 15, 10, 10}, 0xFF00FF00, box->CreatedHandle());
+    ControlHandle slot = box->SlotHandle();
     host->FocusControl(slot, false);
-    window->Send(msg::kMouseMove, 0, MouseLparam(12, 12));
+    window->Send(platform::WM_MOUSEMOVE, 0, platform::MakeLParam(12, 12));
     ASSERT_EQ(host->focused(), slot);
     ASSERT_EQ(host->hovered(), slot);
     window->Send(EvRegisterAccel, slot, 'a');
@@ -110,13 +110,13 @@ TEST_F(ControlTree, DestroyClearsTheHostsReferencesAndTheSlotCanBeCreatedAgain) 
     EXPECT_EQ(host->hovered(), 0u);
     EXPECT_EQ(host->first_control(), 0u);
     EXPECT_TRUE(host->access_keys().empty());
-    EXPECT_EQ(box->GetHandle(), 0u);
-    EXPECT_EQ(child->GetHandle(), 0u);
+    EXPECT_EQ(box->CreatedHandle(), 0u);
+    EXPECT_EQ(child->CreatedHandle(), 0u);
     // The class saw its destruction; children went first.
-    EXPECT_EQ(child->received.back().event, msg::kDestroy);
-    EXPECT_EQ(box->received.back().event, msg::kDestroy);
+    EXPECT_EQ(child->received.back().event, platform::WM_DESTROY);
+    EXPECT_EQ(box->received.back().event, platform::WM_DESTROY);
 
-    EXPECT_EQ(box->Create(window.get(), {0, 0, 20, 20}, 3, true), slot);
+    EXPECT_EQ(box->Create(window.get(), {0, 0, 20, 20}, ControlKind::kTextLabel), slot);
     EXPECT_EQ(host->first_control(), slot);
     // Operations on an uncreated control are harmless.
     BoxControl idle;
@@ -130,85 +130,85 @@ TEST_F(ControlTree, DestroyClearsTheHostsReferencesAndTheSlotCanBeCreatedAgain) 
 TEST_F(ControlTree, HitTestTakesTheTopmostDeepestEnabledControl) {
     auto below = Box({0, 0, 200, 200});
     auto above = Box({50, 50, 100, 100});
-    auto child = Box({60, 60, 20, 20}, 0xFF00FF00, above->GetHandle());
-    EXPECT_EQ(HitTest(*host, 65, 65), child->GetHandle());
-    EXPECT_EQ(HitTest(*host, 100, 100), above->GetHandle());
-    EXPECT_EQ(HitTest(*host, 10, 10), below->GetHandle());
-    EXPECT_EQ(HitTest(*host, 150, 150), below->GetHandle());  // right edge excluded
+    auto child = Box({60, 60, 20, 20}, 0xFF00FF00, above->CreatedHandle());
+    EXPECT_EQ(HitTest(*host, 65, 65), child->CreatedHandle());
+    EXPECT_EQ(HitTest(*host, 100, 100), above->CreatedHandle());
+    EXPECT_EQ(HitTest(*host, 10, 10), below->CreatedHandle());
+    EXPECT_EQ(HitTest(*host, 150, 150), below->CreatedHandle());  // right edge excluded
     EXPECT_EQ(HitTest(*host, 300, 250), 0u);
 
     above->Disabled(true);
-    EXPECT_EQ(HitTest(*host, 65, 65), below->GetHandle());  // with its children
+    EXPECT_EQ(HitTest(*host, 65, 65), below->CreatedHandle());  // with its children
     above->Disabled(false);
     above->Visible(false);
-    EXPECT_EQ(HitTest(*host, 100, 100), below->GetHandle());
+    EXPECT_EQ(HitTest(*host, 100, 100), below->CreatedHandle());
 }
 
 TEST_F(ControlTree, ZOrderMovesToTheBackOrFront) {
     auto a = Box({0, 0, 10, 10});
     auto b = Box({0, 0, 10, 10});
     auto c = Box({0, 0, 10, 10});
-    c->ZOrder(2);
-    EXPECT_EQ(host->first_control(), c->GetHandle());
-    EXPECT_EQ(c->next_sibling(), a->GetHandle());
-    EXPECT_EQ(host->last_control(), b->GetHandle());
+    c->ZOrder(ZPosition::kBottom);
+    EXPECT_EQ(host->first_control(), c->CreatedHandle());
+    EXPECT_EQ(c->next_sibling(), a->CreatedHandle());
+    EXPECT_EQ(host->last_control(), b->CreatedHandle());
     c->ZOrder();
-    EXPECT_EQ(host->last_control(), c->GetHandle());
-    EXPECT_EQ(host->first_control(), a->GetHandle());
-    EXPECT_EQ(b->next_sibling(), c->GetHandle());
-    b->SetParent(a->GetHandle());
-    EXPECT_EQ(a->first_child(), b->GetHandle());
-    EXPECT_EQ(a->next_sibling(), c->GetHandle());
+    EXPECT_EQ(host->last_control(), c->CreatedHandle());
+    EXPECT_EQ(host->first_control(), a->CreatedHandle());
+    EXPECT_EQ(b->next_sibling(), c->CreatedHandle());
+    b->SetParent(a->CreatedHandle());
+    EXPECT_EQ(a->first_child(), b->CreatedHandle());
+    EXPECT_EQ(a->next_sibling(), c->CreatedHandle());
 }
 
 TEST_F(ControlTree, HandlerTableRules) {
     auto box = Box({0, 0, 10, 10});
     std::vector<std::string> calls;
-    ControlHandle h = box->GetHandle();
+    ControlHandle h = box->CreatedHandle();
 
     // 513 registered before 515: a double click calls the 513 handler.
-    box->SetEventHandler(msg::kLButtonDown, [&] { calls.push_back("down"); });
-    box->SetEventHandler(msg::kLButtonDblClk, [&] { calls.push_back("double"); });
-    DispatchEvent(h, msg::kLButtonDown, kDoubleClickMark, 0);
-    DispatchEvent(h, msg::kLButtonDown, 0, 0);
+    box->SetEventHandler(platform::WM_LBUTTONDOWN, [&] { calls.push_back("down"); });
+    box->SetEventHandler(platform::WM_LBUTTONDBLCLK, [&] { calls.push_back("double"); });
+    DispatchEvent(h, platform::WM_LBUTTONDOWN, kDoubleClickMark, 0);
+    DispatchEvent(h, platform::WM_LBUTTONDOWN, 0, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"down", "down"}));
 
     // The reverse order on another control: the double click goes to 515.
     auto other = Box({0, 0, 10, 10});
     calls.clear();
-    other->SetEventHandler(msg::kLButtonDblClk, [&] { calls.push_back("double"); });
-    other->SetEventHandler(msg::kLButtonDown, [&] { calls.push_back("down"); });
-    DispatchEvent(other->GetHandle(), msg::kLButtonDown, kDoubleClickMark, 0);
-    DispatchEvent(other->GetHandle(), msg::kLButtonDown, 0, 0);
+    other->SetEventHandler(platform::WM_LBUTTONDBLCLK, [&] { calls.push_back("double"); });
+    other->SetEventHandler(platform::WM_LBUTTONDOWN, [&] { calls.push_back("down"); });
+    DispatchEvent(other->CreatedHandle(), platform::WM_LBUTTONDOWN, kDoubleClickMark, 0);
+    DispatchEvent(other->CreatedHandle(), platform::WM_LBUTTONDOWN, 0, 0);
     // A real 515 event never matches the 515 entry.
-    DispatchEvent(other->GetHandle(), msg::kLButtonDblClk, 0, 0);
+    DispatchEvent(other->CreatedHandle(), platform::WM_LBUTTONDBLCLK, 0, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"double", "down"}));
 
     // Registering again replaces in place.
     calls.clear();
-    box->SetEventHandler(msg::kLButtonDown, [&] { calls.push_back("replaced"); });
-    DispatchEvent(h, msg::kLButtonDown, 0, 0);
+    box->SetEventHandler(platform::WM_LBUTTONDOWN, [&] { calls.push_back("replaced"); });
+    DispatchEvent(h, platform::WM_LBUTTONDOWN, 0, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"replaced"}));
 }
 
 TEST_F(ControlTree, HandlersGetTheirArgumentsByShapeAndMayTakeFewer) {
     auto parent = Box({0, 0, 100, 100});
-    auto child = Box({0, 0, 10, 10}, 0xFF00FF00, parent->GetHandle());
+    auto child = Box({0, 0, 10, 10}, 0xFF00FF00, parent->CreatedHandle());
     std::vector<Word> top_args, child_args;
     parent->SetEventHandler(EvClick, [&](ControlHandle c, unsigned e, Word w, Word l) {
         top_args = {Word(c), Word(e), w, l};
     });
     child->SetEventHandler(EvClick, [&](ControlHandle p, ControlHandle c, unsigned e, Word w,
                                          Word l) { child_args = {Word(p), Word(c), Word(e), w, l}; });
-    DispatchEvent(parent->GetHandle(), EvClick, 7, 8);
-    DispatchEvent(child->GetHandle(), EvClick, 7, 8);
-    EXPECT_EQ(top_args, (std::vector<Word>{Word(parent->GetHandle()), EvClick, 7, 8}));
-    EXPECT_EQ(child_args, (std::vector<Word>{Word(parent->GetHandle()), Word(child->GetHandle()),
+    DispatchEvent(parent->CreatedHandle(), EvClick, 7, 8);
+    DispatchEvent(child->CreatedHandle(), EvClick, 7, 8);
+    EXPECT_EQ(top_args, (std::vector<Word>{Word(parent->CreatedHandle()), EvClick, 7, 8}));
+    EXPECT_EQ(child_args, (std::vector<Word>{Word(parent->CreatedHandle()), Word(child->CreatedHandle()),
                                              EvClick, 7, 8}));
     ControlHandle seen = 0;
     parent->SetEventHandler(EvClick, [&](ControlHandle c) { seen = c; });
-    DispatchEvent(parent->GetHandle(), EvClick);
-    EXPECT_EQ(seen, parent->GetHandle());
+    DispatchEvent(parent->CreatedHandle(), EvClick);
+    EXPECT_EQ(seen, parent->CreatedHandle());
 }
 
 TEST_F(ControlTree, ClassProcedureRunsBeforeTheHandlerAndItsResultIsReturned) {
@@ -239,7 +239,7 @@ TEST_F(ControlTree, VisibleDisabledAndFocusQueries) {
     box->Visible(true);
     EXPECT_EQ(box->Count(EvShown), 1);
 
-    host->FocusControl(box->GetHandle(), false);
+    host->FocusControl(box->CreatedHandle(), false);
     EXPECT_TRUE(box->IsFocused());
     box->Disabled(true);
     EXPECT_EQ(host->focused(), 0u);

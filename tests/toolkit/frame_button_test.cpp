@@ -57,7 +57,7 @@ protected:
                                               }));
     }
     void Click(FrameButton& b) {
-        DispatchEvent(b.GetHandle(), EvClick, 0, 0);
+        DispatchEvent(b.CreatedHandle(), EvClick, 0, 0);
         window->Pump();
     }
 
@@ -70,7 +70,7 @@ TEST_F(FrameButtons, HostLaysThemOutFromTheRightWithTheirCells) {
     EXPECT_EQ(Button(0).bounds(), (RectF{555, 7, 39, 19}));
     EXPECT_EQ(Button(1).bounds(), (RectF{527, 7, 28, 19}));
     EXPECT_EQ(Button(2).bounds(), (RectF{499, 7, 28, 19}));
-    EXPECT_EQ(Button(0).kind(), kind::kFrameButton);
+    EXPECT_EQ(Button(0).kind(), ControlKind::kFrameButton);
     EXPECT_FALSE(Button(0).focusable());
     EXPECT_TRUE(Shows(Button(0), {0, 2, 39, 19}, "close_normal"));
     EXPECT_TRUE(Shows(Button(1), {120, 2, 28, 19}, "maximise_normal"));
@@ -79,18 +79,18 @@ TEST_F(FrameButtons, HostLaysThemOutFromTheRightWithTheirCells) {
 
 TEST_F(FrameButtons, StatesPickTheirCells) {
     FrameButton& close = Button(0);
-    DispatchEvent(close.GetHandle(), EvMouseEnter, 0, 0);
-    EXPECT_EQ(close.DrawnState(), FrameButton::kHover);
+    DispatchEvent(close.CreatedHandle(), EvMouseEnter, 0, 0);
+    EXPECT_EQ(close.drawn_state(), ButtonState::kHover);
     EXPECT_EQ(close.transition_frames(), 3) << "the hover look fades in over 3 frames";
     EXPECT_TRUE(Shows(close, {40, 2, 39, 19}, "close_hover"));
-    DispatchEvent(close.GetHandle(), msg::kLButtonDown, 0, 0);
+    DispatchEvent(close.CreatedHandle(), platform::WM_LBUTTONDOWN, 0, 0);
     EXPECT_TRUE(Shows(close, {80, 2, 39, 19}, "close_pressed"));
-    DispatchEvent(close.GetHandle(), msg::kLButtonUp, 0, 0);
-    EXPECT_EQ(close.DrawnState(), FrameButton::kHover);
-    DispatchEvent(close.GetHandle(), EvMouseLeave, 0, 0);
+    DispatchEvent(close.CreatedHandle(), platform::WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(close.drawn_state(), ButtonState::kHover);
+    DispatchEvent(close.CreatedHandle(), EvMouseLeave, 0, 0);
     EXPECT_EQ(close.transition_frames(), 4);
     EXPECT_TRUE(Shows(close, {0, 2, 39, 19}, "close_left"));
-    EXPECT_EQ(DispatchEvent(close.GetHandle(), EvPressQuery, 0, 0), 0);
+    EXPECT_EQ(DispatchEvent(close.CreatedHandle(), EvPressQuery, 0, 0), 0);
 }
 
 TEST_F(FrameButtons, CellTable) {
@@ -104,7 +104,7 @@ TEST_F(FrameButtons, CellTable) {
         {128, 1, false, 584}, {256, 2, false, 700}, {256, 3, false, 642}, {16, -1, false, 294},
     };
     for (const Case& c : cases) {
-        RectF cell = FrameButtonCell(c.type, c.state, c.maximised);
+        RectF cell = FrameButtonCell(c.type, static_cast<ButtonState>(c.state), c.maximised);
         EXPECT_EQ(cell.left, c.x) << c.type << "/" << c.state;
         EXPECT_EQ(cell.top, 2);
         EXPECT_EQ(cell.height, 19);
@@ -114,11 +114,11 @@ TEST_F(FrameButtons, CellTable) {
 
 TEST_F(FrameButtons, ClicksBecomeWindowCommands) {
     Click(Button(1));
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 1);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE), 1);
     Click(Button(2));
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMinimize), 1);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MINIMIZE), 1);
     Click(Button(0));
-    EXPECT_EQ(Count(msg::kClose, 0), 1);
+    EXPECT_EQ(Count(platform::WM_CLOSE, 0), 1);
 }
 
 TEST_F(FrameButtons, MaximisedWindowShowsTheRestoreGlyphAndRestores) {
@@ -129,18 +129,18 @@ TEST_F(FrameButtons, MaximisedWindowShowsTheRestoreGlyphAndRestores) {
     EXPECT_EQ(max.bounds().left, 640 - 5 - 12 - 56);
     EXPECT_TRUE(Shows(max, {207, 2, 28, 19}, "restore_normal"));
     Click(max);
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kRestore), 1);
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 0);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_RESTORE), 1);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE), 0);
 }
 
 TEST_F(FrameButtons, MinimiseOnAMinimisedWindowAndDisabledCloseDoNothing) {
     window->minimised = true;
     Click(Button(2));
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMinimize), 0);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MINIMIZE), 0);
     Button(0).Disabled(true);
     window->Pump();
     Click(Button(0));
-    EXPECT_EQ(Count(msg::kClose, 0), 0);
+    EXPECT_EQ(Count(platform::WM_CLOSE, 0), 0);
 }
 
 }  // namespace

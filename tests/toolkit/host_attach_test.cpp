@@ -33,7 +33,7 @@ TEST(HostAttach, FrameFlagsAndTheMinimumTrackingSize) {
         bool maximize_box, minimize_box;
         int expected_flags;
         std::size_t buttons;
-        SizeI min_track;
+        Size min_track;
     };
     const Case cases[] = {
         // Not given: icon, caption, close, plus the boxes the window has.
@@ -53,11 +53,11 @@ TEST(HostAttach, FrameFlagsAndTheMinimumTrackingSize) {
         EXPECT_EQ(host.frame_flags(), c.expected_flags);
         EXPECT_EQ(host.frame_buttons().size(), c.buttons);
         MinMaxInfo info;
-        window.Send(msg::kGetMinMaxInfo, 0, reinterpret_cast<Word>(&info));
+        window.Send(platform::WM_GETMINMAXINFO, 0, reinterpret_cast<Word>(&info));
         EXPECT_EQ(info.min_track_size, c.min_track);
         // A maximised window overlaps the work area by 7 pixels on each side.
-        EXPECT_EQ(info.max_size, (SizeI{1280 + 14, 994 + 14}));
-        EXPECT_EQ(info.max_position, (SizeI{-7, -7}));
+        EXPECT_EQ(info.max_size, (Size{1280 + 14, 994 + 14}));
+        EXPECT_EQ(info.max_position, (Point{-7, -7}));
     }
     SetFrameControlMakers({});
 }
@@ -67,14 +67,14 @@ TEST(HostAttach, DetachOnDestroyPutsTheProcedureBackAndDestroysTheControls) {
     HostWindow host;
     ASSERT_TRUE(host.Attach(window));
     BoxControl box;
-    box.Create(&window, {10, 10, 20, 20}, 3, true);
-    window.Send(msg::kDestroy, 0, 0);
+    box.Create(&window, {10, 10, 20, 20}, ControlKind::kTextLabel);
+    window.Send(platform::WM_DESTROY, 0, 0);
     EXPECT_FALSE(host.attached());
-    EXPECT_EQ(box.GetHandle(), 0u);
+    EXPECT_EQ(box.CreatedHandle(), 0u);
     EXPECT_EQ(window.GetProperty(HostWindow::kProperty), 0);
-    EXPECT_EQ(window.default_messages.back().message, msg::kDestroy);
-    window.Send(msg::kMouseMove, 0, 0);
-    EXPECT_EQ(window.default_messages.back().message, msg::kMouseMove);
+    EXPECT_EQ(window.default_messages.back().message, platform::WM_DESTROY);
+    window.Send(platform::WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(window.default_messages.back().message, platform::WM_MOUSEMOVE);
     // The window can be taken over again.
     EXPECT_TRUE(host.Attach(window));
 }
@@ -83,10 +83,10 @@ TEST(HostAttach, TheWindowHookSeesMessagesFirst) {
     MemoryWindow window(300, 200);
     HostWindow host;
     ASSERT_TRUE(host.Attach(window));
-    host.SetWindowHook([](Word, Word message) -> Word { return message == msg::kClose ? 7 : -1; });
-    EXPECT_EQ(window.Send(msg::kClose, 0, 0), 7);
+    host.SetWindowHook([](Word, Word message) -> Word { return message == platform::WM_CLOSE ? 7 : -1; });
+    EXPECT_EQ(window.Send(platform::WM_CLOSE, 0, 0), 7);
     EXPECT_TRUE(window.default_messages.empty());
-    EXPECT_EQ(window.Send(msg::kSetText, 0, 0), 1);
+    EXPECT_EQ(window.Send(platform::WM_SETTEXT, 0, 0), 1);
 }
 
 }  // namespace

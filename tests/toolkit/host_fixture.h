@@ -41,7 +41,7 @@ protected:
                                     ControlHandle parent = 0) {
         auto box = std::make_unique<BoxControl>(colour);
         ParentRef where = parent ? ParentRef(parent) : ParentRef(window.get());
-        EXPECT_NE(box->Create(where, bounds, 3, true), 0u);
+        EXPECT_NE(box->Create(where, bounds, ControlKind::kTextLabel), 0u);
         window->Pump();
         return box;
     }

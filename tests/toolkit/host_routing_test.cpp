@@ -35,8 +35,8 @@ TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     EXPECT_EQ(box.Count(EvMouseEnter), 1);
     EXPECT_EQ(box.Count(EvFocusGained), 1);
     EXPECT_EQ(box.Count(EvClick), 1);
-    EXPECT_EQ(clicked, (std::vector<Word>{port_->Id(), Word(box.GetHandle()), 3}));
-    EXPECT_EQ(host_->focused(), box.GetHandle());
+    EXPECT_EQ(clicked, (std::vector<Word>{port_->Id(), Word(box.CreatedHandle()), 3}));
+    EXPECT_EQ(host_->focused(), box.CreatedHandle());
     EXPECT_FALSE(host_->button_held());
 }
 
@@ -48,7 +48,7 @@ TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     host_->SetClickHandler([&] { ++clicks; });
     MoveTo(60, 60);
     Press();
-    EXPECT_EQ(host_->pressed(), box.GetHandle());
+    EXPECT_EQ(host_->pressed(), box.CreatedHandle());
     MoveTo(210, 60);
     // While held, the moves go to the pressed control with its handle as wparam.
     EXPECT_EQ(other.Count(EvMouseEnter), 0);
@@ -57,23 +57,23 @@ TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     EXPECT_EQ(clicks, 0);
     EXPECT_GE(box.Count(EvMouseLeave), 1);
     EXPECT_EQ(other.Count(EvMouseEnter), 1);
-    EXPECT_EQ(host_->hovered(), other.GetHandle());
+    EXPECT_EQ(host_->hovered(), other.CreatedHandle());
 }
 
 TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
     Open(NoFrame());
     BoxControl& first = Box({10, 50, 40, 40});
-    Box({60, 50, 40, 40}, kind::kFrameButton);
+    Box({60, 50, 40, 40}, ControlKind::kFrameButton);
     BoxControl& disabled = Box({110, 50, 40, 40});
     BoxControl& last = Box({160, 50, 40, 40});
     disabled.Disabled(true);
     ClickAt(170, 60);
-    ASSERT_EQ(host_->focused(), last.GetHandle());
+    ASSERT_EQ(host_->focused(), last.CreatedHandle());
     Key("Tab");
-    EXPECT_EQ(host_->focused(), first.GetHandle());
-    EXPECT_EQ(host_->keyboard_focus(), first.GetHandle());
+    EXPECT_EQ(host_->focused(), first.CreatedHandle());
+    EXPECT_EQ(host_->keyboard_focus(), first.CreatedHandle());
     Key("Tab");
-    EXPECT_EQ(host_->focused(), last.GetHandle());
+    EXPECT_EQ(host_->focused(), last.CreatedHandle());
     // Enter clicks the focused control.
     Key("Return");
     EXPECT_EQ(last.Count(EvClick), 2);
@@ -82,7 +82,7 @@ TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
 TEST_F(HostRouting, AccessKeysClickVisibleEnabledControls) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
-    window_->Send(EvRegisterAccel, box.GetHandle(), 'p');
+    window_->Send(EvRegisterAccel, box.CreatedHandle(), 'p');
     Key("alt+p");
     EXPECT_EQ(box.Count(EvClick), 1);
     box.Disabled(true);
@@ -95,13 +95,13 @@ TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCap
     BoxControl& label = Box({50, 50, 100, 40});
     label.Focusable(false);
     ClickAt(300, 200);
-    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 1);
+    EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 1);
     ClickAt(60, 60);
-    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 2);
+    EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 2);
     EXPECT_EQ(label.Count(EvClick), 0);
     host_->CaptionDrag(false);
     ClickAt(300, 200);
-    EXPECT_EQ(Count(msg::kNcLButtonDown, kHitCaption), 2);
+    EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 2);
 }
 
 TEST_F(HostRouting, DraggingTheBackgroundMovesTheWindow) {
@@ -124,26 +124,26 @@ TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
         int x, y, cursor, zone;
     };
     const Case cases[] = {
-        {3, 3, cursor::kSizeNwse, 4},
-        {kWidth - 5, kHeight / 2, cursor::kSizeWe, 2},
-        {200, 3, cursor::kSizeNs, 3},
-        {3, kHeight - 3, cursor::kSizeNesw, 7},
+        {3, 3, platform::IDC_SIZENWSE, 4},
+        {kWidth - 5, kHeight / 2, platform::IDC_SIZEWE, 2},
+        {200, 3, platform::IDC_SIZENS, 3},
+        {3, kHeight - 3, platform::IDC_SIZENESW, 7},
     };
     for (const Case& c : cases) {
         MoveTo(c.x, c.y);
         EXPECT_EQ(port_->cursor(), c.cursor) << c.x << "," << c.y;
         ClickAt(c.x, c.y);
-        EXPECT_EQ(Count(msg::kSysCommand, syscmd::kSize + c.zone), 1) << "zone " << c.zone;
+        EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_SIZE + c.zone), 1) << "zone " << c.zone;
     }
     MoveTo(200, 150);
-    EXPECT_EQ(port_->cursor(), cursor::kArrow);
+    EXPECT_EQ(port_->cursor(), platform::IDC_ARROW);
 
     // Dragging the right border sizes the window; the host follows.
     MoveTo(kWidth - 5, kHeight / 2);
     ASSERT_TRUE(XdotoolWhilePumping({"mousedown", "1", "sleep", "0.3", "mousemove_relative", "--",
                                      "30", "0", "sleep", "0.3", "mouseup", "1"}));
     EXPECT_EQ(window_->ClientSize().width, kWidth + 30);
-    EXPECT_EQ(host_->size(), (SizeI{kWidth + 30, kHeight}));
+    EXPECT_EQ(host_->size(), (Size{kWidth + 30, kHeight}));
 }
 
 TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
@@ -153,22 +153,22 @@ TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
     Open(o);
     BoxControl& box = Box({50, 100, 100, 40});
     int doubles = 0;
-    box.SetEventHandler(msg::kLButtonDblClk, [&] { ++doubles; });
+    box.SetEventHandler(platform::WM_LBUTTONDBLCLK, [&] { ++doubles; });
 
     // On a control, the double click reaches it as a press with 10086.
     MoveTo(60, 110);
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(PumpUntil([&] { return doubles == 1; }));
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 0);
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE), 0);
 
     MoveTo(200, 150);
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
     Settle(200);
-    EXPECT_EQ(Count(msg::kSysCommand, syscmd::kMaximize), 0) << "too low";
+    EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE), 0) << "too low";
 
     MoveTo(200, 20);
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    ASSERT_TRUE(PumpUntil([&] { return Count(msg::kSysCommand, syscmd::kMaximize) == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE) == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return port_->IsMaximized(); }));
 }
 
@@ -177,7 +177,7 @@ TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
     BoxControl& box = Box({50, 50, 100, 40});
     box.TipText(u"a tip");
     MoveTo(60, 60);
-    EXPECT_EQ(host_->hovered(), box.GetHandle());
+    EXPECT_EQ(host_->hovered(), box.CreatedHandle());
     EXPECT_EQ(port_->tool_text(), u"a tip");
     Xdotool({"mousemove", "1200", "1000"});
     ASSERT_TRUE(PumpUntil([&] { return host_->hovered() == 0; }));

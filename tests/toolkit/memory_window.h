@@ -80,6 +80,7 @@ public:
     Word Send(unsigned m, Word w, Word l) override { return procedure_ ? procedure_(m, w, l) : 0; }
     void Post(unsigned m, Word w, Word l) override { queue_.push_back({m, w, l}); }
     bool OnOwnThread() const override { return true; }
+    void RunOnOwnThread(std::function<void()> task) override { task(); }
     void ProcessPending() override { Pump(); }
     void SetProperty(const std::string& n, Word v) override { properties_[n] = v; }
     Word GetProperty(const std::string& n) const override {
@@ -90,7 +91,7 @@ public:
     void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) override {
         *reinterpret_cast<MinMaxInfo*>(lparam) = info;
     }
-    SizeI ClientSize() const override { return size_; }
+    Size ClientSize() const override { return size_; }
     RectF WorkArea() const override { return {0, 0, 1280, 994}; }
     void SetTimer(Word id, int period, std::function<void()> p) override {
         timers[id] = {period, std::move(p)};
@@ -165,7 +166,7 @@ private:
         cairo_paint(cr.get());
     }
 
-    SizeI size_;
+    Size size_;
     Procedure procedure_;
     std::deque<Message> queue_;
     std::map<std::string, Word> properties_;

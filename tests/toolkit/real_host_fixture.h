@@ -107,9 +107,9 @@ protected:
         return status && *status == 0;
     }
 
-    BoxControl& Box(RectF bounds, int kind = 3, Argb colour = 0xFF4477AA) {
+    BoxControl& Box(RectF bounds, ControlKind kind = ControlKind::kTextLabel, Argb colour = 0xFF4477AA) {
         auto& box = boxes.emplace_back(std::make_unique<BoxControl>(colour));
-        EXPECT_NE(box->Create(port_.get(), bounds, kind, true), 0u);
+        EXPECT_NE(box->Create(port_.get(), bounds, kind), 0u);
         return *box;
     }
 

@@ -37,7 +37,7 @@ public:
 
     Word HandleMessage(ControlHandle self, unsigned event, Word wparam, Word lparam) override {
         received.push_back({event, wparam, lparam});
-        if (event == msg::kPaint) {
+        if (event == platform::WM_PAINT) {
             Draw();
             return 0;
         }

@@ -46,23 +46,23 @@ public:
     DemoButton(std::u16string text, vt::Argb top, vt::Argb bottom)
         : text_(std::move(text)), top_(top), bottom_(bottom) {}
 
-    vt::Word HandleMessage(vt::ControlHandle, unsigned event, vt::Word, vt::Word) override {
-        switch (event) {
-        case vt::msg::kPaint: Draw(); return 0;
-        case vt::EvMouseEnter: Look(true, focused_, 4); return 0;
-        case vt::EvMouseLeave: Look(false, focused_, 4); return 0;
-        case vt::EvFocusGained: Look(hover_, true, 0); return 0;
-        case vt::EvFocusLost: Look(hover_, false, 0); return 0;
-        case vt::EvClick: ++clicks_; Look(hover_, focused_, 0); return 0;
-        case vt::EvTransitionEnd: SetTransition(0); return 0;
-        default: return -1;
-        }
+protected:
+    bool OnPaintRequested() override { return Repaint(), true; }
+    bool OnMouseEnter(const vt::CrossingEvent&) override { return Look(true, focused_, 4); }
+    bool OnMouseLeave(const vt::CrossingEvent&) override { return Look(false, focused_, 4); }
+    bool OnFocus(const vt::FocusEvent& e) override { return Look(hover_, e.gained, 0); }
+    bool OnClick() override {
+        ++clicks_;
+        return Look(hover_, focused_, 0);
     }
+    bool OnTransitionEnd() override { return SetTransition(0), true; }
+
+public:
 
     // Changes the hover look through a transition of the given style
     // (0 cross-fade, 1-4 slides) over `frames` frames.
     void AnimateHover(bool hover, int style, int frames, int interval_ms) {
-        TransitionStyle(style);
+        TransitionEffect(static_cast<vt::TransitionStyle>(style));
         hover_ = hover;
         SetTransition(frames, interval_ms);
         Paint();
@@ -71,22 +71,21 @@ public:
     // Changes the caption through a transition of the given style.
     void AnimateCaption(std::u16string text, int style, int frames, int interval_ms) {
         text_ = std::move(text);
-        TransitionStyle(style);
+        TransitionEffect(static_cast<vt::TransitionStyle>(style));
         SetTransition(frames, interval_ms);
         Paint();
     }
 
 private:
-    void Look(bool hover, bool focused, int frames) {
+    bool Look(bool hover, bool focused, int frames) {
         hover_ = hover;
         focused_ = focused;
         SetTransition(frames, 60);
         Paint();
+        return true;
     }
 
-    void Draw() {
-        vt::PaintContext pc;
-        if (!BeginRepaint(pc)) return;
+    void OnPaint(vt::PaintContext& pc) override {
         cairo_t* cr = pc.graphics;
         vt::RectF r{0, 0, bounds().width, bounds().height};
         vt::Argb a = hover_ ? vt::WithAlpha(0xFFFFFFFF, 230) : top_;
@@ -102,7 +101,6 @@ private:
         if (clicks_) caption += u" ×" + vidmora::Utf8ToU16(std::to_string(clicks_));
         vt::DrawTextEffect(cr, r, caption, vt::DefaultFont(), hover_ ? 0xE0202020 : 0xF0FFFFFF,
                            format, vt::kEffectGlow);
-        EndRepaint(pc);
     }
 
     std::u16string text_;
@@ -114,11 +112,9 @@ private:
 
 // A translucent panel that holds other controls.
 class DemoPanel : public vt::Control {
-public:
-    vt::Word HandleMessage(vt::ControlHandle, unsigned event, vt::Word, vt::Word) override {
-        if (event != vt::msg::kPaint) return -1;
-        vt::PaintContext pc;
-        if (!BeginRepaint(pc)) return 0;
+protected:
+    bool OnPaintRequested() override { return Repaint(), true; }
+    void OnPaint(vt::PaintContext& pc) override {
         vt::RectF r{0, 0, bounds().width, bounds().height};
         vt::FillRoundRect(pc.graphics, r, 12, 0x60FFFFFF);
         vt::DrawRoundRect(pc.graphics, r, 12, 0x80FFFFFF);
@@ -126,8 +122,6 @@ public:
         vt::DrawTextEffect(pc.graphics, {12, 8, r.width - 24, 20},
                            vidmora::Utf8ToU16("面板 Panel: children move with it"), vt::DefaultFont(),
                            0xF0FFFFFF, format, vt::kEffectGlow);
-        EndRepaint(pc);
-        return 0;
     }
 };
 
@@ -227,34 +221,34 @@ int main(int argc, char** argv) {
     host.Attach(port, options);
 
     std::vector<std::unique_ptr<vt::Control>> controls;
-    auto add = [&](std::unique_ptr<vt::Control> c, vt::ParentRef parent, vt::RectF r, int kind) {
-        c->Create(parent, r, kind, true);
+    auto add = [&](std::unique_ptr<vt::Control> c, vt::ParentRef parent, vt::RectF r) {
+        c->Create(parent, r, vt::ControlKind::kTextLabel);
         controls.push_back(std::move(c));
         return controls.back().get();
     };
     add(std::make_unique<DemoButton>(vidmora::Utf8ToU16("播放 Play"), 0xFF2F80ED, 0xFF1B4F9A),
-        &port, {40, 60, 136, 40}, 3);
+        &port, {40, 60, 136, 40});
     add(std::make_unique<DemoButton>(vidmora::Utf8ToU16("搜索 Search"), 0xFF27AE60, 0xFF1E7A44),
-        &port, {190, 60, 136, 40}, 3);
+        &port, {190, 60, 136, 40});
     vt::Control* off = add(std::make_unique<DemoButton>(u"Disabled", 0xFFEB5757, 0xFF9A2B2B), &port,
-                           {340, 60, 136, 40}, 3);
+                           {340, 60, 136, 40});
     off->Disabled(true);
-    vt::Control* panel = add(std::make_unique<DemoPanel>(), &port, {40, 130, 560, 220}, 3);
+    vt::Control* panel = add(std::make_unique<DemoPanel>(), &port, {40, 130, 560, 220});
     panel->Alpha(230);
-    add(std::make_unique<DemoButton>(u"Child A", 0xFFF2994A, 0xFFA45F1E), panel->GetHandle(),
-        {60, 180, 136, 40}, 3);
-    add(std::make_unique<DemoButton>(u"Child B", 0xFF9B51E0, 0xFF5E2A91), panel->GetHandle(),
-        {210, 180, 136, 40}, 3);
+    add(std::make_unique<DemoButton>(u"Child A", 0xFFF2994A, 0xFFA45F1E), panel->CreatedHandle(),
+        {60, 180, 136, 40});
+    add(std::make_unique<DemoButton>(u"Child B", 0xFF9B51E0, 0xFF5E2A91), panel->CreatedHandle(),
+        {210, 180, 136, 40});
     vt::Control* faded = add(std::make_unique<DemoButton>(u"Alpha 128", 0xFF56CCF2, 0xFF2A7FA0),
-                             panel->GetHandle(), {360, 180, 136, 40}, 3);
+                             panel->CreatedHandle(), {360, 180, 136, 40});
     faded->Alpha(128);
-    add(std::make_unique<DemoButton>(u"Tab / Enter", 0xFF333333, 0xFF000000), panel->GetHandle(),
-        {60, 260, 200, 40}, 3);
+    add(std::make_unique<DemoButton>(u"Tab / Enter", 0xFF333333, 0xFF000000), panel->CreatedHandle(),
+        {60, 260, 200, 40});
 
     window->Show();
     host.ShowAnimated(1, 200);
     // The first control has the focus, to show the focus ring.
-    host.FocusControl(controls[0]->GetHandle(), true);
+    host.FocusControl(controls[0]->CreatedHandle(), true);
     loop.ProcessPending();
 
     if (snapshot) {

@@ -47,22 +47,22 @@ TEST_F(WindowAnimation, CloseStylesFadeOutHideAndPassTheCloseOn) {
     for (const Case& c : cases) {
         Attach({});
         host->SetCloseAnimation(c.style);
-        window->Send(msg::kClose, 0, 0);
+        window->Send(platform::WM_CLOSE, 0, 0);
         const auto& alphas = host->animation_alphas();
         ASSERT_EQ(static_cast<int>(alphas.size()), c.frames) << "style " << c.style;
         for (int i = 0; i < c.frames; ++i) EXPECT_EQ(alphas[i], c.first_alpha - c.step * i);
         EXPECT_FALSE(window->visible);
         EXPECT_EQ(window->ShownPixel(200, 150), 0u) << "the last image is empty";
         ASSERT_FALSE(window->default_messages.empty());
-        EXPECT_EQ(window->default_messages.back().message, msg::kClose);
+        EXPECT_EQ(window->default_messages.back().message, platform::WM_CLOSE);
         EXPECT_FALSE(host->suspended());
     }
 }
 
 TEST_F(WindowAnimation, WithoutACloseStyleTheCloseJustPassesOn) {
-    window->Send(msg::kClose, 0, 0);
+    window->Send(platform::WM_CLOSE, 0, 0);
     EXPECT_TRUE(window->visible);
-    EXPECT_EQ(window->default_messages.back().message, msg::kClose);
+    EXPECT_EQ(window->default_messages.back().message, platform::WM_CLOSE);
 }
 
 TEST_F(WindowAnimation, ABackgroundChangeFadesInInFiveSteps) {

@@ -32,98 +32,69 @@ int NormalCellLeft(int type, bool maximised) {
 
 }  // namespace
 
-RectF FrameButtonCell(int type, int state, bool maximised) {
+RectF FrameButtonCell(int type, ButtonState state, bool maximised) {
     int left = NormalCellLeft(type, maximised);
     if (left < 0) return {};
     int stride = type == kTypeClose ? 40 : 29;
-    if (state == FrameButton::kHover || state == FrameButton::kPressed) left += state * stride;
+    if (state == ButtonState::kHover || state == ButtonState::kPressed) left += static_cast<int>(state) * stride;
     return MakeRectF(left, 2, type == kTypeClose ? 39 : 28, 19);
 }
 
 ControlHandle FrameButton::CreateFrameButton(ParentRef parent, int left, int top, int width, int height, int type,
-                                             bool visible) {
+                                             Visibility visibility) {
     type_ = type;
-    state_ = kNormal;
-    return Create(parent, MakeRectF(left, top, width, height), kind::kFrameButton, visible, false, 0, 60, 0, 0);
+    CreateOptions options;
+    options.visibility = visibility;
+    options.focusability = Focusability::kNotFocusable;
+    options.transition_interval = 60;
+    return Create(parent, MakeRectF(left, top, width, height), ControlKind::kFrameButton, options);
 }
 
-void FrameButton::PaintFrameButton(int state, bool force, int transitionFrames) {
-    if (state == state_ && !force) return;
-    SetTransition(transitionFrames);
-    PaintContext context;
-    if (BeginRepaint(context)) {
-        const ImagePtr& strip = FrameButtonStrip();
-        WindowPort* window = GetHostWindow();
-        bool maximised = window && window->IsMaximized();
-        RectF cell = FrameButtonCell(type_, state, maximised);
-        if (strip && cell.width > 0)
-            DrawImagePart(context.graphics, strip->Surface(), cell, MakeRectF(0, 0, Width(), Height()));
-        EndRepaint(context);
-    }
-    state_ = state;
-}
-
-void FrameButton::OnClick() {
+void FrameButton::OnPaint(PaintContext& context) {
+    const ImagePtr& strip = FrameButtonStrip();
     WindowPort* window = GetHostWindow();
-    if (disabled() || !window) return;
+    bool maximised = window && window->IsMaximized();
+    RectF cell = FrameButtonCell(type_, drawn_state(), maximised);
+    if (strip && cell.width > 0)
+        DrawImagePart(context.graphics, strip->Surface(), cell, MakeRectF(0, 0, Width(), Height()));
+}
+
+void FrameButton::OnActivated() {
+    WindowPort* window = GetHostWindow();
+    if (!window) return;
     switch (type_) {
     case kTypeClose:
-        window->Post(msg::kClose, 0, 0);
+        window->Post(platform::WM_CLOSE, 0, 0);
         break;
     case kTypeMaximise:
-        window->Post(msg::kSysCommand, window->IsMaximized() ? syscmd::kRestore : syscmd::kMaximize, 0);
+        window->Post(platform::WM_SYSCOMMAND, window->IsMaximized() ? platform::SC_RESTORE : platform::SC_MAXIMIZE, 0);
         break;
     case kTypeMinimise:
-        if (!window->IsMinimized()) window->Post(msg::kSysCommand, syscmd::kMinimize, 0);
+        if (!window->IsMinimized()) window->Post(platform::WM_SYSCOMMAND, platform::SC_MINIMIZE, 0);
         break;
     default:
         break;  // the further kinds belong to the application's handlers
     }
 }
 
-Word FrameButton::HandleMessage(ControlHandle self, unsigned event, Word wparam, Word lparam) {
-    switch (event) {
-    case msg::kPaint:
-        // The first paint after creation must draw whatever the state.
-        PaintFrameButton(kNormal, true, 0);
-        return 0;
-    case msg::kLButtonDown:
-        PaintFrameButton(kPressed, false, 0);
-        return 0;
-    case msg::kLButtonUp:
-        PaintFrameButton(kHover, false, 0);
-        return 0;
-    case EvMouseEnter:
-        PaintFrameButton(kHover, false, 3);
-        return 0;
-    case EvMouseLeave:
-        PaintFrameButton(kNormal, false, 4);
-        return 0;
-    case EvClick:
-        OnClick();
-        return 0;
-    case EvMoved:
-        if (type_ == kTypeMaximise) PaintFrameButton(kNormal, true, 0);
-        return 0;
-    case EvPressQuery:
-        return 0;
-    case msg::kDestroy:
-        type_ = 0;
-        state_ = kNormal;
-        return 0;
-    default:
-        return -1;
-    }
+bool FrameButton::OnMoved() {
+    // A maximise button moves when the window is maximised or restored, and
+    // then shows the other glyph.
+    if (type_ == kTypeMaximise) ShowState(ButtonState::kNormal, Redrawing::kAlways, 0);
+    return true;
+}
+
+bool FrameButton::OnDestroyed() {
+    type_ = 0;
+    return ButtonBase::OnDestroyed();
 }
 
 void UseFrameButtonsForHosts() {
     FrameControlMakers makers = GetFrameControlMakers();
-    makers.button = [](HostWindow& host, const RectF& r, int type) -> Control* {
-        auto* button = new FrameButton;
-        if (!button->CreateFrameButton(host.window(), Px(r.left), Px(r.top), Px(r.width), Px(r.height), type)) {
-            delete button;
+    makers.button = [](HostWindow& host, const RectF& r, int type) -> std::unique_ptr<Control> {
+        auto button = std::make_unique<FrameButton>();
+        if (!button->CreateFrameButton(host.window(), Px(r.left), Px(r.top), Px(r.width), Px(r.height), type))
             return nullptr;
-        }
         return button;
     };
     SetFrameControlMakers(std::move(makers));

@@ -27,22 +27,21 @@ Control::~Control() {
     handles::Unregister(slot_);
 }
 
-ControlHandle Control::Create(ParentRef parent, const RectF& bounds, int kind, bool visible,
-                              bool focusable, int cursor, int transition_interval,
-                              int transition_frames, int transition_style) {
+ControlHandle Control::Create(ParentRef parent, const RectF& bounds, ControlKind kind,
+                              const CreateOptions& options) {
     if (self_ == slot_) return slot_;
 
     window_ = parent.window();
     self_ = slot_;
     bounds_ = bounds;
     previous_bounds_ = bounds;
-    cursor_ = cursor;
+    cursor_ = options.cursor;
     tip_text_.clear();
     parent_ = 0;
     alpha_ = 255;
     kind_ = kind;
-    visible_ = visible;
-    focusable_ = focusable;
+    visible_ = options.visibility == Visibility::kShown;
+    focusable_ = options.focusability == Focusability::kFocusable;
     disabled_ = false;
     redraw_enabled_ = true;
     previous_ = next_ = 0;
@@ -63,21 +62,21 @@ ControlHandle Control::Create(ParentRef parent, const RectF& bounds, int kind, b
     }
 
     MakeSurface();
-    transition_interval_ = transition_interval;
-    transition_frames_ = transition_frames;
-    transition_style_ = transition_style;
+    transition_interval_ = options.transition_interval;
+    transition_frames_ = options.transition_frames;
+    transition_style_ = options.transition_style;
     transition_frame_ = 0;
 
-    SendEvent(msg::kCreate, reinterpret_cast<Word>(surface_.get()),
+    SendEvent(platform::WM_CREATE, reinterpret_cast<Word>(surface_.get()),
               reinterpret_cast<Word>(graphics_.get()));
-    SendEvent(msg::kPaint, reinterpret_cast<Word>(surface_.get()),
+    SendEvent(platform::WM_PAINT, reinterpret_cast<Word>(surface_.get()),
               reinterpret_cast<Word>(graphics_.get()));
     return self_;
 }
 
 void Control::MakeSurface() {
     graphics_.reset();
-    if (kind_ == kind::kSurfaceless)
+    if (kind_ == ControlKind::kSurfaceless)
         surface_ = MakeArgbSurface(1, 1);
     else
         surface_ = MakeArgbSurface(Round(bounds_.width), Round(bounds_.height));
@@ -116,7 +115,7 @@ void Control::Destroy() {
         c = next;
     }
 
-    HandleMessage(self_, msg::kDestroy, 0, 0);
+    HandleMessage(self_, platform::WM_DESTROY, 0, 0);
     if (window_) window_->KillTimer(TransitionTimerId());
     host_->ClearReferencesTo(self_);
     Unlink();
@@ -139,7 +138,7 @@ void Control::ClearFields() {
     bounds_ = {};
     tip_text_.clear();
     tag_.clear();
-    kind_ = 0;
+    kind_ = ControlKind::kNone;
     first_child_ = last_child_ = previous_ = next_ = 0;
     transition_frame_ = 0;
     graphics_.reset();
@@ -150,7 +149,7 @@ void Control::ClearFields() {
     transition_interval_ = 0;
     previous_bounds_ = {};
     transition_frames_ = 0;
-    transition_style_ = 0;
+    transition_style_ = TransitionStyle::kCrossFade;
     present_ = false;
 }
 
@@ -192,7 +191,7 @@ bool Control::IsFocused() {
     return host_ && self_ != 0 && host_->focused_ == self_;
 }
 
-Word Control::Paint() { return SendEvent(msg::kPaint, 0, 0); }
+Word Control::Paint() { return SendEvent(platform::WM_PAINT, 0, 0); }
 
 void Control::Invalidate() {
     if (!window_ || self_ == 0) return;
@@ -211,12 +210,11 @@ void Control::OffsetDescendants(float dx, float dy) {
 }
 
 void Control::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
-                   std::optional<int> height, bool redraw) {
+                   std::optional<int> height, Redraw redraw) {
     if (self_ == 0) return;
     if (window_ && !window_->OnOwnThread()) {
         // The tree belongs to the window's thread: move there, and wait.
-        std::function<void()> move = [=, this] { Move(left, top, width, height, redraw); };
-        window_->Send(EvRunOnWindowThread, 0, reinterpret_cast<Word>(&move));
+        window_->RunOnOwnThread([=, this] { Move(left, top, width, height, redraw); });
         return;
     }
     RectF now{static_cast<float>(left.value_or(Round(bounds_.left))),
@@ -230,10 +228,10 @@ void Control::Move(std::optional<int> left, std::optional<int> top, std::optiona
     OffsetDescendants(now.left - previous_bounds_.left, now.top - previous_bounds_.top);
 
     bool resized = now.width != previous_bounds_.width || now.height != previous_bounds_.height;
-    if (resized && kind_ != kind::kSurfaceless) {
+    if (resized && kind_ != ControlKind::kSurfaceless) {
         MakeSurface();
         SendEvent(EvSizeChanged, Round(now.width), Round(now.height));
-        SendEvent(msg::kPaint, Round(now.width), Round(now.height));
+        SendEvent(platform::WM_PAINT, Round(now.width), Round(now.height));
     }
 
     // The host refuses while its composition is suspended. We run on the
@@ -241,7 +239,7 @@ void Control::Move(std::optional<int> left, std::optional<int> top, std::optiona
     // wait, so we do not: whatever suspended the host recomposes the whole
     // window when it resumes, and the new bounds are drawn then.
     if (!window_ || !window_->IsWindow()) return;
-    Word redraw_flag = (redraw && visible_) ? 1 : 0;
+    Word redraw_flag = (redraw == Redraw::kNow && visible_) ? 1 : 0;
     if (window_->Send(EvMoved, static_cast<Word>(self_), redraw_flag) != 1) {
         // Refused: the control still learns that it moved.
         DispatchEvent(self_, EvMoved, 0, 0);
@@ -270,11 +268,11 @@ void Control::SetEventHandler(unsigned event, Callback handler) {
     handlers_.push_back({event, std::move(handler)});
 }
 
-int Control::Alpha(std::optional<int> set, bool redraw) {
+int Control::Alpha(std::optional<int> set, Redraw redraw) {
     if (set) {
         alpha_ = std::clamp(*set, 0, 255);
         SendEvent(EvAlphaChanged, 0, alpha_);
-        if (redraw) Invalidate();
+        if (redraw == Redraw::kNow) Invalidate();
     }
     return alpha_;
 }
@@ -290,7 +288,7 @@ int Control::TransitionInterval(std::optional<int> set) {
     return transition_interval_;
 }
 
-int Control::TransitionStyle(std::optional<int> set) {
+TransitionStyle Control::TransitionEffect(std::optional<TransitionStyle> set) {
     if (set) transition_style_ = *set;
     return transition_style_;
 }
@@ -340,13 +338,13 @@ int Control::Height(std::optional<int> set) {
     return Round(bounds_.height);
 }
 
-void Control::ZOrder(int position, bool redraw) {
+void Control::ZOrder(ZPosition position, Redraw redraw) {
     if (self_ == 0 || !host_) return;
     Unlink();
     Control* p = handles::FindControl(parent_);
     ControlHandle& first = p ? p->first_child_ : host_->first_control_;
     ControlHandle& last = p ? p->last_child_ : host_->last_control_;
-    if (position == 2) {
+    if (position == ZPosition::kBottom) {
         next_ = first;
         if (Control* f = handles::FindControl(first)) f->previous_ = self_;
         first = self_;
@@ -357,7 +355,7 @@ void Control::ZOrder(int position, bool redraw) {
         last = self_;
         if (first == 0) first = self_;
     }
-    if (redraw) Invalidate();
+    if (redraw == Redraw::kNow) Invalidate();
 }
 
 void Control::Unlink() {
@@ -443,15 +441,89 @@ void Control::EndRepaint(PaintContext& context) {
     });
 }
 
+bool Control::Repaint(std::optional<RectF> rect) {
+    PaintContext context;
+    if (!BeginRepaint(context, rect)) return false;
+    OnPaint(context);
+    EndRepaint(context);
+    return true;
+}
+
+namespace {
+
+Word Answer(bool handled) { return handled ? 0 : -1; }
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
+
+Word Control::HandleMessage(ControlHandle self, unsigned event, Word wparam, Word lparam) {
+    // Paint and the host's questions are answered from the class's state.
+    switch (event) {
+    case platform::WM_PAINT:
+        return Answer(OnPaintRequested());
+    case EvTransitionPaint:
+        return lparam && OnTransitionPaint(*reinterpret_cast<const TransitionRecord*>(lparam)) ? 1 : -1;
+    case EvPressQuery:
+        return Answer(TakesPress());
+    case EvDisabledLookQuery:
+        return Answer(DrawsDisabledLook());
+    case EvFocusQuery: {
+        std::optional<bool> answer = FocusAnswer();
+        return answer ? (*answer ? 1 : 0) : -1;
+    }
+    default:
+        break;
+    }
+    DecodedEvent decoded =
+        DecodeEvent(event, wparam, lparam, self, host_ ? host_->keyboard_focus() : 0);
+    return std::visit(
+        Overloaded{
+            [&](std::monostate) { return OnOtherEvent(event, wparam, lparam); },
+            [&](const MouseDown& e) { return Answer(OnMouseDown(e.event)); },
+            [&](const MouseUp& e) { return Answer(OnMouseUp(e.event)); },
+            [&](const MouseMove& e) { return Answer(OnMouseMove(e.event)); },
+            [&](const DoubleClick& e) { return Answer(OnDoubleClick(e.event)); },
+            [&](const RightDown& e) { return Answer(OnRightDown(e.event)); },
+            [&](const RightUp& e) { return Answer(OnRightUp(e.event)); },
+            [&](const WheelEvent& e) { return Answer(OnWheel(e)); },
+            [&](const MouseEnter& e) { return Answer(OnMouseEnter(e.event)); },
+            [&](const MouseLeave& e) { return Answer(OnMouseLeave(e.event)); },
+            [&](const KeyEvent& e) { return Answer(OnKey(e)); },
+            [&](const FocusEvent& e) { return Answer(OnFocus(e)); },
+            [&](const SizeChanged& e) { return Answer(OnSizeChanged(e.event)); },
+            [&](const AlphaChanged& e) { return Answer(OnAlphaChanged(e.alpha)); },
+            [&](const TimerTick& e) { return Answer(OnTimer(e.id)); },
+            [&](SimpleEvent e) {
+                switch (e) {
+                case SimpleEvent::kCreated: return Answer(OnCreated());
+                case SimpleEvent::kDestroyed: return Answer(OnDestroyed());
+                case SimpleEvent::kClick: return Answer(OnClick());
+                case SimpleEvent::kShown: return Answer(OnShown());
+                case SimpleEvent::kHidden: return Answer(OnHidden());
+                case SimpleEvent::kMoved: return Answer(OnMoved());
+                case SimpleEvent::kFullRedraw: return Answer(OnFullRedraw());
+                case SimpleEvent::kTransitionStart: return Answer(OnTransitionStart());
+                case SimpleEvent::kTransitionEnd: return Answer(OnTransitionEnd());
+                }
+                return Word{-1};
+            },
+        },
+        decoded);
+}
+
 Word DispatchEvent(ControlHandle handle, unsigned event, Word wparam, Word lparam) {
     Control* c = handles::FindControl(handle);
     if (!c) return 0;
     Word result = c->HandleMessage(handle, event, wparam, lparam);
     c = handles::FindControl(handle);
     if (!c) return result;
-    bool double_click = event == msg::kLButtonDown && wparam == kDoubleClickMark;
+    bool double_click = event == platform::WM_LBUTTONDOWN && wparam == kDoubleClickMark;
     for (const Control::HandlerEntry& e : c->handlers_) {
-        bool match = e.event == msg::kLButtonDblClk ? double_click : e.event == event;
+        bool match = e.event == platform::WM_LBUTTONDBLCLK ? double_click : e.event == event;
         if (!match) continue;
         Callback handler = e.handler;  // the handler may replace itself
         if (c->parent_ != 0)

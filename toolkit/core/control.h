@@ -20,6 +20,7 @@
 
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/callback.h"
+#include "toolkit/core/control_events.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/handles.h"
 #include "toolkit/core/messages.h"
@@ -74,7 +75,16 @@ struct TransitionRecord {
     float clip_top = 0;
 };
 
-enum class TransitionStyle { kCrossFade = 0, kSlideDown = 1, kSlideUp = 2, kSlideRight = 3, kSlideLeft = 4 };
+// How a control is made: shown or not, focusable or not, its cursor and the
+// transition that shows each new look.
+struct CreateOptions {
+    Visibility visibility = Visibility::kShown;
+    Focusability focusability = Focusability::kFocusable;
+    int cursor = 0;  // a system cursor id (platform::IDC_...), 0 = the host's default
+    int transition_interval = 0;
+    int transition_frames = 0;
+    TransitionStyle transition_style = TransitionStyle::kCrossFade;
+};
 
 class Control {
 public:
@@ -84,10 +94,10 @@ public:
     Control& operator=(const Control&) = delete;
 
     // The 38 shared operations, in their table order.
-    ControlHandle Create(ParentRef parent, const RectF& bounds, int kind, bool visible,
-                         bool focusable = true, int cursor = 0, int transition_interval = 0,
-                         int transition_frames = 0, int transition_style = 0);
-    ControlHandle GetHandle() const { return self_; }
+    ControlHandle Create(ParentRef parent, const RectF& bounds, ControlKind kind,
+                         const CreateOptions& options = {});
+    // The handle while the control is created, 0 before Create and after Destroy.
+    ControlHandle CreatedHandle() const { return self_; }
     WindowPort* GetHostWindow() const { return window_; }
     ControlHandle GetParent() const { return parent_; }
     void SetParent(ParentRef parent);
@@ -101,16 +111,18 @@ public:
     void Invalidate();
     void Move(std::optional<int> left, std::optional<int> top = std::nullopt,
               std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt,
-              bool redraw = true);
+              Redraw redraw = Redraw::kNow);
     std::u16string TipText(std::optional<std::u16string> set = std::nullopt, bool apply = false);
     void ShowTip(const std::u16string& text);
     void SetEventHandler(unsigned event, Callback handler);
-    ControlHandle GetSelf() const { return slot_; }
-    int Alpha(std::optional<int> set = std::nullopt, bool redraw = true);
+    // The handle of the control's slot: the same for the object's whole life,
+    // created or not (a control can be created again in its slot).
+    ControlHandle SlotHandle() const { return slot_; }
+    int Alpha(std::optional<int> set = std::nullopt, Redraw redraw = Redraw::kNow);
     int SetTransition(std::optional<int> frames, std::optional<int> interval = std::nullopt);
     int TransitionInterval(std::optional<int> set = std::nullopt);
     int TransitionFrame() const { return transition_frame_; }
-    int TransitionStyle(std::optional<int> set = std::nullopt);
+    TransitionStyle TransitionEffect(std::optional<TransitionStyle> set = std::nullopt);
     Word SendEvent(unsigned event, Word wparam = 0, Word lparam = 0);
     bool PostEvent(unsigned event, Word wparam = 0, Word lparam = 0);
     int Cursor(std::optional<int> set = std::nullopt);
@@ -119,7 +131,7 @@ public:
     int Top(std::optional<int> set = std::nullopt);
     int Width(std::optional<int> set = std::nullopt);
     int Height(std::optional<int> set = std::nullopt);
-    void ZOrder(int position = 0, bool redraw = true);
+    void ZOrder(ZPosition position = ZPosition::kTop, Redraw redraw = Redraw::kNow);
     void Unlink();
     void LockRedraw() { redraw_enabled_ = false; }
     void UnlockRedraw() { redraw_enabled_ = true; }
@@ -127,10 +139,10 @@ public:
     virtual void OnPaintBegin(PaintContext& context) {}
     virtual void OnPaintEnd(PaintContext& context) {}
 
-    // The class's own event procedure; -1 means "not handled".
-    virtual Word HandleMessage(ControlHandle self, unsigned event, Word wparam, Word lparam) {
-        return -1;
-    }
+    // The one numbered entry point of a control (DispatchEvent calls it):
+    // decodes the event once and calls the typed handler below; -1 means
+    // "not handled". Classes override the typed handlers, not this.
+    virtual Word HandleMessage(ControlHandle self, unsigned event, Word wparam, Word lparam);
 
     // The repaint cycle: BeginRepaint, draw into context.graphics within
     // context.rect, EndRepaint. BeginRepaint returns false when there is
@@ -138,9 +150,11 @@ public:
     bool BeginRepaint(PaintContext& context, std::optional<RectF> rect = std::nullopt,
                       bool present = true);
     void EndRepaint(PaintContext& context);
+    // The whole cycle around OnPaint: answers whether anything was drawn.
+    bool Repaint(std::optional<RectF> rect = std::nullopt);
 
     // Read-only access for the host and for classes.
-    int kind() const { return kind_; }
+    ControlKind kind() const { return kind_; }
     bool visible() const { return visible_; }
     bool disabled() const { return disabled_; }
     bool focusable() const { return focusable_; }
@@ -163,6 +177,51 @@ public:
         return transition_interval_ != 0 && transition_frames_ != 0 &&
                transition_frame_ != transition_frames_;
     }
+
+protected:
+    // Typed handlers, one per event. Each answers whether it handled the
+    // event; an unhandled event answers -1 to whoever sent it.
+    virtual bool OnCreated() { return false; }
+    virtual bool OnDestroyed() { return false; }
+    // The control must draw its look again (after creation, a new size, Paint()).
+    // The usual answer is Repaint(), which calls OnPaint.
+    virtual bool OnPaintRequested() { return false; }
+    // Draws into context.graphics within context.rect.
+    virtual void OnPaint(PaintContext& context) {}
+    virtual bool OnMouseDown(const MouseEvent& e) { return false; }
+    virtual bool OnMouseUp(const MouseEvent& e) { return false; }
+    virtual bool OnMouseMove(const MouseEvent& e) { return false; }
+    // A double click arrives as a left press; a class that does not tell
+    // them apart sees a press.
+    virtual bool OnDoubleClick(const MouseEvent& e) { return OnMouseDown(e); }
+    virtual bool OnRightDown(const MouseEvent& e) { return false; }
+    virtual bool OnRightUp(const MouseEvent& e) { return false; }
+    virtual bool OnWheel(const WheelEvent& e) { return false; }
+    virtual bool OnMouseEnter(const CrossingEvent& e) { return false; }
+    virtual bool OnMouseLeave(const CrossingEvent& e) { return false; }
+    virtual bool OnKey(const KeyEvent& e) { return false; }
+    virtual bool OnFocus(const FocusEvent& e) { return false; }
+    virtual bool OnClick() { return false; }
+    virtual bool OnSizeChanged(const SizeEvent& e) { return false; }
+    virtual bool OnShown() { return false; }
+    virtual bool OnHidden() { return false; }
+    virtual bool OnMoved() { return false; }
+    virtual bool OnAlphaChanged(int alpha) { return false; }
+    virtual bool OnFullRedraw() { return false; }
+    virtual bool OnTimer(Word id) { return false; }
+    virtual bool OnTransitionStart() { return false; }
+    virtual bool OnTransitionEnd() { return false; }
+    // Draws a frame of the control's transition itself; false leaves it to the host.
+    virtual bool OnTransitionPaint(const TransitionRecord& record) { return false; }
+    // Whether a left press on the control is captured by it even though it
+    // does not take the focus (buttons do).
+    virtual bool TakesPress() const { return false; }
+    // Whether the control draws its own disabled look (else the host halves its alpha).
+    virtual bool DrawsDisabledLook() const { return false; }
+    // The control's own answer to "am I focused", or nullopt to let the host answer.
+    virtual std::optional<bool> FocusAnswer() const { return std::nullopt; }
+    // Events without a typed form (for instance EvGroupSelect): -1 = not handled.
+    virtual Word OnOtherEvent(unsigned event, Word wparam, Word lparam) { return -1; }
 
 private:
     friend class HostWindow;
@@ -193,7 +252,7 @@ private:
     RectF bounds_;
     std::u16string tip_text_;
     std::u16string tag_;
-    int kind_ = 0;
+    ControlKind kind_ = ControlKind::kNone;
     ControlHandle first_child_ = 0;
     ControlHandle last_child_ = 0;
     ControlHandle previous_ = 0;
@@ -207,7 +266,7 @@ private:
     int transition_interval_ = 0;
     RectF previous_bounds_;
     int transition_frames_ = 0;
-    int transition_style_ = 0;
+    TransitionStyle transition_style_ = TransitionStyle::kCrossFade;
     bool present_ = false;  // the present flag of the repaint in progress
 };
 

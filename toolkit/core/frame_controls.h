@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "toolkit/core/geometry.h"
@@ -20,9 +21,9 @@ class HostWindow;
 
 struct FrameControlMakers {
     // Each returns a created control the host then owns, or nullptr.
-    std::function<Control*(HostWindow&, const RectF&)> icon;
-    std::function<Control*(HostWindow&, const RectF&, const std::u16string& title)> caption;
-    std::function<Control*(HostWindow&, const RectF&, int type)> button;
+    std::function<std::unique_ptr<Control>(HostWindow&, const RectF&)> icon;
+    std::function<std::unique_ptr<Control>(HostWindow&, const RectF&, const std::u16string& title)> caption;
+    std::function<std::unique_ptr<Control>(HostWindow&, const RectF&, int type)> button;
     // Shows a new window title in the caption control.
     std::function<void(Control*, const std::u16string& title)> set_caption_text;
 };

@@ -15,27 +15,27 @@ bool IsVisible(ControlHandle h) {
 
 // Cursor of each border zone 1-8.
 constexpr int kZoneCursor[9] = {0,
-                                cursor::kSizeWe,    // 1 left
-                                cursor::kSizeWe,    // 2 right
-                                cursor::kSizeNs,    // 3 top
-                                cursor::kSizeNwse,  // 4 top-left
-                                cursor::kSizeNesw,  // 5 top-right
-                                cursor::kSizeNs,    // 6 bottom
-                                cursor::kSizeNesw,  // 7 bottom-left
-                                cursor::kSizeNwse}; // 8 bottom-right
+                                platform::IDC_SIZEWE,    // 1 left
+                                platform::IDC_SIZEWE,    // 2 right
+                                platform::IDC_SIZENS,    // 3 top
+                                platform::IDC_SIZENWSE,  // 4 top-left
+                                platform::IDC_SIZENESW,  // 5 top-right
+                                platform::IDC_SIZENS,    // 6 bottom
+                                platform::IDC_SIZENESW,  // 7 bottom-left
+                                platform::IDC_SIZENWSE}; // 8 bottom-right
 
 }  // namespace
 
 void HostWindow::OnMouse(unsigned message, Word wparam, Word lparam) {
     if (suspended_ || !window_) return;
     if (OnResizeBorder(message, lparam)) return;
-    float x = static_cast<float>(MouseX(lparam));
-    float y = static_cast<float>(MouseY(lparam));
+    float x = static_cast<float>(platform::XFromLParam(lparam));
+    float y = static_cast<float>(platform::YFromLParam(lparam));
 
     if (button_held_) {
         ControlHandle pressed = pressed_;
         DispatchEvent(pressed, message, static_cast<Word>(pressed), lparam);
-        if (message != msg::kLButtonUp) return;
+        if (message != platform::WM_LBUTTONUP) return;
         CallHostHandler(mouse_up_handler_, pressed, wparam, lparam);
         window_->ReleaseCapture();
         ControlHandle hit = HitTest(*this, x, y);
@@ -58,16 +58,16 @@ void HostWindow::OnMouse(unsigned message, Word wparam, Word lparam) {
     ControlHandle hit = HitTest(*this, x, y);
     if (hovered_ && hovered_ != hit && IsVisible(hovered_)) MouseLeave(hovered_, wparam, hit);
     switch (message) {
-    case msg::kLButtonDown:
+    case platform::WM_LBUTTONDOWN:
         LeftPress(hit, wparam, lparam);
         break;
-    case msg::kRButtonDown:
+    case platform::WM_RBUTTONDOWN:
         CallHostHandler(right_down_handler_, hit, wparam, lparam);
         break;
-    case msg::kRButtonUp:
+    case platform::WM_RBUTTONUP:
         CallHostHandler(right_up_handler_, hit, wparam, lparam);
         break;
-    case msg::kMouseMove:
+    case platform::WM_MOUSEMOVE:
         if (hit && hit != hovered_) MouseEnter(hit, wparam);
         break;
     default:
@@ -123,27 +123,27 @@ void HostWindow::LeftPress(ControlHandle hit, Word wparam, Word lparam) {
         if (caption_drag_) StartCaptionDrag(lparam);
         return;
     }
-    if (double_click && MouseY(lparam) < 30 && (frame_flags_ & frame::kMaximize))
+    if (double_click && platform::YFromLParam(lparam) < 30 && (frame_flags_ & frame::kMaximize))
         ToggleMaximised();
     else if (caption_drag_)
         StartCaptionDrag(lparam);
 }
 
 void HostWindow::ToggleMaximised() {
-    window_->Post(msg::kSysCommand, window_->IsMaximized() ? syscmd::kRestore : syscmd::kMaximize,
+    window_->Post(platform::WM_SYSCOMMAND, window_->IsMaximized() ? platform::SC_RESTORE : platform::SC_MAXIMIZE,
                   0);
-    window_->Send(msg::kNcLButtonDown, kHitCaption, 0);
+    window_->Send(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
 }
 
 void HostWindow::StartCaptionDrag(Word lparam) {
-    window_->Send(msg::kNcLButtonDown, kHitCaption, lparam);
+    window_->Send(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, lparam);
 }
 
 int HostWindow::BorderZone(unsigned message, Word lparam) const {
     if (!window_ || !resizable_ || button_held_) return 0;
-    if (message != msg::kMouseMove && message != msg::kLButtonDown) return 0;
+    if (message != platform::WM_MOUSEMOVE && message != platform::WM_LBUTTONDOWN) return 0;
     if (window_->IsMaximized()) return 0;
-    int x = MouseX(lparam), y = MouseY(lparam);
+    int x = platform::XFromLParam(lparam), y = platform::YFromLParam(lparam);
     int w = size_.width, h = size_.height;
     if (y <= 7) {
         if (x <= 9) return 4;
@@ -168,14 +168,14 @@ bool HostWindow::OnResizeBorder(unsigned message, Word lparam) {
         DispatchEvent(hovered_, EvMouseLeave, 0, 0);
         hovered_ = 0;
     }
-    if (message == msg::kLButtonDown) window_->Send(msg::kSysCommand, syscmd::kSize + zone, lparam);
+    if (message == platform::WM_LBUTTONDOWN) window_->Send(platform::WM_SYSCOMMAND, platform::SC_SIZE + zone, lparam);
     return true;
 }
 
 void HostWindow::HandleKeyDown(unsigned message, Word key, Word lparam) {
     if (focused_ && DispatchEvent(focused_, message, key, lparam) != -1) return;
 
-    if (key == vk::kTab) {
+    if (key == platform::VK_TAB) {
         ControlHandle start = focused_ ? focused_ : first_control_;
         Control* top = handles::FindControl(start);
         if (!top) return;
@@ -186,14 +186,14 @@ void HostWindow::HandleKeyDown(unsigned message, Word key, Word lparam) {
         }
         // One pass over the top-level controls after the start, wrapping,
         // ending with the start itself.
-        ControlHandle origin = top->GetHandle();
+        ControlHandle origin = top->CreatedHandle();
         ControlHandle h = origin;
         do {
             Control* c = handles::FindControl(h);
             h = c && c->next_sibling() ? c->next_sibling() : first_control_;
             Control* candidate = handles::FindControl(h);
             if (candidate && candidate->visible() && candidate->focusable() &&
-                candidate->kind() != kind::kFrameButton && !candidate->disabled()) {
+                candidate->kind() != ControlKind::kFrameButton && !candidate->disabled()) {
                 if (focused_ != h) FocusControl(h, true);
                 return;
             }
@@ -201,7 +201,7 @@ void HostWindow::HandleKeyDown(unsigned message, Word key, Word lparam) {
         return;
     }
 
-    if (key == vk::kReturn || key == vk::kSpace) {
+    if (key == platform::VK_RETURN || key == platform::VK_SPACE) {
         Control* c = handles::FindControl(focused_);
         if (c && c->visible() && !c->disabled()) {
             ControlHandle f = focused_;
@@ -242,7 +242,7 @@ bool HostWindow::RegisterAccel(ControlHandle control, int character) {
 void HostWindow::FocusControl(ControlHandle control, bool by_keyboard) {
     Control* c = handles::FindControl(control);
     if (!c || c->disabled() || !c->visible() || !c->focusable() ||
-        c->kind() == kind::kFrameButton || focused_ == control)
+        c->kind() == ControlKind::kFrameButton || focused_ == control)
         return;
     ControlHandle old = focused_;
     focused_ = control;

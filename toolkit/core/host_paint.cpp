@@ -84,10 +84,10 @@ void HostWindow::ComposeRect(const RectF& rect, bool show) {
 void HostWindow::ComposeControl(Control& c, const RectF& area) {
     cairo_t* cr = back_graphics_.get();
     int alpha = c.alpha();
-    if (c.disabled() && DispatchEvent(c.GetHandle(), EvDisabledLookQuery, 0, 1) == -1) alpha /= 2;
+    if (c.disabled() && DispatchEvent(c.CreatedHandle(), EvDisabledLookQuery, 0, 1) == -1) alpha /= 2;
     const RectF& b = c.bounds();
 
-    if (c.kind() != kind::kSurfaceless && c.surface()) {
+    if (c.kind() != ControlKind::kSurfaceless && c.surface()) {
         CairoStateSaver saver(cr);
         ClipTo(cr, b);
         cairo_surface_flush(c.surface());
@@ -96,7 +96,7 @@ void HostWindow::ComposeControl(Control& c, const RectF& area) {
             ScratchSurface& scratch = SharedScratch();
             TransitionRecord record{cr, scratch.graphics.get(), scratch.surface.get(), c.surface(),
                                     c.snapshot(), b, area.left, area.top};
-            drawn = DispatchEvent(c.GetHandle(), EvTransitionPaint, 0,
+            drawn = DispatchEvent(c.CreatedHandle(), EvTransitionPaint, 0,
                                   reinterpret_cast<Word>(&record)) >= 1;
             if (!drawn) DrawTransitionFrame(c, alpha);
             drawn = true;
@@ -120,24 +120,24 @@ void HostWindow::DrawTransitionFrame(Control& c, int alpha) {
     const RectF& b = c.bounds();
     int frames = std::max(1, c.transition_frames());
     int frame = c.TransitionFrame();
-    switch (c.TransitionStyle()) {
-    case 1:
-    case 2: {
+    switch (c.TransitionEffect()) {
+    case TransitionStyle::kSlideDown:
+    case TransitionStyle::kSlideUp: {
         int d = frame * static_cast<int>(b.height / frames);
-        int sign = c.TransitionStyle() == 1 ? 1 : -1;
+        int sign = c.TransitionEffect() == TransitionStyle::kSlideDown ? 1 : -1;
         DrawSurface(cr, c.snapshot(), b.left, b.top + sign * d, 255);
         DrawSurface(cr, c.surface(), b.left, b.top + sign * d - sign * b.height, 255);
         return;
     }
-    case 3:
-    case 4: {
+    case TransitionStyle::kSlideRight:
+    case TransitionStyle::kSlideLeft: {
         int d = frame * static_cast<int>(b.width / frames);
-        int sign = c.TransitionStyle() == 3 ? 1 : -1;
+        int sign = c.TransitionEffect() == TransitionStyle::kSlideRight ? 1 : -1;
         DrawSurface(cr, c.snapshot(), b.left + sign * d, b.top, 255);
         DrawSurface(cr, c.surface(), b.left + sign * d - sign * b.width, b.top, 255);
         return;
     }
-    default: {
+    case TransitionStyle::kCrossFade: {
         // Cross-fade: the old look on the back buffer, the new look on a copy
         // of the same area, then the copy blended over at frame ÷ frames.
         ScratchSurface& scratch = SharedScratch();
@@ -176,7 +176,7 @@ void HostWindow::Present(std::optional<RectF> rect) {
 void HostWindow::OnSize(Word wparam, Word lparam) {
     constexpr Word kSizeMinimized = 1;
     if (wparam == kSizeMinimized || !window_) return;
-    SizeI now = window_->ClientSize();
+    Size now = window_->ClientSize();
     if (now == size_) return;
     size_ = now;
     if (size_changed_handler_) size_changed_handler_(window_->Id(), now.width, now.height);

@@ -56,7 +56,7 @@ bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     nine_grid_ = o.nine_grid;
     skin_source_ = o.skin_source;
     window.SetProperty(kProperty, static_cast<Word>(self_));
-    default_cursor_ = DefaultCursor() ? DefaultCursor() : cursor::kArrow;
+    default_cursor_ = DefaultCursor() ? DefaultCursor() : platform::IDC_ARROW;
 
     window.SetSizingBorder(false);
     if (!(flags & frame::kMinimize)) window.SetMinimizeBox(false);
@@ -122,24 +122,24 @@ void HostWindow::Detach() {
 void HostWindow::CreateFrameControls() {
     const FrameControlMakers& makers = GetFrameControlMakers();
     if ((frame_flags_ & frame::kIcon) && makers.icon) {
-        if (Control* icon = makers.icon(*this, RectF{11, 11, 16, 16})) {
-            owned_frame_controls_.emplace_back(icon);
-            icon_control_ = icon->GetHandle();
+        if (std::unique_ptr<Control> icon = makers.icon(*this, RectF{11, 11, 16, 16})) {
+            icon_control_ = icon->CreatedHandle();
+            owned_frame_controls_.push_back(std::move(icon));
         }
     }
     if ((frame_flags_ & frame::kCaption) && makers.caption) {
-        if (Control* caption = makers.caption(*this, RectF{11, 10, 100, 20}, window_->Title())) {
-            owned_frame_controls_.emplace_back(caption);
-            caption_control_ = caption->GetHandle();
+        if (std::unique_ptr<Control> caption = makers.caption(*this, RectF{11, 10, 100, 20}, window_->Title())) {
+            caption_control_ = caption->CreatedHandle();
+            owned_frame_controls_.push_back(std::move(caption));
         }
     }
     const int kButtons[] = {frame::kClose, frame::kMaximize, frame::kMinimize, 32, 64, 128, 256};
     for (int type : kButtons) {
         if (!(frame_flags_ & type) || !makers.button) continue;
         float width = type == frame::kClose ? 39 : 28;
-        if (Control* b = makers.button(*this, RectF{0, 7, width, 19}, type)) {
-            owned_frame_controls_.emplace_back(b);
-            frame_buttons_.push_back(b->GetHandle());
+        if (std::unique_ptr<Control> b = makers.button(*this, RectF{0, 7, width, 19}, type)) {
+            frame_buttons_.push_back(b->CreatedHandle());
+            owned_frame_controls_.push_back(std::move(b));
         }
     }
 }
@@ -177,7 +177,7 @@ int HostWindow::FrameStyle(std::optional<int> set) {
     return frame_style_;
 }
 
-SizeI HostWindow::MinimumTrackingSize() const {
+Size HostWindow::MinimumTrackingSize() const {
     int buttons = static_cast<int>(frame_buttons_.size());
     bool framed = (frame_flags_ & ~frame::kAttached) != 0;
     int width = framed ? buttons * 28 + ((frame_flags_ & frame::kClose) ? 11 : 0) + 35 : 20;
@@ -188,7 +188,7 @@ Word HostWindow::CallHostHandler(const Callback& handler, ControlHandle control,
                                  Word lparam) {
     if (!handler || !window_) return 0;
     Control* c = handles::FindControl(control);
-    return handler(window_->Id(), static_cast<Word>(control), wparam, lparam, c ? c->kind() : 0);
+    return handler(window_->Id(), static_cast<Word>(control), wparam, lparam, c ? static_cast<Word>(c->kind()) : 0);
 }
 
 Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
@@ -197,34 +197,34 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
         if (r != -1) return r;
     }
     switch (message) {
-    case msg::kDestroy: {
+    case platform::WM_DESTROY: {
         // Detach puts the previous procedure back; it still sees the message.
         WindowPort::Procedure previous = previous_procedure_;
         Detach();
         return previous ? previous(message, wparam, lparam) : 0;
     }
-    case msg::kSize:
+    case platform::WM_SIZE:
         OnSize(wparam, lparam);
         break;
-    case msg::kActivate:
+    case platform::WM_ACTIVATE:
         OnActivate(wparam);
         break;
-    case msg::kSetText:
+    case platform::WM_SETTEXT:
         return OnSetText(message, wparam, lparam);
-    case msg::kPaint:
+    case platform::WM_PAINT:
         OnPaintMessage();
         return 0;
-    case msg::kClose:
+    case platform::WM_CLOSE:
         return OnClose(message, wparam, lparam);
-    case msg::kSetCursor: {
+    case platform::WM_SETCURSOR: {
         if (!window_ || wparam != window_->Id()) break;
         Control* c = handles::FindControl(hovered_);
         if (window_) window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
         return 1;
     }
-    case msg::kNcActivate:
+    case platform::WM_NCACTIVATE:
         return 1;
-    case msg::kGetMinMaxInfo:
+    case platform::WM_GETMINMAXINFO:
         if (lparam && window_) {
             RectF work = window_->WorkArea();
             MinMaxInfo info;
@@ -234,28 +234,28 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
             window_->AnswerMinMaxInfo(lparam, info);
         }
         return 0;
-    case msg::kStyleChanged:
+    case platform::WM_STYLECHANGED:
         if (window_) window_->SetSizingBorder(resizable_);
         break;
-    case msg::kNcCalcSize:
+    case platform::WM_NCCALCSIZE:
         if (wparam == 1) return 1;
         break;
-    case msg::kKeyDown:
+    case platform::WM_KEYDOWN:
         HandleKeyDown(message, wparam, lparam);
         break;
-    case msg::kKeyUp:
-    case msg::kChar:
-    case msg::kSysKeyDown:
-    case msg::kSysKeyUp:
-    case msg::kImeComposition:
-    case msg::kCommand:
-    case msg::kMouseWheel:
+    case platform::WM_KEYUP:
+    case platform::WM_CHAR:
+    case platform::WM_SYSKEYDOWN:
+    case platform::WM_SYSKEYUP:
+    case platform::WM_IME_COMPOSITION:
+    case platform::WM_COMMAND:
+    case platform::WM_MOUSEWHEEL:
         DispatchToFocused(message, wparam, lparam);
         break;
-    case msg::kSysChar:
+    case platform::WM_SYSCHAR:
         if (OnSysChar(message, wparam, lparam)) return 0;
         break;
-    case msg::kMouseMove:
+    case platform::WM_MOUSEMOVE:
         if (!tracking_ && window_) {
             window_->TrackMouseLeave();
             tracking_ = true;
@@ -268,20 +268,20 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
             window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
         }
         break;
-    case msg::kLButtonDown:
-    case msg::kLButtonUp:
-    case msg::kRButtonDown:
-    case msg::kRButtonUp:
+    case platform::WM_LBUTTONDOWN:
+    case platform::WM_LBUTTONUP:
+    case platform::WM_RBUTTONDOWN:
+    case platform::WM_RBUTTONUP:
         OnMouse(message, wparam, lparam);
         break;
-    case msg::kLButtonDblClk:
-        if (window_) window_->Send(msg::kLButtonDown, kDoubleClickMark, lparam);
+    case platform::WM_LBUTTONDBLCLK:
+        if (window_) window_->Send(platform::WM_LBUTTONDOWN, kDoubleClickMark, lparam);
         return 0;
-    case msg::kMouseLeave:
+    case platform::WM_MOUSELEAVE:
         OnMouseLeaveMessage();
         break;
-    case msg::kTimer:
-        DispatchEvent(static_cast<ControlHandle>(wparam), msg::kTimer, wparam, 0);
+    case platform::WM_TIMER:
+        DispatchEvent(static_cast<ControlHandle>(wparam), platform::WM_TIMER, wparam, 0);
         return 0;
     case EvFocusGained:
         FocusControl(static_cast<ControlHandle>(lparam), false);
@@ -299,9 +299,6 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
         return OnMoved(static_cast<ControlHandle>(wparam), lparam);
     case EvRelay:
         return OnRelay(static_cast<ControlHandle>(wparam), lparam);
-    case EvRunOnWindowThread:
-        if (lparam) (*reinterpret_cast<std::function<void()>*>(lparam))();
-        return 1;
     default:
         break;
     }

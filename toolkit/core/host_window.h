@@ -157,7 +157,7 @@ public:
     ControlHandle last_control() const { return last_control_; }
     int frame_flags() const { return frame_flags_; }
     int window_alpha() const { return window_alpha_; }
-    SizeI size() const { return size_; }
+    Size size() const { return size_; }
     cairo_surface_t* back_buffer() const { return back_buffer_.get(); }
     cairo_t* back_buffer_graphics() const { return back_graphics_.get(); }
     cairo_surface_t* background_cache() const { return background_cache_.get(); }
@@ -173,7 +173,7 @@ public:
     // Frames shown by the last animation (alpha of each), for inspection.
     const std::vector<int>& animation_alphas() const { return animation_alphas_; }
     // Minimum tracking size answered to WM_GETMINMAXINFO.
-    SizeI MinimumTrackingSize() const;
+    Size MinimumTrackingSize() const;
 
 private:
     friend class Control;
@@ -233,7 +233,7 @@ private:
     bool caption_drag_ = true;
     bool edge_fade_ = true;
     int close_animation_ = 0;
-    SizeI size_;
+    Size size_;
     // The rounded content area every composition is clipped to.
     RegionPtr clip_region_;
     ControlHandle keyboard_focus_ = 0;

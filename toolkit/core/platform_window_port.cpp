@@ -1,6 +1,8 @@
 #include "toolkit/core/platform_window_port.h"
 
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
@@ -68,6 +70,22 @@ bool PlatformWindowPort::OnOwnThread() const {
     return !loop || loop->IsLoopThread();
 }
 
+void PlatformWindowPort::RunOnOwnThread(std::function<void()> task) {
+    if (OnOwnThread()) {
+        task();
+        return;
+    }
+    // Only the posted closure owns the promise: when the loop drops the
+    // closure unrun, the promise goes with it and the wait ends.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    bool posted = platform::PostToUiThread([task = std::move(task), done = std::move(done)] {
+        task();
+        done->set_value();
+    });
+    if (posted) finished.wait();
+}
+
 void PlatformWindowPort::ProcessPending() {
     if (platform::EventLoop* loop = platform::EventLoop::Current()) loop->ProcessPending();
 }
@@ -85,18 +103,14 @@ void PlatformWindowPort::RemoveProperty(const std::string& name) { window_.Remov
 void PlatformWindowPort::AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) {
     auto* out = reinterpret_cast<platform::MinMaxInfo*>(lparam);
     out->max_size = {info.max_size.width, info.max_size.height};
-    out->max_position = {info.max_position.width, info.max_position.height};
+    out->max_position = info.max_position;
     out->min_track_size = {info.min_track_size.width, info.min_track_size.height};
 }
 
-SizeI PlatformWindowPort::ClientSize() const {
-    platform::Size s = window_.ClientSize();
-    return {s.width, s.height};
-}
+Size PlatformWindowPort::ClientSize() const { return window_.ClientSize(); }
 
 RectF PlatformWindowPort::WorkArea() const {
-    platform::Rect r = platform::WorkArea();
-    return {float(r.x), float(r.y), float(r.width), float(r.height)};
+    return ToRectF(platform::WorkArea());
 }
 
 void PlatformWindowPort::SetTimer(Word id, int period_ms, std::function<void()> procedure) {

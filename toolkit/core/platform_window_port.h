@@ -43,12 +43,13 @@ public:
     Word Send(unsigned message, Word wparam, Word lparam) override;
     void Post(unsigned message, Word wparam, Word lparam) override;
     bool OnOwnThread() const override;
+    void RunOnOwnThread(std::function<void()> task) override;
     void ProcessPending() override;
     void SetProperty(const std::string& name, Word value) override;
     Word GetProperty(const std::string& name) const override;
     void RemoveProperty(const std::string& name) override;
     void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) override;
-    SizeI ClientSize() const override;
+    Size ClientSize() const override;
     RectF WorkArea() const override;
     void SetTimer(Word id, int period_ms, std::function<void()> procedure) override;
     void KillTimer(Word id) override;

@@ -22,17 +22,11 @@
 
 namespace vidmora::toolkit {
 
-struct SizeI {
-    int width = 0;
-    int height = 0;
-    bool operator==(const SizeI&) const = default;
-};
-
 // The size limits a host answers to WM_GETMINMAXINFO.
 struct MinMaxInfo {
-    SizeI max_size;
-    SizeI max_position;  // x, y of the maximised window
-    SizeI min_track_size;
+    Size max_size;
+    Point max_position;  // of the maximised window
+    Size min_track_size;
 };
 
 class WindowPort {
@@ -54,6 +48,10 @@ public:
     // Queues a message for the window's procedure.
     virtual void Post(unsigned message, Word wparam, Word lparam) = 0;
     virtual bool OnOwnThread() const = 0;
+    // Runs a task on the window's thread and waits for it; at once when
+    // called there. The task is freed whether it runs or not (a window whose
+    // loop has ended drops it), so it may own what it captures.
+    virtual void RunOnOwnThread(std::function<void()> task) = 0;
     // Runs what is pending in the event loop now, without waiting.
     virtual void ProcessPending() = 0;
 
@@ -65,7 +63,7 @@ public:
     // Writes the host's size limits into the record WM_GETMINMAXINFO points to.
     virtual void AnswerMinMaxInfo(Word lparam, const MinMaxInfo& info) = 0;
 
-    virtual SizeI ClientSize() const = 0;
+    virtual Size ClientSize() const = 0;
     // The usable part of the screen (without panels).
     virtual RectF WorkArea() const = 0;
 
