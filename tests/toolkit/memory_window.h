@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "toolkit/core/cairo_handles.h"
+#include "toolkit/core/messages.h"
 #include "toolkit/core/window_port.h"
 
 namespace vidmora::toolkit::testing {
@@ -33,7 +34,7 @@ public:
         shown_ = MakeArgbSurface(width, height);
         procedure_ = [this](unsigned m, Word w, Word l) -> Word {
             default_messages.push_back({m, w, l});
-            return m == 12 ? 1 : 0;  // WM_SETTEXT succeeds
+            return m == platform::WM_SETTEXT ? 1 : 0;
         };
     }
 
@@ -53,14 +54,14 @@ public:
             auto proc = it->second.procedure;
             proc();
         } else {
-            Send(275, id, 0);
+            Send(platform::WM_TIMER, id, 0);
         }
         return true;
     }
     void Resize(int width, int height) {
         size_ = {width, height};
         shown_ = MakeArgbSurface(width, height);
-        Send(5, 0, (static_cast<Word>(height) << 16) | width);
+        Send(platform::WM_SIZE, platform::SIZE_RESTORED, platform::MakeLParam(width, height));
     }
     std::uint32_t ShownPixel(int x, int y) const {
         cairo_surface_flush(shown_.get());

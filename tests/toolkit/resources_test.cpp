@@ -50,10 +50,10 @@ TEST_F(StartedToolkit, UnknownFaceTakesTheDefaultFamilyAtTheGivenSizeAndStyle) {
 
 TEST_F(StartedToolkit, SharedResourcesAreFilled) {
     EXPECT_EQ(OsMajorVersion(), 6);
-    EXPECT_EQ(DefaultCursor(), kArrowCursor);
+    EXPECT_EQ(DefaultCursor(), platform::IDC_ARROW);
     EXPECT_EQ(PopupClass().name, "Da_DuradoVE");
     EXPECT_EQ(PopupClass().style, 8u);
-    EXPECT_EQ(PopupClass().cursor, 32512);
+    EXPECT_EQ(PopupClass().cursor, platform::IDC_ARROW);
     EXPECT_EQ(PopupClass().backgroundColourIndex, 16);
 }
 

@@ -25,6 +25,7 @@
 #include "toolkit/core/callback.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/handles.h"
+#include "toolkit/core/messages.h"
 #include "toolkit/core/redraw_queue.h"
 #include "toolkit/core/window_port.h"
 #include "text/text.h"
@@ -239,7 +240,7 @@ private:
     ControlHandle keyboard_focus_ = 0;
     bool blur_ = false;
     bool defer_first_show_ = true;
-    int default_cursor_ = 32512;
+    int default_cursor_ = platform::IDC_ARROW;
     std::optional<RectF> nine_grid_;
     SurfacePtr fade_snapshot_;
     int fade_alpha_ = 0;

@@ -39,7 +39,7 @@ void ToolkitStartup() {
     if (s.started) return;
     s.osMajorVersion = 6;
     s.defaultFont = MakeDefaultFont();
-    s.defaultCursor = kArrowCursor;
+    s.defaultCursor = platform::IDC_ARROW;
     s.frameButtonStrip = LoadImageFromMemory(StoredFrameButtonStrip(), PngSignature::Add);
     s.popupClass = PopupWindowClass{};
     s.editMenuItems = {

@@ -17,12 +17,10 @@
 
 #include "toolkit/core/font.h"
 #include "toolkit/core/image.h"
+#include "platform/messages.h"
 #include "text/text.h"
 
 namespace vidmora::toolkit {
-
-// The system arrow; the platform maps system cursor ids to X cursors.
-constexpr int kArrowCursor = 32512;
 
 // The frame-button strip: 24 cells of 20 pixels high in one row.
 constexpr int kFrameStripWidth = 729;
@@ -33,7 +31,7 @@ constexpr int kFrameStripHeight = 20;
 struct PopupWindowClass {
     std::string name = "Da_DuradoVE";
     unsigned style = 8;           // double clicks are delivered
-    int cursor = kArrowCursor;    // DefaultCursor
+    int cursor = platform::IDC_ARROW;    // DefaultCursor
     int backgroundColourIndex = 16;  // the system's button-face colour + 1
     int iconResource = 129;       // the program's icon, when it has one
 };
