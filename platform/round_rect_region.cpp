@@ -85,4 +85,8 @@ std::vector<RegionRect> RoundRectRegion(int left, int top, int right, int bottom
     return out;
 }
 
+std::vector<RegionRect> RoundRectRegion(const Rect& rect, int ellipse_width, int ellipse_height) {
+    return RoundRectRegion(rect.x, rect.y, rect.Right(), rect.Bottom(), ellipse_width, ellipse_height);
+}
+
 }  // namespace vidmora::platform

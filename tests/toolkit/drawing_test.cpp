@@ -191,19 +191,20 @@ TEST(Shadow, FourRingsFadeOutward) {
 }
 
 TEST(Regions, RoundRectRegionExcludesRightAndBottomEdgesAndCutsCorners) {
+    // As the window's shape: the last column and row are left out as well.
     RegionPtr square = RoundRectRegion(6, 6, 95, 75, 0, 0);
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(square.get(), &extents);
     EXPECT_EQ(extents.x, 6);
-    EXPECT_EQ(extents.width, 89);
-    EXPECT_EQ(extents.height, 69);
+    EXPECT_EQ(extents.width, 88);
+    EXPECT_EQ(extents.height, 68);
     RegionPtr round = RoundRectRegion(6, 6, 95, 75, 5, 5);
     EXPECT_FALSE(cairo_region_contains_point(round.get(), 6, 6));
     EXPECT_TRUE(cairo_region_contains_point(round.get(), 8, 6));
     EXPECT_TRUE(cairo_region_contains_point(round.get(), 6, 40));
-    EXPECT_FALSE(cairo_region_contains_point(round.get(), 94, 74));
-    EXPECT_TRUE(cairo_region_contains_point(round.get(), 94, 40));
-    EXPECT_FALSE(cairo_region_contains_point(round.get(), 95, 40));
+    EXPECT_FALSE(cairo_region_contains_point(round.get(), 93, 73));
+    EXPECT_TRUE(cairo_region_contains_point(round.get(), 93, 40));
+    EXPECT_FALSE(cairo_region_contains_point(round.get(), 94, 40));
 }
 
 TEST(Clipping, RectRegionAndPathClipsLimitDrawing) {

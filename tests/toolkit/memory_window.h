@@ -117,7 +117,10 @@ public:
     bool IsLayered() const override { return layered; }
     void SetLayered(bool on) override { layered = on; }
     bool CompositionEnabled() const override { return false; }
-    void SetRoundRegion(std::optional<RectF> r, int e) override { region = r; }
+    void SetRoundRegion(std::optional<RectF> r, int e) override {
+        region = r;
+        region_ellipse = e;
+    }
     void SetBlurBehind(std::optional<RectF>, int) override {}
     std::optional<RectF> PaintArea() const override { return std::nullopt; }
     void PutImage(cairo_surface_t* image, const RectF& rect) override {
@@ -148,6 +151,7 @@ public:
     bool layered = false;
     std::u16string title = u"Window";
     std::optional<RectF> region;
+    int region_ellipse = 0;
     int puts = 0;
     int layered_updates = 0;
     std::vector<RectF> put_rects;

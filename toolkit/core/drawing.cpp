@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "platform/round_rect_region.h"
 #include "toolkit/core/image.h"
 
 namespace vidmora::toolkit {
@@ -207,29 +208,27 @@ Path RoundRectPath(const RectF& r, float diameter, FillMode mode) {
 
 // ---- Regions ---------------------------------------------------------------
 
+namespace {
+
+RegionPtr ToCairoRegion(const std::vector<platform::Rect>& rects) {
+    RegionPtr region(cairo_region_create());
+    for (const platform::Rect& r : rects) {
+        cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(region.get(), &rect);
+    }
+    return region;
+}
+
+}  // namespace
+
 RegionPtr RectRegion(const EdgeRect& e) {
-    cairo_rectangle_int_t rect{e.left, e.top, std::max(0, e.right - e.left), std::max(0, e.bottom - e.top)};
-    return RegionPtr(cairo_region_create_rectangle(&rect));
+    return ToCairoRegion(platform::RectRegion(e.left, e.top, e.right, e.bottom));
 }
 
 RegionPtr RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
-    int w = right - left, h = bottom - top;
-    if (w <= 0 || h <= 0) return RegionPtr(cairo_region_create());
-    double a = std::min(ellipseWidth, w) / 2.0, b = std::min(ellipseHeight, h) / 2.0;
-    if (a < 1 || b < 1) return RectRegion({left, top, right, bottom});
-    RegionPtr region(cairo_region_create());
-    for (int row = 0; row < h; ++row) {
-        // Distance of the row's centre from the corner ellipse's centre line.
-        double fromEdge = std::min(row + 0.5, h - row - 0.5);
-        int inset = 0;
-        if (fromEdge < b) {
-            double dy = (b - fromEdge) / b;
-            inset = static_cast<int>(std::lround(a - a * std::sqrt(std::max(0.0, 1 - dy * dy))));
-        }
-        cairo_rectangle_int_t span{left + inset, top + row, w - 2 * inset, 1};
-        if (span.width > 0) cairo_region_union_rectangle(region.get(), &span);
-    }
-    return region;
+    // The window's shape is made by the same function, so the clip and the
+    // shape agree.
+    return ToCairoRegion(platform::RoundRectRegion(left, top, right, bottom, ellipseWidth, ellipseHeight));
 }
 
 // ---- Clipping --------------------------------------------------------------

@@ -102,15 +102,17 @@ Path RoundRectPath(const RectF& r, float diameter, FillMode mode = FillMode::Alt
 
 // ---- Regions ---------------------------------------------------------------
 
-// A rounded-rectangle region as the window system makes it: the pixels from
-// (left, top) to (right - 1, bottom - 1), corners cut by an ellipse of the
-// given width and height (values below 2 give square corners). Regions are
-// sets of whole pixels (cairo regions of integer rectangles), usable for
-// clipping and for window shapes.
+// A rounded-rectangle region as the window's shape is made
+// (platform/round_rect_region.h): the pixels from (left, top) to
+// (right - 2, bottom - 2), corners cut by an ellipse of the given width and
+// height (values below 2 give square corners, still without the last row
+// and column). Regions are sets of whole pixels (cairo regions of integer
+// rectangles), usable for clipping.
 RegionPtr RoundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 inline RegionPtr RoundRectRegion(const EdgeRect& e, int ellipse) {
     return RoundRectRegion(e.left, e.top, e.right, e.bottom, ellipse, ellipse);
 }
+// A plain rectangle region, right and bottom excluded.
 RegionPtr RectRegion(const EdgeRect& e);
 
 // ---- Clipping --------------------------------------------------------------

@@ -47,8 +47,10 @@ constexpr int kFrameRounded = 7;
 // How a background picture is placed outside the plain style.
 enum ImageLayout : int { kImageNatural = 0, kImageStretched = 1, kImageCentred = 2 };
 
-// A rounded-rectangle region as data: the pixels from (left, top) to
-// (right - 1, bottom - 1), corners cut by an ellipse of that size (0: square).
+// A rounded-rectangle region as data: (left, top) to (right, bottom), corners
+// cut by an ellipse of that size (0: square). Made into pixels by the one
+// rounded-region function (RoundRectRegion), which leaves out the last
+// column and row as the window's shape does.
 struct RoundRegionShape {
     EdgeRect rect;
     int ellipse = 0;

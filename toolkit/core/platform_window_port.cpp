@@ -15,18 +15,6 @@
 
 namespace vidmora::toolkit {
 
-namespace {
-
-// The region of a rounded rectangle given as left, top, width and height
-// (right and bottom excluded).
-std::vector<platform::RegionRect> RoundRegion(const RectF& r, int ellipse) {
-    int left = static_cast<int>(r.left), top = static_cast<int>(r.top);
-    return platform::RoundRectRegion(left, top, left + static_cast<int>(r.width),
-                                     top + static_cast<int>(r.height), ellipse, ellipse);
-}
-
-}  // namespace
-
 PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles styles)
     : window_(window), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
     // Caption drags and border sizing end in the default procedure's
@@ -177,16 +165,20 @@ void PlatformWindowPort::UpdateLayered(cairo_surface_t* image) {
 
 bool PlatformWindowPort::CompositionEnabled() const { return platform::CompositionEnabled(); }
 
+std::vector<platform::Rect> PlatformWindowPort::ShapeRegion(const RectF& rect, int ellipse) {
+    return platform::RoundRectRegion(ToRect(rect), ellipse, ellipse);
+}
+
 void PlatformWindowPort::SetRoundRegion(std::optional<RectF> rect, int ellipse) {
     if (rect)
-        platform::SetWindowRegion(window_, RoundRegion(*rect, ellipse));
+        platform::SetWindowRegion(window_, ShapeRegion(*rect, ellipse));
     else
         platform::ClearWindowRegion(window_);
 }
 
 void PlatformWindowPort::SetBlurBehind(std::optional<RectF> rect, int corner) {
     if (rect)
-        platform::SetBlurBehind(window_, RoundRegion(*rect, corner));
+        platform::SetBlurBehind(window_, ShapeRegion(*rect, corner));
     else
         platform::ClearBlurBehind(window_);
 }

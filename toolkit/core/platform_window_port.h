@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/tooltip.h"
 #include "platform/window.h"
@@ -44,6 +45,8 @@ public:
     void Post(unsigned message, Word wparam, Word lparam) override;
     bool OnOwnThread() const override;
     void RunOnOwnThread(std::function<void()> task) override;
+    // The pixels a rounded region of SetRoundRegion or SetBlurBehind covers.
+    static std::vector<platform::Rect> ShapeRegion(const RectF& rect, int ellipse);
     void ProcessPending() override;
     void SetProperty(const std::string& name, Word value) override;
     Word GetProperty(const std::string& name) const override;
