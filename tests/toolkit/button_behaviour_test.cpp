@@ -103,7 +103,7 @@ TEST_F(ButtonBehaviour, InputSequencesGiveTheirClicksAndLooks) {
         EXPECT_EQ(button.activations, c.clicks) << c.name;
         EXPECT_EQ(button.drawn_state(), c.look) << c.name;
         EXPECT_EQ(button.held(), c.held) << c.name;
-        EXPECT_FALSE(host->button_held() && !c.held) << c.name << ": the host still holds the capture";
+        EXPECT_FALSE(host->input().button_held() && !c.held) << c.name << ": the host still holds the capture";
         TearDown();
         button.activations = 0;
         button.painted.clear();
@@ -127,9 +127,9 @@ TEST_F(ButtonBehaviour, TheButtonTakesThePressWithoutTakingTheFocus) {
     button.Focusable(false);
     Run(Step::kMoveIn);
     Run(Step::kPress);
-    EXPECT_TRUE(host->button_held());
-    EXPECT_EQ(host->pressed(), button.CreatedHandle());
-    EXPECT_EQ(host->focused(), 0u);
+    EXPECT_TRUE(host->input().button_held());
+    EXPECT_EQ(host->input().pressed(), button.CreatedHandle());
+    EXPECT_EQ(host->input().focused(), 0u);
     Run(Step::kRelease);
     EXPECT_EQ(button.activations, 1);
 }

@@ -26,8 +26,8 @@ void Mark(cairo_surface_t* back, int x, int y, int w, int h) {
 TEST_F(Composition, ARepaintRecomposesOnlyTheControlsRectangle) {
     auto a = Box({20, 20, 136, 40}, kRed);
     auto b = Box({200, 20, 50, 50}, kRed);
-    Mark(host->back_buffer(), 200, 100, 30, 30);
-    Mark(host->back_buffer(), 215, 25, 5, 5);  // inside b: stays, b is not recomposed
+    Mark(host->compositor().back_buffer(), 200, 100, 30, 30);
+    Mark(host->compositor().back_buffer(), 215, 25, 5, 5);  // inside b: stays, b is not recomposed
     window->put_rects.clear();
 
     a->SetColour(kBlue);
@@ -73,7 +73,7 @@ TEST_F(Composition, AlphaAndTheDisabledLook) {
 TEST_F(Composition, ChildrenAreClippedToTheirParentAndComposedAfterIt) {
     auto parent = Box({50, 50, 60, 60}, kRed);
     auto child = Box({80, 80, 60, 60}, kBlue, parent->CreatedHandle());
-    host->ComposeRect({0, 0, 400, 300}, false);
+    host->compositor().ComposeRect({0, 0, 400, 300}, false);
     EXPECT_EQ(Back(90, 90), 0xFF0000FFu);
     EXPECT_EQ(Back(60, 60), 0xFFFF0000u);
     EXPECT_EQ(Back(120, 120), Back(200, 200)) << "outside the parent: background";
@@ -144,7 +144,7 @@ TEST_F(Composition, ALayeredWindowIsUpdatedOncePerFlush) {
     Attach(layered);
     auto box = Box({20, 20, 40, 40}, kRed);
     window->layered_updates = 0;
-    host->QueueRedraw({0, 0, 10, 10}, RedrawQueue::kAppend);
+    host->compositor().QueueRedraw({0, 0, 10, 10}, RedrawQueue::kAppend);
     EXPECT_EQ(window->layered_updates, 1);
     EXPECT_EQ(window->puts, 0);
 }
@@ -166,10 +166,10 @@ TEST_F(Composition, ARepaintDuringAFlushIsComposedInTheSameFlush) {
         other->SetColour(kBlue);
     });
     window->layered_updates = 0;
-    host->QueueRedraw(trigger->bounds(), RedrawQueue::kAppend);
+    host->compositor().QueueRedraw(trigger->bounds(), RedrawQueue::kAppend);
     EXPECT_TRUE(repainted);
-    EXPECT_EQ(host->redraw_queue().Pending(), 0u);
-    EXPECT_TRUE(host->redraw_queue().IsIdle());
+    EXPECT_EQ(host->compositor().redraw_queue().Pending(), 0u);
+    EXPECT_TRUE(host->compositor().redraw_queue().IsIdle());
     EXPECT_EQ(Back(210, 30), 0xFF0000FFu);
     EXPECT_EQ(window->layered_updates, 1);
 }
@@ -197,11 +197,11 @@ TEST_F(Composition, MovingRecomposesTheOldAndTheNewPlace) {
     EXPECT_EQ(Back(30, 30), Back(300, 200)) << "the old place shows the background";
     EXPECT_EQ(Back(110, 30), 0xFFFF0000u);
     // While the host is suspended the move is refused but still drawn later.
-    host->set_suspended(true);
+    host->compositor().set_suspended(true);
     box->Move(200, 20);
-    host->set_suspended(false);
+    host->compositor().set_suspended(false);
     EXPECT_EQ(box->Left(), 200);
-    host->ComposeRect({0, 0, 400, 300}, true);
+    host->compositor().ComposeRect({0, 0, 400, 300}, true);
     EXPECT_EQ(Back(210, 30), 0xFFFF0000u);
 }
 
@@ -209,7 +209,7 @@ TEST_F(Composition, TheBackgroundIsRebuiltAtTheNewSize) {
     auto box = Box({20, 20, 40, 40}, kRed);
     window->Resize(500, 350);
     EXPECT_EQ(host->size(), (Size{500, 350}));
-    EXPECT_EQ(cairo_image_surface_get_width(host->back_buffer()), 500);
+    EXPECT_EQ(cairo_image_surface_get_width(host->compositor().back_buffer()), 500);
     EXPECT_EQ(Back(30, 30), 0xFFFF0000u);
     EXPECT_EQ(window->ShownPixel(30, 30), 0xFFFF0000u);
 }

@@ -99,17 +99,17 @@ TEST_F(ControlTree, DestroyClearsTheHostsReferencesAndTheSlotCanBeCreatedAgain) 
     auto box = Box({10, 10, 40, 40});
     auto child = Box({15, 15, 10, 10}, 0xFF00FF00, box->CreatedHandle());
     ControlHandle slot = box->SlotHandle();
-    host->FocusControl(slot, false);
+    host->input().FocusControl(slot, FocusBy::kProgram);
     window->Send(platform::WM_MOUSEMOVE, 0, platform::MakeLParam(12, 12));
-    ASSERT_EQ(host->focused(), slot);
-    ASSERT_EQ(host->hovered(), slot);
+    ASSERT_EQ(host->input().focused(), slot);
+    ASSERT_EQ(host->input().hovered(), slot);
     window->Send(EvRegisterAccel, slot, 'a');
 
     box->Destroy();
-    EXPECT_EQ(host->focused(), 0u);
-    EXPECT_EQ(host->hovered(), 0u);
+    EXPECT_EQ(host->input().focused(), 0u);
+    EXPECT_EQ(host->input().hovered(), 0u);
     EXPECT_EQ(host->first_control(), 0u);
-    EXPECT_TRUE(host->access_keys().empty());
+    EXPECT_TRUE(host->input().access_keys().empty());
     EXPECT_EQ(box->CreatedHandle(), 0u);
     EXPECT_EQ(child->CreatedHandle(), 0u);
     // The class saw its destruction; children went first.
@@ -239,10 +239,10 @@ TEST_F(ControlTree, VisibleDisabledAndFocusQueries) {
     box->Visible(true);
     EXPECT_EQ(box->Count(EvShown), 1);
 
-    host->FocusControl(box->CreatedHandle(), false);
+    host->input().FocusControl(box->CreatedHandle(), FocusBy::kProgram);
     EXPECT_TRUE(box->IsFocused());
     box->Disabled(true);
-    EXPECT_EQ(host->focused(), 0u);
+    EXPECT_EQ(host->input().focused(), 0u);
     window->Pump();
     EXPECT_EQ(box->Count(EvFocusLost), 1);
     EXPECT_EQ(box->Count(EvMouseLeave), 1);

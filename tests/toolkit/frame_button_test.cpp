@@ -30,18 +30,18 @@ protected:
         UseFrameButtonsForHosts();
         window = std::make_unique<MinimisableWindow>(600, 400);
         AttachOptions options;
-        options.frame_flags = frame::kClose | frame::kMaximize | frame::kMinimize;
+        options.frame_flags = kFrameClose | kFrameMaximise | kFrameMinimise;
         options.colour = 0x404040;
         ASSERT_TRUE(host.Attach(*window, options));
         window->Pump();
-        ASSERT_EQ(host.frame_buttons().size(), 3u);
+        ASSERT_EQ(host.chrome().frame_buttons().size(), 3u);
     }
     void TearDown() override {
         if (host.attached()) host.Detach();
     }
 
     FrameButton& Button(std::size_t i) {
-        return *static_cast<FrameButton*>(handles::FindControl(host.frame_buttons()[i]));
+        return *static_cast<FrameButton*>(handles::FindControl(host.chrome().frame_buttons()[i]));
     }
     // The button's surface compared with its strip cell stretched over it.
     ::testing::AssertionResult Shows(FrameButton& b, RectF cell, const std::string& name) {

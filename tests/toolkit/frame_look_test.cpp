@@ -41,7 +41,7 @@ BackgroundLook Look() {
 TEST(FrameLook, PlainStyleDrawsThePictureOnceAtItsOwnSizeAndNothingElse) {
     ImagePtr picture = SolidPicture(60, 40, 0xFFFF0000);
     BackgroundLook look = Look();
-    look.frameStyle = kFramePlain;
+    look.frameStyle = FrameStyle::kPlain;
     look.windowAlpha = 200;  // layered, yet no shadow in this style
     look.image = picture.get();
     auto r = Render(look);
@@ -62,7 +62,7 @@ TEST(FrameLook, PlainStyleWithNineGridMarginsStretchesOverTheWindow) {
     }
     ImagePtr picture = Image::FromSurface(std::move(s));
     BackgroundLook look = Look();
-    look.frameStyle = kFramePlain;
+    look.frameStyle = FrameStyle::kPlain;
     look.image = picture.get();
     look.nineGrid = {3, 3, 6, 6};  // margins 3, 3, 3, 3
     auto r = Render(look);
@@ -108,14 +108,14 @@ TEST(FrameLook, ShadowTakesTheShadowColour) {
 
 TEST(FrameLook, NonLayeredWindowIsCutToARoundedRegionInsetBy6Or5WhenMaximised) {
     struct Case {
-        int style;
+        FrameStyle style;
         bool maximised;
         RoundRegionShape region;
         RoundRegionShape clip;
     } cases[] = {
-        {kFrameRounded, false, {{6, 6, W - 5, H - 5}, 5}, {{7, 7, W - 6, H - 6}, 3}},
-        {kFrameRounded, true, {{5, 5, W - 4, H - 4}, 5}, {{7, 7, W - 6, H - 6}, 3}},
-        {kFrameSquare, false, {{6, 6, W - 5, H - 5}, 0}, {{7, 7, W - 6, H - 6}, 0}},
+        {FrameStyle::kRounded, false, {{6, 6, W - 5, H - 5}, 5}, {{7, 7, W - 6, H - 6}, 3}},
+        {FrameStyle::kRounded, true, {{5, 5, W - 4, H - 4}, 5}, {{7, 7, W - 6, H - 6}, 3}},
+        {FrameStyle::kSquare, false, {{6, 6, W - 5, H - 5}, 0}, {{7, 7, W - 6, H - 6}, 0}},
     };
     for (const Case& k : cases) {
         BackgroundLook look = Look();
@@ -123,7 +123,7 @@ TEST(FrameLook, NonLayeredWindowIsCutToARoundedRegionInsetBy6Or5WhenMaximised) {
         look.maximised = k.maximised;
         auto r = Render(look);
         ASSERT_TRUE(r->regions.windowRegion);
-        EXPECT_EQ(*r->regions.windowRegion, k.region) << k.style << k.maximised;
+        EXPECT_EQ(*r->regions.windowRegion, k.region) << static_cast<int>(k.style) << k.maximised;
         EXPECT_EQ(r->regions.clipRegion, k.clip);
         EXPECT_FALSE(r->regions.blurRegion);
         EXPECT_EQ(r->canvas.Alpha(3, H / 2), 0) << "no shadow without layering";
@@ -141,7 +141,7 @@ TEST(FrameLook, PictureLayoutsAndEdgeFades) {
     look.image = picture.get();
     auto red = [](const Canvas& c, int x, int y) { return SplitArgb(c.At(x, y)).red; };
 
-    look.imageLayout = kImageNatural;
+    look.imageLayout = ImageLayout::kNatural;
     auto natural = Render(look);
     EXPECT_EQ(red(natural->canvas, 10, 10), 255) << "the picture at (5, 5)";
     EXPECT_LT(red(natural->canvas, 64, 20), 90) << "its right edge fades into the colour";
@@ -153,11 +153,11 @@ TEST(FrameLook, PictureLayoutsAndEdgeFades) {
     EXPECT_EQ(red(sharp->canvas, 63, 20), 255);
     look.edgeFade = true;
 
-    look.imageLayout = kImageStretched;
+    look.imageLayout = ImageLayout::kStretched;
     auto stretched = Render(look);
     EXPECT_EQ(red(stretched->canvas, W - 12, H - 12), 255) << "the picture fills the content";
 
-    look.imageLayout = kImageCentred;
+    look.imageLayout = ImageLayout::kCentred;
     auto centred = Render(look);
     EXPECT_EQ(red(centred->canvas, W / 2, H / 2), 255);
     EXPECT_EQ(red(centred->canvas, 20, H / 2), 40) << "outside the centred picture";

@@ -50,8 +50,8 @@ TEST(HostAttach, FrameFlagsAndTheMinimumTrackingSize) {
         AttachOptions o;
         o.frame_flags = c.flags;
         ASSERT_TRUE(host.Attach(window, o));
-        EXPECT_EQ(host.frame_flags(), c.expected_flags);
-        EXPECT_EQ(host.frame_buttons().size(), c.buttons);
+        EXPECT_EQ(host.chrome().frame_flags(), c.expected_flags);
+        EXPECT_EQ(host.chrome().frame_buttons().size(), c.buttons);
         MinMaxInfo info;
         window.Send(platform::WM_GETMINMAXINFO, 0, reinterpret_cast<Word>(&info));
         EXPECT_EQ(info.min_track_size, c.min_track);

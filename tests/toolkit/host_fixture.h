@@ -31,8 +31,9 @@ protected:
         window = std::make_unique<MemoryWindow>(width, height);
         host = std::make_unique<HostWindow>();
         if (!options.frame_flags) options.frame_flags = 0;
-        if (options.colour == -1) options.colour = kBackground;
-        options.frame_style = options.frame_style == 7 ? 0 : options.frame_style;
+        if (!options.colour) options.colour = kBackground;
+        // Square corners unless a test asks otherwise: the whole client area composes.
+        if (options.frame_style == FrameStyle::kRounded) options.frame_style = FrameStyle::kSquare;
         ASSERT_TRUE(host->Attach(*window, options));
     }
 
@@ -46,7 +47,7 @@ protected:
         return box;
     }
 
-    std::uint32_t Back(int x, int y) { return PixelOf(host->back_buffer(), x, y); }
+    std::uint32_t Back(int x, int y) { return PixelOf(host->compositor().back_buffer(), x, y); }
 
     void TearDown() override {
         controls.clear();

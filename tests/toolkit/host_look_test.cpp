@@ -36,8 +36,8 @@ protected:
     void TearDown() override {
         if (host.attached()) host.Detach();
     }
-    Argb Back(int x, int y) { return PixelAt(host.back_buffer(), x, y); }
-    Argb Cache(int x, int y) { return PixelAt(host.background_cache(), x, y); }
+    Argb Back(int x, int y) { return PixelAt(host.compositor().back_buffer(), x, y); }
+    Argb Cache(int x, int y) { return PixelAt(host.compositor().background_cache(), x, y); }
 
     std::unique_ptr<MemoryWindow> window;
     HostWindow host;
@@ -52,7 +52,7 @@ TEST_F(HostLook, WindowThatIsNotLayeredIsShapedInsetBy6And5WhenMaximised) {
     EXPECT_EQ(Cache(3, 100), 0u) << "no shadow outside the region";
     EXPECT_TRUE(testing::NearColour(Cache(150, 100), MakeArgb(0x804020)));
     window->maximized = true;
-    host.SetBackground(std::nullopt, -1, -1);
+    host.SetBackground(std::nullopt, std::nullopt, ShowMode::kNone);
     EXPECT_EQ(*window->region, (RectF{5, 5, 300 - 9, 200 - 9}));
 }
 
@@ -76,12 +76,12 @@ TEST_F(HostLook, JpegBackgroundSetsTheAverageColourUnlessAColourIsGiven) {
     // The picture at (5, 5), the rest in its average colour (a little darker:
     // the left-out column and row still count in the divisor).
     EXPECT_TRUE(testing::NearColour(Back(20, 20), 0xFE3070B0, 3));
-    int colour = host.background_colour();
+    int colour = static_cast<int>(host.compositor().background_colour().value_or(0));
     EXPECT_NEAR(colour & 0xFF, 0x30 * 39 * 29 / (40 * 30), 2);
     EXPECT_NEAR((colour >> 16) & 0xFF, 0xB0 * 39 * 29 / (40 * 30), 2);
-    host.SetBackground(JpegOf(40, 30, 0x3070B0FF), 0x00FF00, -1);
-    EXPECT_EQ(host.background_colour(), 0x00FF00) << "the explicit colour wins";
-    host.SetBackground(ByteArray("not a picture"), -1, -1);
+    host.SetBackground(JpegOf(40, 30, 0x3070B0FF), 0x00FF00, ShowMode::kNone);
+    EXPECT_EQ(host.compositor().background_colour(), 0x00FF00) << "the explicit colour wins";
+    host.SetBackground(ByteArray("not a picture"), std::nullopt, ShowMode::kNone);
     EXPECT_TRUE(testing::NearColour(Back(20, 20), MakeArgb(0x00FF00))) << "no picture: the colour fill";
 }
 
@@ -96,9 +96,9 @@ TEST_F(HostLook, BackgroundDarknessFollowsTheHostsPictureOrColour) {
     o.colour = 0x202020;
     Attach(o);
     EXPECT_TRUE(IsBackgroundDark(&host, {10, 10, 50, 20}));
-    host.SetBackground(std::nullopt, 0xE0E0E0, -1);
+    host.SetBackground(std::nullopt, 0xE0E0E0, ShowMode::kNone);
     EXPECT_FALSE(IsBackgroundDark(&host, {10, 10, 50, 20}));
-    host.SetBackground(JpegOf(100, 60, 0x101010FF), -1, -1);
+    host.SetBackground(JpegOf(100, 60, 0x101010FF), std::nullopt, ShowMode::kNone);
     EXPECT_TRUE(IsBackgroundDark(&host, {10, 10, 50, 20}));
     EXPECT_FALSE(IsBackgroundDark(nullptr, {0, 0, 1, 1}));
 }

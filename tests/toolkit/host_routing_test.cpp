@@ -18,7 +18,7 @@ using HostRouting = RealHostTest;
 inline AttachOptions NoFrame() {
     AttachOptions o;
     o.frame_flags = 0;
-    o.frame_style = 0;
+    o.frame_style = FrameStyle::kSquare;
     return o;
 }
 
@@ -28,7 +28,7 @@ TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
     std::vector<Word> clicked;
-    host_->SetClickHandler([&](Word window, ControlHandle c, Word, Word, int kind) {
+    host_->input().SetClickHandler([&](Word window, ControlHandle c, Word, Word, int kind) {
         clicked = {window, Word(c), kind};
     });
     ClickAt(60, 60);
@@ -36,8 +36,8 @@ TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     EXPECT_EQ(box.Count(EvFocusGained), 1);
     EXPECT_EQ(box.Count(EvClick), 1);
     EXPECT_EQ(clicked, (std::vector<Word>{port_->Id(), Word(box.CreatedHandle()), 3}));
-    EXPECT_EQ(host_->focused(), box.CreatedHandle());
-    EXPECT_FALSE(host_->button_held());
+    EXPECT_EQ(host_->input().focused(), box.CreatedHandle());
+    EXPECT_FALSE(host_->input().button_held());
 }
 
 TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
@@ -45,10 +45,10 @@ TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     BoxControl& box = Box({50, 50, 100, 40});
     BoxControl& other = Box({200, 50, 100, 40});
     int clicks = 0;
-    host_->SetClickHandler([&] { ++clicks; });
+    host_->input().SetClickHandler([&] { ++clicks; });
     MoveTo(60, 60);
     Press();
-    EXPECT_EQ(host_->pressed(), box.CreatedHandle());
+    EXPECT_EQ(host_->input().pressed(), box.CreatedHandle());
     MoveTo(210, 60);
     // While held, the moves go to the pressed control with its handle as wparam.
     EXPECT_EQ(other.Count(EvMouseEnter), 0);
@@ -57,7 +57,7 @@ TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     EXPECT_EQ(clicks, 0);
     EXPECT_GE(box.Count(EvMouseLeave), 1);
     EXPECT_EQ(other.Count(EvMouseEnter), 1);
-    EXPECT_EQ(host_->hovered(), other.CreatedHandle());
+    EXPECT_EQ(host_->input().hovered(), other.CreatedHandle());
 }
 
 TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
@@ -68,12 +68,12 @@ TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
     BoxControl& last = Box({160, 50, 40, 40});
     disabled.Disabled(true);
     ClickAt(170, 60);
-    ASSERT_EQ(host_->focused(), last.CreatedHandle());
+    ASSERT_EQ(host_->input().focused(), last.CreatedHandle());
     Key("Tab");
-    EXPECT_EQ(host_->focused(), first.CreatedHandle());
-    EXPECT_EQ(host_->keyboard_focus(), first.CreatedHandle());
+    EXPECT_EQ(host_->input().focused(), first.CreatedHandle());
+    EXPECT_EQ(host_->input().keyboard_focus(), first.CreatedHandle());
     Key("Tab");
-    EXPECT_EQ(host_->focused(), last.CreatedHandle());
+    EXPECT_EQ(host_->input().focused(), last.CreatedHandle());
     // Enter clicks the focused control.
     Key("Return");
     EXPECT_EQ(last.Count(EvClick), 2);
@@ -99,7 +99,7 @@ TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCap
     ClickAt(60, 60);
     EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 2);
     EXPECT_EQ(label.Count(EvClick), 0);
-    host_->CaptionDrag(false);
+    host_->chrome().CaptionDrag(false);
     ClickAt(300, 200);
     EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 2);
 }
@@ -117,7 +117,7 @@ TEST_F(HostRouting, DraggingTheBackgroundMovesTheWindow) {
 TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
     // The plain frame style: no window region cuts off the outer pixels.
     AttachOptions o = NoFrame();
-    o.frame_style = 1;
+    o.frame_style = FrameStyle::kPlain;
     o.resizable = true;
     Open(o);
     struct Case {
@@ -148,7 +148,7 @@ TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
 
 TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
     AttachOptions o = NoFrame();
-    o.frame_flags = frame::kMaximize;
+    o.frame_flags = kFrameMaximise;
     o.caption_drag = false;
     Open(o);
     BoxControl& box = Box({50, 100, 100, 40});
@@ -177,10 +177,10 @@ TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
     BoxControl& box = Box({50, 50, 100, 40});
     box.TipText(u"a tip");
     MoveTo(60, 60);
-    EXPECT_EQ(host_->hovered(), box.CreatedHandle());
+    EXPECT_EQ(host_->input().hovered(), box.CreatedHandle());
     EXPECT_EQ(port_->tool_text(), u"a tip");
     Xdotool({"mousemove", "1200", "1000"});
-    ASSERT_TRUE(PumpUntil([&] { return host_->hovered() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return host_->input().hovered() == 0; }));
     EXPECT_EQ(box.Count(EvMouseLeave), 1);
 }
 

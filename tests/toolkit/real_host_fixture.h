@@ -72,9 +72,9 @@ protected:
         ASSERT_TRUE(window_) << error;
         port_ = std::make_unique<PlatformWindowPort>(*window_, styles);
         host_ = std::make_unique<HostWindow>();
-        if (options.colour == -1) options.colour = 0x303030;
+        if (!options.colour) options.colour = 0x303030;
         ASSERT_TRUE(host_->Attach(*port_, options));
-        host_->Present();
+        host_->compositor().Present();
         ASSERT_TRUE(PumpUntil([&] { return window_->IsVisible(); }));
         Settle();
     }

@@ -129,7 +129,7 @@ protected:
 // with a margin around it, so the shadow and the rounded corners show; to
 // its right, the top-left corner of the window eight times enlarged.
 bool WriteSnapshot(const vt::HostWindow& host, const char* path) {
-    cairo_surface_t* back = host.back_buffer();
+    cairo_surface_t* back = host.compositor().back_buffer();
     if (!back) return false;
     cairo_surface_flush(back);
     constexpr int kMargin = 24, kCell = 12, kZoom = 8, kCorner = 20;
@@ -211,12 +211,12 @@ int main(int argc, char** argv) {
     vt::HostWindow host;
     vt::AttachOptions options;
     options.colour = 0x7A4A1E;  // COLORREF: a deep blue
-    options.frame_flags = vt::frame::kClose | vt::frame::kMaximize | vt::frame::kMinimize;
+    options.frame_flags = vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
     options.resizable = true;
     if (snapshot) {
         // Layered, with the rounded look and the shadow in its margin.
         options.window_alpha = 240;
-        options.frame_style = 7;
+        options.frame_style = vt::FrameStyle::kRounded;
     }
     host.Attach(port, options);
 
@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
         {60, 260, 200, 40});
 
     window->Show();
-    host.ShowAnimated(1, 200);
+    host.animator().ShowAnimated(vt::WindowAnimation::kFade, 200);
     // The first control has the focus, to show the focus ring.
-    host.FocusControl(controls[0]->CreatedHandle(), true);
+    host.input().FocusControl(controls[0]->CreatedHandle(), vt::FocusBy::kKeyboard);
     loop.ProcessPending();
 
     if (snapshot) {

@@ -7,9 +7,9 @@
 namespace vidmora::toolkit::testing {
 namespace {
 
-using WindowAnimation = MemoryHostTest;
+using WindowAnimations = MemoryHostTest;
 
-TEST_F(WindowAnimation, ShowStylesBlendTenFramesThenTheWholeImage) {
+TEST_F(WindowAnimations, ShowStylesBlendTenFramesThenTheWholeImage) {
     const std::vector<int> expected = {0, 25, 50, 75, 100, 125, 150, 175, 200, 225};
     for (int style : {1, 3, 4, 5, 6, 7}) {
         Attach({});
@@ -17,25 +17,25 @@ TEST_F(WindowAnimation, ShowStylesBlendTenFramesThenTheWholeImage) {
         window->visible = false;
         ASSERT_FALSE(window->layered);
         int updates_before = window->layered_updates;
-        host->ShowAnimated(style, 20);
-        EXPECT_EQ(host->animation_alphas(), expected) << "style " << style;
+        host->animator().ShowAnimated(static_cast<WindowAnimation>(style), 20);
+        EXPECT_EQ(host->animator().alphas(), expected) << "style " << style;
         EXPECT_TRUE(window->visible);
         EXPECT_FALSE(window->layered) << "returned to its former style";
-        EXPECT_FALSE(host->suspended());
+        EXPECT_FALSE(host->compositor().suspended());
         // A transparent first image, ten frames, then the whole back buffer.
         EXPECT_EQ(window->layered_updates - updates_before, 12);
         EXPECT_EQ(window->ShownPixel(60, 60), 0xFFFF0000u);
     }
 }
 
-TEST_F(WindowAnimation, ShowStyleZeroJustShows) {
+TEST_F(WindowAnimations, ShowStyleZeroJustShows) {
     window->visible = false;
-    host->ShowAnimated(0);
+    host->animator().ShowAnimated(WindowAnimation::kNone);
     EXPECT_TRUE(window->visible);
-    EXPECT_TRUE(host->animation_alphas().empty());
+    EXPECT_TRUE(host->animator().alphas().empty());
 }
 
-TEST_F(WindowAnimation, CloseStylesFadeOutHideAndPassTheCloseOn) {
+TEST_F(WindowAnimations, CloseStylesFadeOutHideAndPassTheCloseOn) {
     struct Case {
         int style;
         int frames;
@@ -46,39 +46,39 @@ TEST_F(WindowAnimation, CloseStylesFadeOutHideAndPassTheCloseOn) {
                           {6, 15, 238, 17}};
     for (const Case& c : cases) {
         Attach({});
-        host->SetCloseAnimation(c.style);
+        host->animator().SetCloseAnimation(static_cast<WindowAnimation>(c.style));
         window->Send(platform::WM_CLOSE, 0, 0);
-        const auto& alphas = host->animation_alphas();
+        const auto& alphas = host->animator().alphas();
         ASSERT_EQ(static_cast<int>(alphas.size()), c.frames) << "style " << c.style;
         for (int i = 0; i < c.frames; ++i) EXPECT_EQ(alphas[i], c.first_alpha - c.step * i);
         EXPECT_FALSE(window->visible);
         EXPECT_EQ(window->ShownPixel(200, 150), 0u) << "the last image is empty";
         ASSERT_FALSE(window->default_messages.empty());
         EXPECT_EQ(window->default_messages.back().message, platform::WM_CLOSE);
-        EXPECT_FALSE(host->suspended());
+        EXPECT_FALSE(host->compositor().suspended());
     }
 }
 
-TEST_F(WindowAnimation, WithoutACloseStyleTheCloseJustPassesOn) {
+TEST_F(WindowAnimations, WithoutACloseStyleTheCloseJustPassesOn) {
     window->Send(platform::WM_CLOSE, 0, 0);
     EXPECT_TRUE(window->visible);
     EXPECT_EQ(window->default_messages.back().message, platform::WM_CLOSE);
 }
 
-TEST_F(WindowAnimation, ABackgroundChangeFadesInInFiveSteps) {
-    for (int alpha : {-1, 255}) {
+TEST_F(WindowAnimations, ABackgroundChangeFadesInInFiveSteps) {
+    for (std::optional<int> alpha : {std::optional<int>(), std::optional<int>(255)}) {
         AttachOptions o;
         o.window_alpha = alpha;
         Attach(o);
-        host->SetBackground(std::nullopt, 0x0000FF, 1);
-        EXPECT_TRUE(host->suspended());
+        host->SetBackground(std::nullopt, 0x0000FF, ShowMode::kFadeIn);
+        EXPECT_TRUE(host->compositor().suspended());
         Word timer = static_cast<Word>(host->handle());
         ASSERT_TRUE(window->timers.count(timer));
         EXPECT_EQ(window->timers[timer].period, 50);
         for (int i = 0; i < 5; ++i) window->FireTimer(timer);
-        EXPECT_EQ(host->animation_alphas(), (std::vector<int>{51, 102, 153, 204, 255}));
+        EXPECT_EQ(host->animator().alphas(), (std::vector<int>{51, 102, 153, 204, 255}));
         EXPECT_FALSE(window->timers.count(timer));
-        EXPECT_FALSE(host->suspended());
+        EXPECT_FALSE(host->compositor().suspended());
         std::uint32_t shown = window->ShownPixel(200, 150);
         EXPECT_GE(Channel(shown, 16), 250) << "the new colour, red";
         EXPECT_EQ(shown & 0xFFFF, 0u);

@@ -70,9 +70,15 @@ TEST(WindowShapeAndClip, AgreePixelForPixelForEveryRectangleAndCorner) {
 using HostShape = MemoryHostTest;
 
 TEST_F(HostShape, NothingComposedFallsOutsideTheWindowShape) {
+    // Rounded corners on a window that is not layered (the fixture's own
+    // Attach makes square ones).
+    host->Detach();
+    window = std::make_unique<MemoryWindow>(300, 200);
     AttachOptions options;
-    options.frame_style = 3;  // rounded corners, a window that is not layered
-    Attach(options, 300, 200);
+    options.frame_flags = 0;
+    options.colour = kBackground;
+    options.frame_style = FrameStyle::kRounded;
+    ASSERT_TRUE(host->Attach(*window, options));
     ASSERT_TRUE(window->region.has_value()) << "a rounded window that is not layered is shaped";
     PixelSet shape = Pixels(PlatformWindowPort::ShapeRegion(*window->region, window->region_ellipse));
 

@@ -170,10 +170,7 @@ bool Control::Visible(std::optional<bool> set) {
 bool Control::Disabled(std::optional<bool> set) {
     if (set && *set != disabled_) {
         disabled_ = *set;
-        if (host_ && host_->focused_ == self_ && self_ != 0) {
-            host_->focused_ = 0;
-            PostEvent(EvFocusLost, 0, 0);
-        }
+        if (host_ && host_->input().DropFocus(self_)) PostEvent(EvFocusLost, 0, 0);
         PostEvent(EvMouseLeave, 0, 0);
         Invalidate();
     }
@@ -188,7 +185,7 @@ bool Control::Focusable(std::optional<bool> set) {
 bool Control::IsFocused() {
     Word answer = SendEvent(EvFocusQuery, 0, 0);
     if (answer != -1) return answer == 1;
-    return host_ && self_ != 0 && host_->focused_ == self_;
+    return host_ && self_ != 0 && host_->input().focused() == self_;
 }
 
 Word Control::Paint() { return SendEvent(platform::WM_PAINT, 0, 0); }
@@ -255,7 +252,7 @@ std::u16string Control::TipText(std::optional<std::u16string> set, bool apply) {
 }
 
 void Control::ShowTip(const std::u16string& text) {
-    if (host_ && self_ != 0) host_->SetTip(self_, text);
+    if (host_ && self_ != 0) host_->input().SetTip(self_, text);
 }
 
 void Control::SetEventHandler(unsigned event, Callback handler) {
@@ -342,8 +339,8 @@ void Control::ZOrder(ZPosition position, Redraw redraw) {
     if (self_ == 0 || !host_) return;
     Unlink();
     Control* p = handles::FindControl(parent_);
-    ControlHandle& first = p ? p->first_child_ : host_->first_control_;
-    ControlHandle& last = p ? p->last_child_ : host_->last_control_;
+    ControlHandle& first = p ? p->first_child_ : host_->first_control_slot();
+    ControlHandle& last = p ? p->last_child_ : host_->last_control_slot();
     if (position == ZPosition::kBottom) {
         next_ = first;
         if (Control* f = handles::FindControl(first)) f->previous_ = self_;
@@ -361,8 +358,8 @@ void Control::ZOrder(ZPosition position, Redraw redraw) {
 void Control::Unlink() {
     if (self_ == 0 || !host_) return;
     Control* p = handles::FindControl(parent_);
-    ControlHandle& first = p ? p->first_child_ : host_->first_control_;
-    ControlHandle& last = p ? p->last_child_ : host_->last_control_;
+    ControlHandle& first = p ? p->first_child_ : host_->first_control_slot();
+    ControlHandle& last = p ? p->last_child_ : host_->last_control_slot();
     if (Control* prev = handles::FindControl(previous_))
         prev->next_ = next_;
     else if (first == self_)
@@ -382,7 +379,7 @@ void Control::StopTransition() {
 void Control::TransitionTick() {
     if (self_ == 0 || !host_) return;
     ++transition_frame_;
-    host_->ComposeRect(bounds_, true);
+    host_->compositor().ComposeRect(bounds_, true);
     if (transition_frame_ >= transition_frames_) {
         if (window_) window_->KillTimer(TransitionTimerId());
         snapshot_.reset();
@@ -397,16 +394,16 @@ bool Control::BeginRepaint(PaintContext& context, std::optional<RectF> rect, boo
     context.graphics = graphics_.get();
     context.present = present;
     context.host = host_;
-    context.back_buffer = host_ ? host_->back_buffer_graphics() : nullptr;
+    context.back_buffer = host_ ? host_->compositor().back_buffer_graphics() : nullptr;
     context.surface = surface_.get();
     if (!window_ || !host_ || !graphics_) return false;
 
     present_ = present;
     if (present) {
         snapshot_.reset();
-        if (!host_->suspended() && transition_frames_ != 0 && transition_interval_ != 0) {
+        if (!host_->compositor().suspended() && transition_frames_ != 0 && transition_interval_ != 0) {
             StopTransition();
-            host_->ComposeRect(bounds_, true);
+            host_->compositor().ComposeRect(bounds_, true);
             int w = cairo_image_surface_get_width(surface_.get());
             int h = cairo_image_surface_get_height(surface_.get());
             snapshot_ = MakeArgbSurface(w, h);
@@ -479,7 +476,7 @@ Word Control::HandleMessage(ControlHandle self, unsigned event, Word wparam, Wor
         break;
     }
     DecodedEvent decoded =
-        DecodeEvent(event, wparam, lparam, self, host_ ? host_->keyboard_focus() : 0);
+        DecodeEvent(event, wparam, lparam, self, host_ ? host_->input().keyboard_focus() : 0);
     return std::visit(
         Overloaded{
             [&](std::monostate) { return OnOtherEvent(event, wparam, lparam); },

@@ -17,10 +17,10 @@ void DrawBackgroundPicture(cairo_t* cr, const BackgroundLook& look, const RectF&
     Argb colour = MakeArgb(look.colour);
     FillRectF(cr, MakeRectF(0, 0, look.width, look.height), colour);
     switch (look.imageLayout) {
-    case kImageStretched:
+    case ImageLayout::kStretched:
         DrawImageStretched(cr, picture, content);
         break;
-    case kImageCentred: {
+    case ImageLayout::kCentred: {
         RectF window = MakeRectF(0, 0, look.width, look.height);
         DrawImageNatural(cr, picture, window, Placement::Centred);
         if (look.edgeFade) {
@@ -31,7 +31,7 @@ void DrawBackgroundPicture(cairo_t* cr, const BackgroundLook& look, const RectF&
         }
         break;
     }
-    case kImageNatural:
+    case ImageLayout::kNatural:
         DrawImageNatural(cr, picture, {5, 5, iw, ih});
         if (look.edgeFade) EdgeFade(cr, {0, 0, iw, ih}, colour, 100, kFadeBottom | kFadeRight, 6);
         break;
@@ -59,13 +59,13 @@ BackgroundRegions RenderBackgroundLook(cairo_t* cr, const BackgroundLook& look,
                                        const BackgroundPaintedHandler& painted) {
     BackgroundRegions regions;
     const int w = look.width, h = look.height;
-    const bool square = look.frameStyle == kFrameSquare;
+    const bool square = look.frameStyle == FrameStyle::kSquare;
     RectF content = ContentRect(w, h);
 
     ResetClip(cr);
     Clear(cr);
 
-    if (look.frameStyle == kFramePlain) {
+    if (look.frameStyle == FrameStyle::kPlain) {
         if (look.image) {
             if (NineGridEmpty(look.nineGrid))
                 DrawImageNatural(cr, look.image->Surface(), {0, 0, 0, 0});

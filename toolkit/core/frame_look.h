@@ -38,14 +38,12 @@ enum FrameFlag : unsigned {
     kFrameDefaults = 1024, // "add the defaults" when given to attach
 };
 
-// Frame styles: 1 plain (no frame, no rounded region), 0 square corners,
-// any other value rounded corners (7 is the default).
-constexpr int kFramePlain = 1;
-constexpr int kFrameSquare = 0;
-constexpr int kFrameRounded = 7;
+// Frame styles: plain (no frame, no rounded region), square corners or
+// rounded corners.
+enum class FrameStyle : int { kSquare = 0, kPlain = 1, kRounded = 7 };
 
 // How a background picture is placed outside the plain style.
-enum ImageLayout : int { kImageNatural = 0, kImageStretched = 1, kImageCentred = 2 };
+enum class ImageLayout : int { kNatural = 0, kStretched = 1, kCentred = 2 };
 
 // A rounded-rectangle region as data: (left, top) to (right, bottom), corners
 // cut by an ellipse of that size (0: square). Made into pixels by the one
@@ -61,9 +59,9 @@ struct RoundRegionShape {
 struct BackgroundLook {
     int width = 0;
     int height = 0;
-    int frameStyle = kFrameRounded;
+    FrameStyle frameStyle = FrameStyle::kRounded;
     int windowAlpha = -1;  // -1: not layered; else the alpha of the whole window
-    int imageLayout = kImageNatural;
+    ImageLayout imageLayout = ImageLayout::kNatural;
     bool edgeFade = true;
     EdgeRect nineGrid{};  // margins for stretching the picture in the plain style
     std::optional<ColorRef> shadowColour;  // black when not given

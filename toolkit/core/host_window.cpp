@@ -2,11 +2,9 @@
 #include "toolkit/core/host_window.h"
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "toolkit/core/control.h"
-#include "toolkit/core/frame_controls.h"
 #include "toolkit/core/messages.h"
 #include "toolkit/core/rect_packing.h"
 #include "toolkit/core/resources.h"
@@ -29,167 +27,90 @@ HostWindow* HostWindow::FromWindow(const WindowPort* window) {
 bool HostWindow::Attach(WindowPort& window, const AttachOptions& o) {
     if (!window.IsWindow() || window_ != nullptr || FromWindow(&window)) return false;
 
-    int flags = 0;
-    if (!o.frame_flags || (*o.frame_flags & frame::kAddDefaults)) {
-        flags = (o.frame_flags ? *o.frame_flags & ~frame::kAddDefaults : 0) | frame::kIcon |
-                frame::kCaption | frame::kClose;
-        if (window.HasMaximizeBox()) flags |= frame::kMaximize;
-        if (window.HasMinimizeBox()) flags |= frame::kMinimize;
+    unsigned flags = 0;
+    if (!o.frame_flags || (*o.frame_flags & kFrameDefaults)) {
+        flags = (o.frame_flags ? *o.frame_flags & ~kFrameDefaults : 0) | kFrameIcon | kFrameCaption | kFrameClose;
+        if (window.HasMaximizeBox()) flags |= kFrameMaximise;
+        if (window.HasMinimizeBox()) flags |= kFrameMinimise;
     } else {
         flags = *o.frame_flags;
     }
-    frame_flags_ = flags | frame::kAttached;
-
-    if (o.blur)
-        blur_ = o.window_alpha != -1 && *o.blur;
-    else
-        blur_ = OsMajorVersion() == 6;
+    // Blur needs a layered window; by default it is on where the system blurs.
+    bool blur = o.blur ? o.window_alpha.has_value() && *o.blur : OsMajorVersion() == 6;
+    bool resizable = o.resizable.value_or(window.HasSizingBorder());
+    chrome_.Configure(flags | kFrameAttached, resizable, o.caption_drag, blur);
 
     window_ = &window;
-    window_alpha_ = o.window_alpha;
-    image_layout_ = o.image_layout;
-    frame_style_ = o.frame_style;
-    defer_first_show_ = o.defer_first_show;
-    resizable_ = o.resizable.value_or(window.HasSizingBorder());
-    caption_drag_ = o.caption_drag;
-    edge_fade_ = o.edge_fade;
-    nine_grid_ = o.nine_grid;
-    skin_source_ = o.skin_source;
+    Compositor::Look& look = compositor_.look();
+    look.window_alpha = o.window_alpha;
+    look.image_layout = o.image_layout;
+    look.frame_style = o.frame_style;
+    look.edge_fade = o.edge_fade;
+    look.nine_grid = o.nine_grid;
+    look.skin_source = o.skin_source;
     window.SetProperty(kProperty, static_cast<Word>(self_));
-    default_cursor_ = DefaultCursor() ? DefaultCursor() : platform::IDC_ARROW;
+    input_.SetDefaultCursor(DefaultCursor() ? DefaultCursor() : platform::IDC_ARROW);
 
     window.SetSizingBorder(false);
-    if (!(flags & frame::kMinimize)) window.SetMinimizeBox(false);
-    if (!(flags & frame::kMaximize)) window.SetMaximizeBox(false);
+    if (!(flags & kFrameMinimise)) window.SetMinimizeBox(false);
+    if (!(flags & kFrameMaximise)) window.SetMaximizeBox(false);
 
     size_ = window.ClientSize();
-    MakeBuffers();
-    if (window_alpha_ != -1) window.SetLayered(true);
+    compositor_.MakeBuffers();
+    if (o.window_alpha) window.SetLayered(true);
 
-    redraw_queue_.Init(this);
-    previous_procedure_ = window.ReplaceProcedure(
-        [this](unsigned m, Word w, Word l) { return WindowProc(m, w, l); });
+    compositor_.redraw_queue().Init(&compositor_, &window);
+    previous_procedure_ =
+        window.ReplaceProcedure([this](unsigned m, Word w, Word l) { return WindowProc(m, w, l); });
 
-    suspended_ = true;
-    CreateFrameControls();
-    suspended_ = false;
+    compositor_.set_suspended(true);
+    chrome_.CreateFrameControls();
+    compositor_.set_suspended(false);
 
-    SetBackground(o.image, o.colour, -1, false);
+    compositor_.SetBackground(o.image, o.colour, ShowMode::kNone, ControlNotice::kNotify);
 
-    bool frame_set = (frame_flags_ & ~frame::kAttached) != 0;
-    if (window.IsLayered() && !(frame_set && defer_first_show_)) Present();
+    if (window.IsLayered() && !(chrome_.framed() && o.defer_first_show)) compositor_.Present();
 
-    if (resizable_) window.SetSizingBorder(true);
+    if (resizable) window.SetSizingBorder(true);
     return true;
 }
 
 void HostWindow::Detach() {
     if (!window_) return;
-    suspended_ = true;
+    compositor_.set_suspended(true);
     window_->ReplaceProcedure(std::move(previous_procedure_));
     previous_procedure_ = nullptr;
-    redraw_queue_.Clear();
+    compositor_.redraw_queue().Clear();
     while (first_control_ != 0) {
         Control* c = handles::FindControl(first_control_);
         if (!c) break;
         c->Destroy();
     }
     first_control_ = last_control_ = 0;
-    clip_region_.reset();
-    background_image_.reset();
-    window_->SetTool(std::nullopt, {});
-    tool_shown_ = false;
-    if (button_held_ || tracking_) {
-        button_held_ = tracking_ = false;
-        window_->ReleaseCapture();
-    }
-    pressed_ = focused_ = hovered_ = keyboard_focus_ = 0;
-    frame_flags_ = 0;
-    back_graphics_.reset();
-    back_buffer_.reset();
-    background_cache_.reset();
-    fade_snapshot_.reset();
-    access_keys_.clear();
-    frame_buttons_.clear();
-    icon_control_ = caption_control_ = 0;
-    owned_frame_controls_.clear();
-    window_->KillTimer(static_cast<Word>(self_));
+    input_.Reset();
+    compositor_.Reset();
+    animator_.Reset();
+    chrome_.Reset();
     window_->RemoveProperty(kProperty);
     window_ = nullptr;
-    suspended_ = false;
+    compositor_.set_suspended(false);
 }
 
-void HostWindow::CreateFrameControls() {
-    const FrameControlMakers& makers = GetFrameControlMakers();
-    if ((frame_flags_ & frame::kIcon) && makers.icon) {
-        if (std::unique_ptr<Control> icon = makers.icon(*this, RectF{11, 11, 16, 16})) {
-            icon_control_ = icon->CreatedHandle();
-            owned_frame_controls_.push_back(std::move(icon));
-        }
-    }
-    if ((frame_flags_ & frame::kCaption) && makers.caption) {
-        if (std::unique_ptr<Control> caption = makers.caption(*this, RectF{11, 10, 100, 20}, window_->Title())) {
-            caption_control_ = caption->CreatedHandle();
-            owned_frame_controls_.push_back(std::move(caption));
-        }
-    }
-    const int kButtons[] = {frame::kClose, frame::kMaximize, frame::kMinimize, 32, 64, 128, 256};
-    for (int type : kButtons) {
-        if (!(frame_flags_ & type) || !makers.button) continue;
-        float width = type == frame::kClose ? 39 : 28;
-        if (std::unique_ptr<Control> b = makers.button(*this, RectF{0, 7, width, 19}, type)) {
-            frame_buttons_.push_back(b->CreatedHandle());
-            owned_frame_controls_.push_back(std::move(b));
-        }
-    }
+void HostWindow::SetBackground(std::optional<ByteArray> image, std::optional<ColorRef> colour, ShowMode show,
+                               ControlNotice notice) {
+    compositor_.SetBackground(std::move(image), colour, show, notice);
 }
 
 void HostWindow::AppendTopLevel(Control& c) {
+    ControlHandle self = c.CreatedHandle();
     c.previous_ = last_control_;
     c.next_ = 0;
-    if (Control* last = handles::FindControl(last_control_)) last->next_ = c.self_;
-    if (first_control_ == 0) first_control_ = c.self_;
-    last_control_ = c.self_;
+    if (Control* last = handles::FindControl(last_control_)) last->next_ = self;
+    if (first_control_ == 0) first_control_ = self;
+    last_control_ = self;
 }
 
-void HostWindow::ClearReferencesTo(ControlHandle c) {
-    if (pressed_ == c) {
-        pressed_ = 0;
-        if (button_held_ && window_) window_->ReleaseCapture();
-        button_held_ = false;
-    }
-    if (focused_ == c) focused_ = 0;
-    if (hovered_ == c) {
-        hovered_ = 0;
-        SetTip(0);
-    }
-    if (keyboard_focus_ == c) keyboard_focus_ = 0;
-    std::erase_if(access_keys_, [c](const auto& e) { return e.first == c; });
-}
-
-bool HostWindow::CaptionDrag(std::optional<bool> set) {
-    if (set) caption_drag_ = *set;
-    return caption_drag_;
-}
-
-int HostWindow::FrameStyle(std::optional<int> set) {
-    if (set) frame_style_ = *set;
-    return frame_style_;
-}
-
-Size HostWindow::MinimumTrackingSize() const {
-    int buttons = static_cast<int>(frame_buttons_.size());
-    bool framed = (frame_flags_ & ~frame::kAttached) != 0;
-    int width = framed ? buttons * 28 + ((frame_flags_ & frame::kClose) ? 11 : 0) + 35 : 20;
-    return {width + 1, framed ? 38 : 20};
-}
-
-Word HostWindow::CallHostHandler(const Callback& handler, ControlHandle control, Word wparam,
-                                 Word lparam) {
-    if (!handler || !window_) return 0;
-    Control* c = handles::FindControl(control);
-    return handler(window_->Id(), static_cast<Word>(control), wparam, lparam, c ? static_cast<Word>(c->kind()) : 0);
-}
+void HostWindow::ClearReferencesTo(ControlHandle c) { input_.Forget(c); }
 
 Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     if (window_hook_ && window_) {
@@ -204,44 +125,33 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
         return previous ? previous(message, wparam, lparam) : 0;
     }
     case platform::WM_SIZE:
-        OnSize(wparam, lparam);
+        OnSize(wparam);
         break;
     case platform::WM_ACTIVATE:
-        OnActivate(wparam);
+        input_.OnActivate(wparam);
         break;
     case platform::WM_SETTEXT:
         return OnSetText(message, wparam, lparam);
     case platform::WM_PAINT:
-        OnPaintMessage();
+        compositor_.RestoreLostArea();
         return 0;
     case platform::WM_CLOSE:
         return OnClose(message, wparam, lparam);
-    case platform::WM_SETCURSOR: {
-        if (!window_ || wparam != window_->Id()) break;
-        Control* c = handles::FindControl(hovered_);
-        if (window_) window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
-        return 1;
-    }
+    case platform::WM_SETCURSOR:
+        if (input_.OnSetCursor(wparam)) return 1;
+        break;
     case platform::WM_NCACTIVATE:
         return 1;
     case platform::WM_GETMINMAXINFO:
-        if (lparam && window_) {
-            RectF work = window_->WorkArea();
-            MinMaxInfo info;
-            info.max_size = {Px(work.width) + 14, Px(work.height) + 14};
-            info.max_position = {Px(work.left) - 7, Px(work.top) - 7};
-            info.min_track_size = MinimumTrackingSize();
-            window_->AnswerMinMaxInfo(lparam, info);
-        }
-        return 0;
+        return OnGetMinMaxInfo(lparam);
     case platform::WM_STYLECHANGED:
-        if (window_) window_->SetSizingBorder(resizable_);
+        if (window_) window_->SetSizingBorder(chrome_.resizable());
         break;
     case platform::WM_NCCALCSIZE:
         if (wparam == 1) return 1;
         break;
     case platform::WM_KEYDOWN:
-        HandleKeyDown(message, wparam, lparam);
+        input_.OnKeyDown(message, wparam, lparam);
         break;
     case platform::WM_KEYUP:
     case platform::WM_CHAR:
@@ -250,50 +160,41 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
     case platform::WM_IME_COMPOSITION:
     case platform::WM_COMMAND:
     case platform::WM_MOUSEWHEEL:
-        DispatchToFocused(message, wparam, lparam);
+        input_.DispatchToFocused(message, wparam, lparam);
         break;
     case platform::WM_SYSCHAR:
-        if (OnSysChar(message, wparam, lparam)) return 0;
+        if (input_.OnSysChar(message, wparam, lparam)) return 0;
         break;
     case platform::WM_MOUSEMOVE:
-        if (!tracking_ && window_) {
-            window_->TrackMouseLeave();
-            tracking_ = true;
-        }
-        OnMouse(message, wparam, lparam);
-        // The cursor follows the control under the pointer, as a window
-        // system asks for it on every move (border zones set their own).
-        if (!suspended_ && window_ && BorderZone(message, lparam) == 0) {
-            Control* c = handles::FindControl(button_held_ ? pressed_ : hovered_);
-            window_->SetCursor(c && c->cursor() ? c->cursor() : default_cursor_);
-        }
+        input_.OnMouseMoveMessage(wparam, lparam);
         break;
     case platform::WM_LBUTTONDOWN:
     case platform::WM_LBUTTONUP:
     case platform::WM_RBUTTONDOWN:
     case platform::WM_RBUTTONUP:
-        OnMouse(message, wparam, lparam);
+        input_.OnMouse(message, wparam, lparam);
         break;
     case platform::WM_LBUTTONDBLCLK:
+        // Controls see a double click as a left press carrying the mark.
         if (window_) window_->Send(platform::WM_LBUTTONDOWN, kDoubleClickMark, lparam);
         return 0;
     case platform::WM_MOUSELEAVE:
-        OnMouseLeaveMessage();
+        input_.OnMouseLeaveMessage();
         break;
     case platform::WM_TIMER:
         DispatchEvent(static_cast<ControlHandle>(wparam), platform::WM_TIMER, wparam, 0);
         return 0;
     case EvFocusGained:
-        FocusControl(static_cast<ControlHandle>(lparam), false);
+        input_.FocusControl(static_cast<ControlHandle>(lparam), FocusBy::kProgram);
         return 0;
     case EvRegisterAccel:
-        RegisterAccel(static_cast<ControlHandle>(wparam), static_cast<int>(lparam));
+        input_.RegisterAccel(static_cast<ControlHandle>(wparam), static_cast<int>(lparam));
         return 1;
     case EvPresentRequest:
-        Present();
+        compositor_.Present();
         return 0;
     case EvRedrawRequest:
-        QueueRedraw(UnpackRect(lparam), static_cast<int>(wparam));
+        compositor_.QueueRedraw(UnpackRect(lparam), static_cast<int>(wparam));
         return 0;
     case EvMoved:
         return OnMoved(static_cast<ControlHandle>(wparam), lparam);
@@ -309,61 +210,53 @@ Word HostWindow::PassOn(unsigned message, Word wparam, Word lparam) {
     // A flush in progress on another thread finishes before the application
     // sees the message. On our own thread a busy queue means we are inside
     // that flush, and waiting would never end.
-    while (window_ && !redraw_queue_.IsIdle() && !window_->OnOwnThread())
+    while (window_ && !compositor_.redraw_queue().IsIdle() && !window_->OnOwnThread())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return previous_procedure_ ? previous_procedure_(message, wparam, lparam) : 0;
 }
 
-void HostWindow::DispatchToFocused(unsigned message, Word wparam, Word lparam) {
-    if (focused_) DispatchEvent(focused_, message, wparam, lparam);
-}
-
-void HostWindow::OnActivate(Word wparam) {
-    bool active = (wparam & 0xFFFF) != 0;
-    if (!active) {
-        if (hovered_) DispatchEvent(hovered_, EvMouseLeave, 0, 0);
-        if (button_held_) {
-            DispatchEvent(pressed_, EvFocusLost, 0, 0);
-            if (window_) window_->ReleaseCapture();
-            button_held_ = false;
-        }
-    } else if (pressed_) {
-        DispatchEvent(pressed_, EvFocusGained, 0, 0);
-    }
+void HostWindow::OnSize(Word wparam) {
+    if (wparam == platform::SIZE_MINIMIZED || !window_) return;
+    Size now = window_->ClientSize();
+    if (now == size_) return;
+    size_ = now;
+    if (size_changed_handler_) size_changed_handler_(window_->Id(), now.width, now.height);
+    compositor_.MakeBuffers();
+    compositor_.SetBackground(std::nullopt, std::nullopt, ShowMode::kPresent, ControlNotice::kSkip);
 }
 
 Word HostWindow::OnSetText(unsigned message, Word wparam, Word lparam) {
     Word r = previous_procedure_ ? previous_procedure_(message, wparam, lparam) : 0;
-    if (r == 1 && (frame_flags_ & frame::kCaption) && window_) {
-        const FrameControlMakers& makers = GetFrameControlMakers();
-        if (makers.set_caption_text)
-            makers.set_caption_text(handles::FindControl(caption_control_), window_->Title());
-    }
+    if (r == 1) chrome_.OnTitleChanged();
     return r;
 }
 
-void HostWindow::OnPaintMessage() {
-    // The window system lost what was shown: put that part of the back
-    // buffer back (a layered window is shown whole).
-    if (!window_ || !back_buffer_) return;
-    cairo_surface_flush(back_buffer_.get());
-    if (window_->IsLayered()) {
-        window_->UpdateLayered(back_buffer_.get());
-        return;
+Word HostWindow::OnClose(unsigned message, Word wparam, Word lparam) {
+    animator_.PlayCloseIfSet();
+    return PassOn(message, wparam, lparam);
+}
+
+Word HostWindow::OnGetMinMaxInfo(Word lparam) {
+    if (lparam && window_) {
+        // A maximised window puts its shadow margin off the work area.
+        RectF work = window_->WorkArea();
+        MinMaxInfo info;
+        info.max_size = {Px(work.width) + 14, Px(work.height) + 14};
+        info.max_position = {Px(work.left) - 7, Px(work.top) - 7};
+        info.min_track_size = chrome_.MinimumTrackingSize();
+        window_->AnswerMinMaxInfo(lparam, info);
     }
-    RectF whole{0, 0, float(size_.width), float(size_.height)};
-    RectF area = window_->PaintArea().value_or(whole).Intersect(whole);
-    if (!area.Empty()) window_->PutImage(back_buffer_.get(), area);
+    return 0;
 }
 
 Word HostWindow::OnMoved(ControlHandle control, Word redraw) {
-    if (suspended_) return 0;
+    if (compositor_.suspended()) return 0;
     Control* c = handles::FindControl(control);
     if (!c) return 1;
     if (redraw) {
-        ComposeRect(c->previous_bounds(), false);
-        ComposeRect(c->bounds(), false);
-        Present(c->previous_bounds().Union(c->bounds()));
+        compositor_.ComposeRect(c->previous_bounds(), false);
+        compositor_.ComposeRect(c->bounds(), false);
+        compositor_.Present(c->previous_bounds().Union(c->bounds()));
     }
     DispatchEvent(control, EvMoved, 0, 0);
     return 1;
@@ -377,18 +270,6 @@ Word HostWindow::OnRelay(ControlHandle control, Word record_word) {
     Word r = DispatchEvent(control, record->event, record->wparam, record->lparam);
     if (owned) delete record;
     return r;
-}
-
-void HostWindow::OnMouseLeaveMessage() {
-    tracking_ = false;
-    if (window_ && !button_held_) window_->ReleaseCapture();
-    if (hovered_) {
-        ControlHandle h = hovered_;
-        DispatchEvent(h, EvMouseLeave, 0, 0);
-        CallHostHandler(mouse_leave_handler_, h, 0, 0);
-        hovered_ = 0;
-        SetTip(0);
-    }
 }
 
 }  // namespace vidmora::toolkit

@@ -14,13 +14,14 @@
 
 namespace vidmora::toolkit {
 
-class HostWindow;
+class Compositor;
+class WindowPort;
 
 class RedrawQueue {
 public:
     enum Mode { kAppend = 0, kNow = 1, kFront = 2 };
 
-    void Init(HostWindow* host);
+    void Init(Compositor* compositor, WindowPort* window);
     void Clear();
     // Mode 0 appends, mode 2 inserts at the front, mode 1 composes and shows
     // the rectangle at once; then the queue is flushed unless busy.
@@ -31,7 +32,8 @@ public:
     std::size_t Pending() const { return rects_.size(); }
 
 private:
-    HostWindow* host_ = nullptr;
+    Compositor* compositor_ = nullptr;
+    WindowPort* window_ = nullptr;
     std::deque<RectF> rects_;
     bool busy_ = false;
 };

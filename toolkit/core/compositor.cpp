@@ -1,10 +1,12 @@
-// Composition of a host window: the back buffer, the background cache, the
-// redraw queue, one control's composition with its transitions, and showing.
+#include "toolkit/core/compositor.h"
+
 #include <algorithm>
+#include <span>
 
 #include "toolkit/core/control.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
+#include "toolkit/core/image.h"
 #include "toolkit/core/messages.h"
 
 namespace vidmora::toolkit {
@@ -29,6 +31,10 @@ void DrawSurface(cairo_t* cr, cairo_surface_t* s, double x, double y, int alpha)
         cairo_paint_with_alpha(cr, alpha / 255.0);
 }
 
+RectF ToRect(const EdgeRect& e) {
+    return {float(e.left), float(e.top), float(e.right - e.left), float(e.bottom - e.top)};
+}
+
 }  // namespace
 
 ScratchSurface& SharedScratch() {
@@ -45,21 +51,29 @@ void ScratchSurface::Grow(int w, int h) {
     graphics.reset(cairo_create(surface.get()));
 }
 
-void HostWindow::MakeBuffers() {
+void Compositor::MakeBuffers() {
+    const Size size = host_.size();
     back_graphics_.reset();
-    back_buffer_ = MakeArgbSurface(size_.width, size_.height);
+    back_buffer_ = MakeArgbSurface(size.width, size.height);
     back_graphics_ = MakeSurfaceContext(back_buffer_.get());
-    background_cache_ = MakeArgbSurface(size_.width, size_.height);
-    SharedScratch().Grow(size_.width, size_.height);
+    background_cache_ = MakeArgbSurface(size.width, size.height);
+    SharedScratch().Grow(size.width, size.height);
 }
 
-void HostWindow::ApplyClipRegion(cairo_t* cr) {
+void Compositor::Reset() {
+    redraw_queue_.Clear();
+    clip_region_.reset();
+    look_.image.reset();
+    back_graphics_.reset();
+    back_buffer_.reset();
+    background_cache_.reset();
+}
+
+void Compositor::ApplyClipRegion(cairo_t* cr) {
     if (clip_region_) SetClipRegion(cr, clip_region_.get(), ClipCombine::Intersect);
 }
 
-void HostWindow::QueueRedraw(const RectF& rect, int mode) { redraw_queue_.Add(rect, mode); }
-
-void HostWindow::ComposeRect(const RectF& rect, bool show) {
+void Compositor::ComposeRect(const RectF& rect, bool show) {
     if (suspended_ || !back_buffer_) return;
     cairo_t* cr = back_graphics_.get();
     {
@@ -70,7 +84,7 @@ void HostWindow::ComposeRect(const RectF& rect, bool show) {
         cairo_set_source_surface(cr, background_cache_.get(), 0, 0);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        for (ControlHandle h = first_control_; h != 0;) {
+        for (ControlHandle h = host_.first_control(); h != 0;) {
             Control* c = handles::FindControl(h);
             if (!c) break;
             if (c->visible() && Overlap(c->bounds(), rect)) ComposeControl(*c, rect);
@@ -81,7 +95,7 @@ void HostWindow::ComposeRect(const RectF& rect, bool show) {
     if (show) Present(rect);
 }
 
-void HostWindow::ComposeControl(Control& c, const RectF& area) {
+void Compositor::ComposeControl(Control& c, const RectF& area) {
     cairo_t* cr = back_graphics_.get();
     int alpha = c.alpha();
     if (c.disabled() && DispatchEvent(c.CreatedHandle(), EvDisabledLookQuery, 0, 1) == -1) alpha /= 2;
@@ -115,7 +129,7 @@ void HostWindow::ComposeControl(Control& c, const RectF& area) {
     }
 }
 
-void HostWindow::DrawTransitionFrame(Control& c, int alpha) {
+void Compositor::DrawTransitionFrame(Control& c, int alpha) {
     cairo_t* cr = back_graphics_.get();
     const RectF& b = c.bounds();
     int frames = std::max(1, c.transition_frames());
@@ -161,31 +175,38 @@ void HostWindow::DrawTransitionFrame(Control& c, int alpha) {
     }
 }
 
-void HostWindow::Present(std::optional<RectF> rect) {
-    if (suspended_ || !window_ || !back_buffer_) return;
+void Compositor::Present(std::optional<RectF> rect) {
+    WindowPort* window = host_.window();
+    const Size size = host_.size();
+    if (suspended_ || !window || !back_buffer_) return;
     cairo_surface_flush(back_buffer_.get());
-    if (window_->IsLayered()) {
-        window_->UpdateLayered(back_buffer_.get());
+    if (window->IsLayered()) {
+        window->UpdateLayered(back_buffer_.get());
         return;
     }
-    RectF whole{0, 0, float(size_.width), float(size_.height)};
+    RectF whole{0, 0, float(size.width), float(size.height)};
     RectF r = rect ? rect->Intersect(whole) : whole;
-    if (!r.Empty()) window_->PutImage(back_buffer_.get(), r);
+    if (!r.Empty()) window->PutImage(back_buffer_.get(), r);
 }
 
-void HostWindow::OnSize(Word wparam, Word lparam) {
-    constexpr Word kSizeMinimized = 1;
-    if (wparam == kSizeMinimized || !window_) return;
-    Size now = window_->ClientSize();
-    if (now == size_) return;
-    size_ = now;
-    if (size_changed_handler_) size_changed_handler_(window_->Id(), now.width, now.height);
-    MakeBuffers();
-    SetBackground(std::nullopt, background_colour_, 0, true);
+void Compositor::RestoreLostArea() {
+    // A layered window is shown whole.
+    WindowPort* window = host_.window();
+    if (!window || !back_buffer_) return;
+    cairo_surface_flush(back_buffer_.get());
+    if (window->IsLayered()) {
+        window->UpdateLayered(back_buffer_.get());
+        return;
+    }
+    const Size size = host_.size();
+    RectF whole{0, 0, float(size.width), float(size.height)};
+    RectF area = window->PaintArea().value_or(whole).Intersect(whole);
+    if (!area.Empty()) window->PutImage(back_buffer_.get(), area);
 }
 
-void RedrawQueue::Init(HostWindow* host) {
-    host_ = host;
+void RedrawQueue::Init(Compositor* compositor, WindowPort* window) {
+    compositor_ = compositor;
+    window_ = window;
     Clear();
 }
 
@@ -195,9 +216,9 @@ void RedrawQueue::Clear() {
 }
 
 void RedrawQueue::Add(const RectF& rect, int mode) {
-    if (!host_) return;
+    if (!compositor_) return;
     if (mode == kNow)
-        host_->ComposeRect(rect, true);
+        compositor_->ComposeRect(rect, true);
     else if (mode == kFront)
         rects_.push_front(rect);
     else
@@ -206,18 +227,105 @@ void RedrawQueue::Add(const RectF& rect, int mode) {
 }
 
 void RedrawQueue::Flush() {
-    if (!host_ || !host_->window()) return;
+    if (!compositor_ || !window_) return;
     busy_ = true;
-    bool layered = host_->window()->IsLayered();
+    bool layered = window_->IsLayered();
     bool composed = false;
     while (!rects_.empty()) {
         RectF r = rects_.front();
         rects_.pop_front();
-        host_->ComposeRect(r, !layered);
+        compositor_->ComposeRect(r, !layered);
         composed = true;
     }
-    if (composed && layered && !host_->suspended()) host_->Present();
+    if (composed && layered && !compositor_->suspended()) compositor_->Present();
     busy_ = false;
+}
+
+void Compositor::SetBackground(std::optional<ByteArray> image, std::optional<ColorRef> colour, ShowMode show,
+                               ControlNotice notice) {
+    WindowPort* window = host_.window();
+    if (!window || !back_buffer_) return;
+    suspended_ = true;
+    const int w = host_.size().width, h = host_.size().height;
+
+    HostWindow* skin =
+        look_.skin_source && look_.skin_source->IsWindow() ? HostWindow::FromWindow(look_.skin_source) : nullptr;
+    if (skin && skin != &host_) {
+        look_.image = skin->compositor().look_.image;
+        look_.colour = skin->compositor().look_.colour;
+    } else if (image) {
+        look_.image = LoadImageFromMemory(
+            std::span(reinterpret_cast<const std::uint8_t*>(image->data()), image->size()));
+        if (look_.image) look_.colour = AverageColour(*look_.image);
+    }
+    if (colour) look_.colour = colour;
+
+    bool layered = window->IsLayered();
+    // The fade-in blends the new look over the old one. A window that is not
+    // layered cannot be read back, so the old image is kept for it as well.
+    if (show == ShowMode::kFadeIn) host_.animator().KeepFadeStart();
+
+    BackgroundLook look;
+    look.width = w;
+    look.height = h;
+    look.frameStyle = look_.frame_style;
+    look.windowAlpha = layered ? look_.window_alpha.value_or(255) : -1;
+    look.imageLayout = look_.image_layout;
+    look.edgeFade = look_.edge_fade;
+    if (look_.nine_grid)
+        look.nineGrid = {Px(look_.nine_grid->left), Px(look_.nine_grid->top), Px(look_.nine_grid->width),
+                         Px(look_.nine_grid->height)};
+    look.shadowColour = look_.shadow_colour;
+    look.image = look_.image.get();
+    look.colour = look_.colour.value_or(0);
+    look.maximised = window->IsMaximized();
+
+    cairo_t* cr = back_graphics_.get();
+    BackgroundRegions regions = RenderBackgroundLook(cr, look, [this, window](cairo_t* back, int width, int height) {
+        if (background_painted_handler_)
+            background_painted_handler_(window->Id(), reinterpret_cast<Word>(back), width, height);
+    });
+    if (regions.windowRegion)
+        window->SetRoundRegion(ToRect(regions.windowRegion->rect), regions.windowRegion->ellipse);
+    cairo_surface_flush(back_buffer_.get());
+
+    {
+        ContextPtr bc(cairo_create(background_cache_.get()));
+        cairo_set_operator(bc.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(bc.get(), back_buffer_.get(), 0, 0);
+        cairo_paint(bc.get());
+    }
+
+    clip_region_.reset();
+    if (regions.clipRegion) clip_region_ = regions.clipRegion->Make();
+
+    redraw_queue_.Init(this, window);
+    host_.chrome().LayoutFrame();
+
+    {
+        CairoStateSaver saver(cr);
+        ApplyClipRegion(cr);
+        RectF whole{0, 0, float(w), float(h)};
+        for (ControlHandle c = host_.first_control(); c != 0;) {
+            Control* control = handles::FindControl(c);
+            if (!control) break;
+            if (control->visible()) {
+                if (notice == ControlNotice::kNotify) DispatchEvent(c, EvFullRedraw, 0, 0);
+                ComposeControl(*control, whole);
+            }
+            c = control->next_sibling();
+        }
+    }
+    cairo_surface_flush(back_buffer_.get());
+    suspended_ = false;
+
+    if (host_.chrome().blur() && layered && regions.blurRegion)
+        host_.chrome().BlurBehind(ToRect(regions.blurRegion->rect), regions.blurRegion->ellipse);
+
+    if (show == ShowMode::kPresent)
+        Present();
+    else if (show == ShowMode::kFadeIn)
+        host_.animator().StartFadeIn();
 }
 
 }  // namespace vidmora::toolkit

@@ -1,13 +1,11 @@
-// Show, close and fade-in animations of a host window. They draw the
-// composed window image (the back buffer) onto a temporary surface with a
-// constant alpha and show it through the layered update. Show and close
-// block the window's thread and run pending events between frames; the
-// fade-in runs on a 50 ms timer. Composition is suspended meanwhile.
+#include "toolkit/core/window_animator.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "toolkit/core/control.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/messages.h"
 
@@ -16,13 +14,6 @@ namespace {
 
 void Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void Clear(cairo_t* cr) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_restore(cr);
 }
 
 // Draws the image scaled into a rectangle with a constant alpha.
@@ -53,28 +44,30 @@ void BlendPart(cairo_t* cr, cairo_surface_t* image, double x, double y, double w
 
 }  // namespace
 
-void HostWindow::ShowAnimated(int style, int duration_ms) {
-    if (!window_ || !back_buffer_) return;
-    window_->ProcessPending();
-    bool layered_before = window_->IsLayered();
-    if (style == 0) {
-        if (blur_ && layered_before) BlurBehind(RectF{6, 6, float(size_.width - 11),
-                                                      float(size_.height - 11)}, 6);
-        window_->Show(true);
+void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
+    WindowPort* window = host_.window();
+    Compositor& compositor = host_.compositor();
+    if (!window || !compositor.back_buffer()) return;
+    window->ProcessPending();
+    const int w = host_.size().width, h = host_.size().height;
+    const int style = static_cast<int>(animation);
+    bool layered_before = window->IsLayered();
+    if (animation == WindowAnimation::kNone) {
+        if (host_.chrome().blur() && layered_before) host_.chrome().BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
+        window->Show(true);
         return;
     }
-    const int w = size_.width, h = size_.height;
-    if (!layered_before) window_->SetLayered(true);
-    suspended_ = true;
+    if (!layered_before) window->SetLayered(true);
+    compositor.set_suspended(true);
     SurfacePtr temp = MakeArgbSurface(w, h);
     ContextPtr tc(cairo_create(temp.get()));
     cairo_t* cr = tc.get();
-    window_->UpdateLayered(temp.get());
-    window_->Show(true);
-    window_->SetBlurBehind(std::nullopt, 0);
-    cairo_surface_t* image = back_buffer_.get();
+    window->UpdateLayered(temp.get());
+    window->Show(true);
+    window->SetBlurBehind(std::nullopt, 0);
+    cairo_surface_t* image = compositor.back_buffer();
     cairo_surface_flush(image);
-    animation_alphas_.clear();
+    alphas_.clear();
 
     for (int i = 1; i <= 10; ++i) {
         Clear(cr);
@@ -111,56 +104,58 @@ void HostWindow::ShowAnimated(int style, int duration_ms) {
             }
         }
         cairo_surface_flush(temp.get());
-        window_->UpdateLayered(temp.get());
-        animation_alphas_.push_back(alpha);
+        window->UpdateLayered(temp.get());
+        alphas_.push_back(alpha);
         Sleep(sleep_ms);
-        window_->ProcessPending();
+        window->ProcessPending();
     }
 
-    window_->UpdateLayered(image);
-    if (blur_) BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
+    window->UpdateLayered(image);
+    if (host_.chrome().blur()) host_.chrome().BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
     tc.reset();
     temp.reset();
-    if (!layered_before) window_->SetLayered(false);
-    suspended_ = false;
+    if (!layered_before) window->SetLayered(false);
+    compositor.set_suspended(false);
     // Controls that changed meanwhile were not composed: redraw everything.
-    ComposeRect({0, 0, float(w), float(h)}, false);
-    Present();
+    compositor.ComposeRect({0, 0, float(w), float(h)}, false);
+    compositor.Present();
 }
 
-Word HostWindow::OnClose(unsigned message, Word wparam, Word lparam) {
-    if (close_animation_ != 0 && window_ && back_buffer_) {
-        PlayCloseAnimation();
-        window_->Show(false);
-    }
-    return PassOn(message, wparam, lparam);
+void WindowAnimator::PlayCloseIfSet() {
+    WindowPort* window = host_.window();
+    if (close_animation_ == WindowAnimation::kNone || !window || !host_.compositor().back_buffer()) return;
+    PlayCloseAnimation();
+    window->Show(false);
 }
 
-void HostWindow::PlayCloseAnimation() {
-    const int w = size_.width, h = size_.height;
-    const int style = close_animation_;
-    if (!window_->IsLayered()) window_->SetLayered(true);
+void WindowAnimator::PlayCloseAnimation() {
+    WindowPort* window = host_.window();
+    Compositor& compositor = host_.compositor();
+    FrameChrome& chrome = host_.chrome();
+    const int w = host_.size().width, h = host_.size().height;
+    const int style = static_cast<int>(close_animation_);
+    if (!window->IsLayered()) window->SetLayered(true);
     SurfacePtr temp = MakeArgbSurface(w, h);
     ContextPtr tc(cairo_create(temp.get()));
     cairo_t* cr = tc.get();
-    cairo_surface_t* image = back_buffer_.get();
+    cairo_surface_t* image = compositor.back_buffer();
     cairo_surface_flush(image);
     Blend(cr, image, 0, 0, w, h, 255, w, h);
     cairo_surface_flush(temp.get());
-    window_->UpdateLayered(temp.get());
-    suspended_ = true;
-    animation_alphas_.clear();
+    window->UpdateLayered(temp.get());
+    compositor.set_suspended(true);
+    alphas_.clear();
 
     auto show = [&](int alpha, int sleep_ms) {
         cairo_surface_flush(temp.get());
-        window_->UpdateLayered(temp.get());
-        animation_alphas_.push_back(alpha);
+        window->UpdateLayered(temp.get());
+        alphas_.push_back(alpha);
         Sleep(sleep_ms);
-        window_->ProcessPending();
+        window->ProcessPending();
     };
 
     if (style == 1) {
-        window_->SetBlurBehind(std::nullopt, 0);
+        window->SetBlurBehind(std::nullopt, 0);
         for (int i = 1; i <= 15; ++i) {
             Clear(cr);
             int alpha = 255 - 17 * i;
@@ -168,7 +163,7 @@ void HostWindow::PlayCloseAnimation() {
             show(alpha, 10);
         }
     } else if (style == 2) {
-        window_->SetBlurBehind(std::nullopt, 0);
+        window->SetBlurBehind(std::nullopt, 0);
         int counter = 0;
         for (int j = 1; j <= 20; ++j) {
             Clear(cr);
@@ -213,12 +208,12 @@ void HostWindow::PlayCloseAnimation() {
                 else
                     BlendPart(cr, image, 0, pos, w, 1, a);
             }
-            if (blur_ && kept > 0) {
+            if (chrome.blur() && kept > 0) {
                 RectF region = horizontal ? RectF{float(keep_high ? size - kept : 0), 0, float(kept),
                                                   float(h)}
                                           : RectF{0, float(keep_high ? size - kept : 0), float(w),
                                                   float(kept)};
-                BlurBehind(region, 6);
+                chrome.BlurBehind(region, 6);
             }
             show(alpha, 8);
         }
@@ -226,35 +221,62 @@ void HostWindow::PlayCloseAnimation() {
 
     Clear(cr);
     cairo_surface_flush(temp.get());
-    window_->UpdateLayered(temp.get());
-    suspended_ = false;
+    window->UpdateLayered(temp.get());
+    compositor.set_suspended(false);
 }
 
-void HostWindow::FadeInTick() {
-    if (!window_ || !back_buffer_) return;
+void WindowAnimator::KeepFadeStart() {
+    const int w = host_.size().width, h = host_.size().height;
+    fade_snapshot_ = MakeArgbSurface(w, h);
+    ContextPtr fc(cairo_create(fade_snapshot_.get()));
+    cairo_set_source_surface(fc.get(), host_.compositor().back_buffer(), 0, 0);
+    cairo_set_operator(fc.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(fc.get());
+}
+
+void WindowAnimator::StartFadeIn() {
+    host_.compositor().set_suspended(true);
+    fade_alpha_ = 0;
+    alphas_.clear();
+    // The host's handle names the timer: no control's timer has it.
+    host_.window()->SetTimer(static_cast<Word>(host_.handle()), 50, [self = host_.handle()] {
+        if (HostWindow* host = handles::FindHost(self)) host->animator().FadeInTick();
+    });
+}
+
+void WindowAnimator::FadeInTick() {
+    WindowPort* window = host_.window();
+    Compositor& compositor = host_.compositor();
+    if (!window || !compositor.back_buffer()) return;
+    const int w = host_.size().width, h = host_.size().height;
     fade_alpha_ = std::min(fade_alpha_ + 51, 255);
-    animation_alphas_.push_back(fade_alpha_);
-    cairo_surface_t* image = back_buffer_.get();
+    alphas_.push_back(fade_alpha_);
+    cairo_surface_t* image = compositor.back_buffer();
     cairo_surface_flush(image);
-    bool layered = window_->IsLayered();
+    bool layered = window->IsLayered();
     if (fade_snapshot_) {
         ContextPtr fc(cairo_create(fade_snapshot_.get()));
         if (layered) {
             // Each tick shows the previous step, then blends the next one.
-            window_->UpdateLayered(fade_snapshot_.get());
-            BlendPart(fc.get(), image, 0, 0, size_.width, size_.height, fade_alpha_);
+            window->UpdateLayered(fade_snapshot_.get());
+            BlendPart(fc.get(), image, 0, 0, w, h, fade_alpha_);
         } else {
-            BlendPart(fc.get(), image, 0, 0, size_.width, size_.height, fade_alpha_);
+            BlendPart(fc.get(), image, 0, 0, w, h, fade_alpha_);
             cairo_surface_flush(fade_snapshot_.get());
-            window_->PutImage(fade_snapshot_.get(), {0, 0, float(size_.width), float(size_.height)});
+            window->PutImage(fade_snapshot_.get(), {0, 0, float(w), float(h)});
         }
     }
     if (fade_alpha_ >= 255) {
-        window_->KillTimer(static_cast<Word>(self_));
+        window->KillTimer(static_cast<Word>(host_.handle()));
         fade_snapshot_.reset();
-        suspended_ = false;
-        if (layered) Present();
+        compositor.set_suspended(false);
+        if (layered) compositor.Present();
     }
+}
+
+void WindowAnimator::Reset() {
+    if (WindowPort* window = host_.window()) window->KillTimer(static_cast<Word>(host_.handle()));
+    fade_snapshot_.reset();
 }
 
 }  // namespace vidmora::toolkit
