@@ -250,3 +250,28 @@ TEST_F(ControlTree, VisibleDisabledAndFocusQueries) {
 
 }  // namespace
 }  // namespace vidmora::toolkit::testing
+
+namespace vidmora::toolkit::testing {
+namespace {
+
+using PostedEvents = MemoryHostTest;
+
+TEST_F(PostedEvents, ArriveInOrderOnTheNextTurnAndAreDroppedForADestroyedControl) {
+    auto box = Box({10, 10, 20, 20});
+    auto gone = Box({40, 10, 20, 20});
+    box->Forget();
+    gone->Forget();
+    std::vector<Word> handled;
+    box->SetEventHandler(EvGroupSelect, [&](ControlHandle, unsigned, Word w) { handled.push_back(w); });
+    EXPECT_TRUE(box->PostEvent(EvGroupSelect, 1));
+    EXPECT_TRUE(gone->PostEvent(EvGroupSelect, 7));
+    EXPECT_TRUE(box->PostEvent(EvGroupSelect, 2));
+    EXPECT_EQ(box->Count(EvGroupSelect), 0) << "nothing runs before the next turn";
+    gone->Destroy();
+    window->Pump();
+    EXPECT_EQ(handled, (std::vector<Word>{1, 2}));
+    EXPECT_EQ(gone->Count(EvGroupSelect), 0);
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit::testing

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,9 +42,9 @@ public:
     // Runs every posted message, including those posted meanwhile.
     void Pump() {
         while (!queue_.empty()) {
-            Message m = queue_.front();
+            std::function<void()> next = std::move(queue_.front());
             queue_.pop_front();
-            procedure_(m.message, m.wparam, m.lparam);
+            next();
         }
     }
     // Fires a timer once: its procedure, or WM_TIMER.
@@ -79,7 +80,10 @@ public:
         return old;
     }
     Word Send(unsigned m, Word w, Word l) override { return procedure_ ? procedure_(m, w, l) : 0; }
-    void Post(unsigned m, Word w, Word l) override { queue_.push_back({m, w, l}); }
+    void Post(unsigned m, Word w, Word l) override {
+        queue_.push_back([this, m, w, l] { procedure_(m, w, l); });
+    }
+    void PostTask(std::function<void()> task) override { queue_.push_back(std::move(task)); }
     bool OnOwnThread() const override { return true; }
     void RunOnOwnThread(std::function<void()> task) override { task(); }
     void ProcessPending() override { Pump(); }
@@ -173,7 +177,7 @@ private:
 
     Size size_;
     Procedure procedure_;
-    std::deque<Message> queue_;
+    std::deque<std::function<void()>> queue_;
     std::map<std::string, Word> properties_;
     SurfacePtr shown_;
 };

@@ -19,11 +19,15 @@ struct CairoPatternDeleter {
 struct CairoRegionDeleter {
     void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
 };
+struct CairoFontOptionsDeleter {
+    void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
+};
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using ContextPtr = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using PatternPtr = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
 using RegionPtr = std::unique_ptr<cairo_region_t, CairoRegionDeleter>;
+using FontOptionsPtr = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
 
 // A new transparent ARGB32 surface (at least 1 x 1, so drawing on it is safe).
 inline SurfacePtr MakeArgbSurface(int width, int height) {

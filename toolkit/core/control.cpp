@@ -298,9 +298,13 @@ Word Control::SendEvent(unsigned event, Word wparam, Word lparam) {
 
 bool Control::PostEvent(unsigned event, Word wparam, Word lparam) {
     if (!window_ || self_ == 0) return false;
-    // The host frees the record after dispatching it.
-    auto* record = new EventRecord{event, wparam, lparam};
-    window_->Post(EvRelay, static_cast<Word>(self_), reinterpret_cast<Word>(record) | 1);
+    // The closure owns the record, so it is freed whether it is delivered or
+    // dropped with the queue; the control is looked up again when it runs.
+    window_->PostTask([slot = self_, record = EventRecord{event, wparam, lparam}]() mutable {
+        Control* c = handles::FindControl(slot);
+        if (c && c->self_ == slot && c->window_)
+            c->window_->Send(EvRelay, static_cast<Word>(slot), reinterpret_cast<Word>(&record));
+    });
     return true;
 }
 

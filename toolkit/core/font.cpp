@@ -2,18 +2,19 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "toolkit/core/pango_handles.h"
 #include "toolkit/core/resources.h"
 #include "text/encoding.h"
 
 namespace vidmora::toolkit {
 
 Font::Font(const std::string& familyUtf8, float sizePx, int style) : size_(sizePx), style_(style) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, familyUtf8.c_str());
-    pango_font_description_set_absolute_size(d, sizePx * PANGO_SCALE);
-    pango_font_description_set_weight(d, (style & kFontBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(d, (style & kFontItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    desc_.reset(d, Deleter());
+    FontDescriptionPtr d(pango_font_description_new());
+    pango_font_description_set_family(d.get(), familyUtf8.c_str());
+    pango_font_description_set_absolute_size(d.get(), sizePx * PANGO_SCALE);
+    pango_font_description_set_weight(d.get(), (style & kFontBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d.get(), (style & kFontItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    desc_ = std::shared_ptr<PangoFontDescription>(std::move(d));
 }
 
 std::string Font::FamilyUtf8() const {

@@ -35,9 +35,6 @@ public:
     bool operator==(const Font& o) const;
 
 private:
-    struct Deleter {
-        void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-    };
     std::shared_ptr<PangoFontDescription> desc_;
     float size_ = 0;
     int style_ = 0;

@@ -263,13 +263,10 @@ Word HostWindow::OnMoved(ControlHandle control, Word redraw) {
 }
 
 Word HostWindow::OnRelay(ControlHandle control, Word record_word) {
-    // Posted records carry a mark in their lowest bit: they are ours to free.
-    bool owned = (record_word & 1) != 0;
-    auto* record = reinterpret_cast<EventRecord*>(record_word & ~Word{1});
+    // The sender owns the record and waits for the answer.
+    const auto* record = reinterpret_cast<const EventRecord*>(record_word);
     if (!record) return 0;
-    Word r = DispatchEvent(control, record->event, record->wparam, record->lparam);
-    if (owned) delete record;
-    return r;
+    return DispatchEvent(control, record->event, record->wparam, record->lparam);
 }
 
 }  // namespace vidmora::toolkit

@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/core/pango_handles.h"
+
 namespace vidmora::toolkit {
 
 namespace {
 
-struct GObjectDeleter {
-    void operator()(void* p) const {
-        if (p) g_object_unref(p);
-    }
-};
 template <typename T>
-using GPtr = std::unique_ptr<T, GObjectDeleter>;
+using GPtr = GObjectPtr<T>;
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -148,7 +145,7 @@ ImagePtr LoadImageFromMemory(std::span<const std::uint8_t> bytes, PngSignature s
     if (ok) ok = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
     // Closing is needed even after a failed write, or the loader complains.
     bool closed = gdk_pixbuf_loader_close(loader.get(), ok ? &error : nullptr);
-    if (error) g_error_free(error);
+    ErrorPtr owned_error(error);
     if (!ok || !closed) return nullptr;
 
     GdkPixbufAnimation* animation = gdk_pixbuf_loader_get_animation(loader.get());

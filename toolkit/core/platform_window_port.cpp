@@ -58,6 +58,11 @@ bool PlatformWindowPort::OnOwnThread() const {
     return !loop || loop->IsLoopThread();
 }
 
+void PlatformWindowPort::PostTask(std::function<void()> task) {
+    // Posted messages go through the same queue, so the order holds.
+    platform::PostToUiThread(std::move(task));
+}
+
 void PlatformWindowPort::RunOnOwnThread(std::function<void()> task) {
     if (OnOwnThread()) {
         task();

@@ -9,18 +9,14 @@
 
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/image.h"
+#include "toolkit/core/pango_handles.h"
 #include "text/encoding.h"
 
 namespace vidmora::toolkit {
 
 namespace {
 
-struct GObjectDeleter {
-    void operator()(void* p) const {
-        if (p) g_object_unref(p);
-    }
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, GObjectDeleter>;
+using LayoutPtr = GObjectPtr<PangoLayout>;
 
 // The text as Pango gets it: UTF-8 with the access-key marks taken out, the
 // byte position of every UTF-16 unit of the original text, and the bytes of
@@ -88,19 +84,19 @@ LaidOut Layout(cairo_t* cr, const PreparedText& text, const Font& font, const Te
     pango_layout_set_font_description(layout, font.Description());
     pango_layout_set_text(layout, text.utf8.data(), static_cast<int>(text.utf8.size()));
 
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (font.Style() & kFontUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (font.Style() & kFontStrikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    // The list takes each attribute over as it is inserted.
+    AttrListPtr attrs(pango_attr_list_new());
+    if (font.Style() & kFontUnderline) pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.Style() & kFontStrikeout) pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
     for (auto [start, end] : text.underlined) {
         PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         a->start_index = start;
         a->end_index = end;
-        pango_attr_list_insert(attrs, a);
+        pango_attr_list_insert(attrs.get(), a);
     }
     // kFormatNoFontFallback is not applied: the default family here has no
     // Chinese glyphs, and text without fallback would draw as empty boxes.
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+    pango_layout_set_attributes(layout, attrs.get());
 
     if (!format.TabStops().empty()) {
         // Two stops at least, so that Pango repeats the last distance rather
@@ -109,11 +105,11 @@ LaidOut Layout(cairo_t* cr, const PreparedText& text, const Font& font, const Te
         double pos = format.TabOffset();
         for (float s : format.TabStops()) stops.push_back(pos += s);
         if (stops.size() == 1) stops.push_back(stops[0] + format.TabStops()[0]);
-        PangoTabArray* tabs = pango_tab_array_new(static_cast<int>(stops.size()), FALSE);
+        TabArrayPtr tabs(pango_tab_array_new(static_cast<int>(stops.size()), FALSE));
         for (std::size_t i = 0; i < stops.size(); ++i)
-            pango_tab_array_set_tab(tabs, static_cast<int>(i), PANGO_TAB_LEFT, static_cast<int>(stops[i] * kUnit));
-        pango_layout_set_tabs(layout, tabs);
-        pango_tab_array_free(tabs);
+            pango_tab_array_set_tab(tabs.get(), static_cast<int>(i), PANGO_TAB_LEFT,
+                                    static_cast<int>(stops[i] * kUnit));
+        pango_layout_set_tabs(layout, tabs.get());
     }
 
     bool bounded = r.width > 0;
@@ -159,15 +155,14 @@ LaidOut Layout(cairo_t* cr, const PreparedText& text, const Font& font, const Te
     if ((format.Flags() & kFormatLineLimit) && r.height > 0) {
         // Only lines that fit whole are shown.
         double limit = r.top + r.height, lastBottom = r.top;
-        PangoLayoutIter* it = pango_layout_get_iter(layout);
+        LayoutIterPtr it(pango_layout_get_iter(layout));
         do {
             PangoRectangle line;
-            pango_layout_iter_get_line_extents(it, nullptr, &line);
+            pango_layout_iter_get_line_extents(it.get(), nullptr, &line);
             double bottom = out.y + (line.y + line.height) / kUnit;
             if (bottom > limit + 0.01) break;
             lastBottom = bottom;
-        } while (pango_layout_iter_next_line(it));
-        pango_layout_iter_free(it);
+        } while (pango_layout_iter_next_line(it.get()));
         RectF whole{r.left - 10000, r.top - 10000, r.width > 0 ? r.width + 20000 : 40000,
                     static_cast<float>(lastBottom - r.top + 10000)};
         out.clip = out.clip ? out.clip->Intersect(whole) : whole;

@@ -47,6 +47,9 @@ public:
     virtual Word Send(unsigned message, Word wparam, Word lparam) = 0;
     // Queues a message for the window's procedure.
     virtual void Post(unsigned message, Word wparam, Word lparam) = 0;
+    // Queues a task for the window's thread, in order with posted messages.
+    // A task that never runs is freed with the queue.
+    virtual void PostTask(std::function<void()> task) = 0;
     virtual bool OnOwnThread() const = 0;
     // Runs a task on the window's thread and waits for it; at once when
     // called there. The task is freed whether it runs or not (a window whose
