@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 
 namespace vidmora::toolkit::testing {
 namespace {

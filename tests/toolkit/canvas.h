@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/colour.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/image.h"
+#include "toolkit/core/pango_handles.h"
 
 namespace vidmora::toolkit::testing {
 
@@ -102,6 +105,20 @@ inline ::testing::AssertionResult MatchesReference(const std::string& name, cair
     if (cairo_surface_status(expected.get()) != CAIRO_STATUS_SUCCESS)
         return ::testing::AssertionFailure() << "no reference picture " << path;
     return SamePicture(name, actual, expected.get(), tolerance);
+}
+
+// A JPEG picture of one colour (0xRRGGBBAA, as gdk-pixbuf fills), as bytes.
+inline std::string JpegOf(int width, int height, std::uint32_t rgba, int quality = 100) {
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+    gdk_pixbuf_fill(pixbuf.get(), rgba);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    std::string quality_text = std::to_string(quality);
+    gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "jpeg", nullptr, "quality", quality_text.c_str(),
+                              nullptr);
+    std::string out(buffer, size);
+    g_free(buffer);
+    return out;
 }
 
 }  // namespace vidmora::toolkit::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 #include "toolkit/core/control.h"
 
 namespace vidmora::toolkit::testing {

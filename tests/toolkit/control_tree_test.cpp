@@ -2,7 +2,7 @@
 // re-creation, hit testing, the handler table and the order of dispatch.
 #include <gtest/gtest.h>
 
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 #include "toolkit/core/control.h"
 
 namespace vidmora::toolkit::testing {

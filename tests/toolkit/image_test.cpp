@@ -47,15 +47,8 @@ Bytes PngBytes(cairo_surface_t* s) {
 }
 
 Bytes JpegBytes(int w, int h, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "95", nullptr);
-    Bytes out(buffer, buffer + size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
+    std::string jpeg = testing::JpegOf(w, h, rgba, 95);
+    return Bytes(jpeg.begin(), jpeg.end());
 }
 
 TEST(Images, PngDecodesWithStraightAlphaPixels) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/canvas.h"
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/frame_look.h"
 #include "toolkit/core/platform_window_port.h"

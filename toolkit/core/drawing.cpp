@@ -163,12 +163,21 @@ void Path::AddPolygon(std::vector<PointF> points) {
     if (points.size() >= 2) figures_.push_back({{}, 0, std::move(points)});
 }
 
+namespace {
+
+// A polygon's corners are pixel centres, for its outline and its area alike.
+void AppendPolygon(cairo_t* cr, const std::vector<PointF>& points) {
+    cairo_new_sub_path(cr);
+    for (const PointF& p : points) cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+    cairo_close_path(cr);
+}
+
+}  // namespace
+
 void Path::AppendOutline(cairo_t* cr) const {
     for (const Figure& f : figures_) {
         if (!f.points.empty()) {
-            cairo_new_sub_path(cr);
-            for (const PointF& p : f.points) cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
-            cairo_close_path(cr);
+            AppendPolygon(cr, f.points);
         } else if (f.diameter < 0) {
             cairo_rectangle(cr, f.rect.left + 0.5, f.rect.top + 0.5, f.rect.width, f.rect.height);
         } else {
@@ -184,9 +193,7 @@ void Path::AppendOutline(cairo_t* cr) const {
 void Path::AppendArea(cairo_t* cr) const {
     for (const Figure& f : figures_) {
         if (!f.points.empty()) {
-            cairo_new_sub_path(cr);
-            for (const PointF& p : f.points) cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
-            cairo_close_path(cr);
+            AppendPolygon(cr, f.points);
         } else if (f.diameter < 0) {
             cairo_rectangle(cr, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
         } else {

@@ -21,20 +21,6 @@
 
 namespace vidmora::toolkit::testing {
 
-// Runs xdotool on the given display and waits for it (at most 10 s).
-inline bool Xdotool(const std::string& display, std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
-    platform::SpawnOptions options;
-    options.environment = {"DISPLAY=" + display};
-    auto child = platform::SpawnProcess(args, options);
-    if (!child) return false;
-    for (int i = 0; i < 1000; ++i) {
-        if (auto status = child->TryWait()) return *status == 0;
-        usleep(10000);
-    }
-    return false;  // the child is killed with the object
-}
-
 class RealHostTest : public ::testing::Test {
 protected:
     static constexpr int kLeft = 100, kTop = 100, kWidth = 400, kHeight = 300;
@@ -88,23 +74,33 @@ protected:
         loop_.reset();
     }
 
-    bool Xdotool(std::vector<std::string> args) { return testing::Xdotool(server_.Name(), std::move(args)); }
-    // Starts xdotool and runs the loop while it works (for input that a
-    // nested loop of the window, such as a move, has to see as it happens).
-    bool XdotoolWhilePumping(std::vector<std::string> args) {
+    // Real input through xdotool on the test's own X server. While it works
+    // the loop either waits, so the window sees the input afterwards, or
+    // runs, for input that a nested loop of the window (a move) has to see
+    // as it happens.
+    enum class WhileInput { kWait, kPump };
+    bool RunXdotool(std::vector<std::string> args, WhileInput mode) {
         args.insert(args.begin(), "xdotool");
         platform::SpawnOptions options;
         options.environment = {"DISPLAY=" + server_.Name()};
         auto child = platform::SpawnProcess(args, options);
         if (!child) return false;
         std::optional<int> status;
-        // The child's end wakes nothing in the loop: look every 20 ms.
-        platform::TimerId tick = loop_->AddTimer(std::chrono::milliseconds(20),
-                                                 std::chrono::milliseconds(20), [] {});
-        PumpUntil([&] { return (status = child->TryWait()).has_value(); }, 10000);
-        loop_->CancelTimer(tick);
+        if (mode == WhileInput::kWait) {
+            status = child->Wait();
+        } else {
+            // The child's end wakes nothing in the loop: look every 20 ms.
+            platform::TimerId tick =
+                loop_->AddTimer(std::chrono::milliseconds(20), std::chrono::milliseconds(20), [] {});
+            PumpUntil([&] { return (status = child->TryWait()).has_value(); }, 10000);
+            loop_->CancelTimer(tick);
+        }
         Settle();
         return status && *status == 0;
+    }
+    bool Xdotool(std::vector<std::string> args) { return RunXdotool(std::move(args), WhileInput::kWait); }
+    bool XdotoolWhilePumping(std::vector<std::string> args) {
+        return RunXdotool(std::move(args), WhileInput::kPump);
     }
 
     BoxControl& Box(RectF bounds, ControlKind kind = ControlKind::kTextLabel, Argb colour = 0xFF4477AA) {
@@ -122,28 +118,15 @@ protected:
         loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
     }
     // Real input at a point of the window's client area.
-    void MoveTo(int x, int y) {
-        Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y)});
-        Settle();
-    }
-    void Press() {
-        Xdotool({"mousedown", "1"});
-        Settle();
-    }
-    void Release() {
-        Xdotool({"mouseup", "1"});
-        Settle();
-    }
+    void MoveTo(int x, int y) { Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y)}); }
+    void Press() { Xdotool({"mousedown", "1"}); }
+    void Release() { Xdotool({"mouseup", "1"}); }
     // A whole click, done before the window sees its press: a press that
     // starts a move or size loop finds the button up and ends at once.
     void ClickAt(int x, int y) {
         Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y), "click", "1"});
-        Settle();
     }
-    void Key(const std::string& keys) {
-        Xdotool({"key", "--clearmodifiers", keys});
-        Settle();
-    }
+    void Key(const std::string& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
     int Count(unsigned message, platform::WParam wparam) const {
         int n = 0;
         for (const auto& s : seen) n += s.message == message && s.wparam == wparam;

@@ -14,17 +14,7 @@ namespace {
 
 using testing::MemoryWindow;
 
-ByteArray JpegOf(int w, int h, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
-    gdk_pixbuf_fill(pixbuf, rgba);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "jpeg", nullptr, "quality", "100", nullptr);
-    ByteArray out(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
-}
+using testing::JpegOf;
 
 class HostLook : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 
 namespace vidmora::toolkit::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/toolkit/real_host_fixture.h"
+#include "tests/toolkit/x_host_fixture.h"
 
 namespace vidmora::toolkit::testing {
 namespace {

@@ -2,7 +2,7 @@
 // style restored, the window hidden after closing.
 #include <gtest/gtest.h>
 
-#include "tests/toolkit/host_fixture.h"
+#include "tests/toolkit/memory_host_fixture.h"
 
 namespace vidmora::toolkit::testing {
 namespace {
