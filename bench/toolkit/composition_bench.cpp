@@ -16,6 +16,9 @@ namespace {
 using testing::BoxControl;
 using testing::MemoryWindow;
 
+// The benchmark's argument: 1 shows each composition, 0 only composes.
+Redraw Shown(const benchmark::State& state) { return state.range(0) != 0 ? Redraw::kNow : Redraw::kLater; }
+
 struct Scene {
     MemoryWindow window{960, 610};
     HostWindow host;
@@ -48,13 +51,13 @@ struct Scene {
 void BM_RecomposeOneControl(benchmark::State& state) {
     Scene scene;
     RectF bounds = scene.button->bounds();
-    for (auto _ : state) scene.host.compositor().ComposeRect(bounds, state.range(0) != 0);
+    for (auto _ : state) scene.host.compositor().ComposeRect(bounds, Shown(state));
 }
 BENCHMARK(BM_RecomposeOneControl)->Arg(0)->Arg(1)->ArgName("show")->Unit(benchmark::kMicrosecond);
 
 void BM_RecomposeWholeHost(benchmark::State& state) {
     Scene scene;
-    for (auto _ : state) scene.host.compositor().ComposeRect({0, 0, 960, 610}, state.range(0) != 0);
+    for (auto _ : state) scene.host.compositor().ComposeRect({0, 0, 960, 610}, Shown(state));
 }
 BENCHMARK(BM_RecomposeWholeHost)->Arg(0)->Arg(1)->ArgName("show")->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +70,7 @@ void BM_HoverCrossFadeFrame(benchmark::State& state) {
     b.SetColour(0xFFE0E0FF);
     scene.window.FireTimer(static_cast<Word>(b.CreatedHandle() + 1));
     RectF bounds = b.bounds();
-    for (auto _ : state) scene.host.compositor().ComposeRect(bounds, true);
+    for (auto _ : state) scene.host.compositor().ComposeRect(bounds, Redraw::kNow);
 }
 BENCHMARK(BM_HoverCrossFadeFrame)->Unit(benchmark::kMicrosecond);
 

@@ -73,7 +73,7 @@ TEST_F(Composition, AlphaAndTheDisabledLook) {
 TEST_F(Composition, ChildrenAreClippedToTheirParentAndComposedAfterIt) {
     auto parent = Box({50, 50, 60, 60}, kRed);
     auto child = Box({80, 80, 60, 60}, kBlue, parent->CreatedHandle());
-    host->compositor().ComposeRect({0, 0, 400, 300}, false);
+    host->compositor().ComposeRect({0, 0, 400, 300}, Redraw::kLater);
     EXPECT_EQ(Back(90, 90), 0xFF0000FFu);
     EXPECT_EQ(Back(60, 60), 0xFFFF0000u);
     EXPECT_EQ(Back(120, 120), Back(200, 200)) << "outside the parent: background";
@@ -201,7 +201,7 @@ TEST_F(Composition, MovingRecomposesTheOldAndTheNewPlace) {
     box->Move(200, 20);
     host->compositor().set_suspended(false);
     EXPECT_EQ(box->Left(), 200);
-    host->compositor().ComposeRect({0, 0, 400, 300}, true);
+    host->compositor().ComposeRect({0, 0, 400, 300}, Redraw::kNow);
     EXPECT_EQ(Back(210, 30), 0xFFFF0000u);
 }
 

@@ -73,7 +73,7 @@ void Compositor::ApplyClipRegion(cairo_t* cr) {
     if (clip_region_) SetClipRegion(cr, clip_region_.get(), ClipCombine::Intersect);
 }
 
-void Compositor::ComposeRect(const RectF& rect, bool show) {
+void Compositor::ComposeRect(const RectF& rect, Redraw show) {
     if (suspended_ || !back_buffer_) return;
     cairo_t* cr = back_graphics_.get();
     {
@@ -92,7 +92,7 @@ void Compositor::ComposeRect(const RectF& rect, bool show) {
         }
     }
     cairo_surface_flush(back_buffer_.get());
-    if (show) Present(rect);
+    if (show == Redraw::kNow) Present(rect);
 }
 
 void Compositor::ComposeControl(Control& c, const RectF& area) {
@@ -218,7 +218,7 @@ void RedrawQueue::Clear() {
 void RedrawQueue::Add(const RectF& rect, int mode) {
     if (!compositor_) return;
     if (mode == kNow)
-        compositor_->ComposeRect(rect, true);
+        compositor_->ComposeRect(rect, Redraw::kNow);
     else if (mode == kFront)
         rects_.push_front(rect);
     else
@@ -234,7 +234,7 @@ void RedrawQueue::Flush() {
     while (!rects_.empty()) {
         RectF r = rects_.front();
         rects_.pop_front();
-        compositor_->ComposeRect(r, !layered);
+        compositor_->ComposeRect(r, layered ? Redraw::kLater : Redraw::kNow);
         composed = true;
     }
     if (composed && layered && !compositor_->suspended()) compositor_->Present();

@@ -18,6 +18,7 @@
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/callback.h"
 #include "toolkit/core/colour.h"
+#include "toolkit/core/control_events.h"
 #include "toolkit/core/frame_look.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/redraw_queue.h"
@@ -77,8 +78,8 @@ public:
 
     void QueueRedraw(const RectF& rect, int mode) { redraw_queue_.Add(rect, mode); }
     // Composes a rectangle of the window from the background cache and the
-    // controls over it; shows it when asked.
-    void ComposeRect(const RectF& rect, bool show);
+    // controls over it; shows it now or leaves that to a later Present.
+    void ComposeRect(const RectF& rect, Redraw show);
     // Composes one control (and its subtree) into the back buffer.
     void ComposeControl(Control& control, const RectF& area);
     // Shows the back buffer (a rectangle of it on a window that is not layered).

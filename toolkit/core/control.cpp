@@ -383,7 +383,7 @@ void Control::StopTransition() {
 void Control::TransitionTick() {
     if (self_ == 0 || !host_) return;
     ++transition_frame_;
-    host_->compositor().ComposeRect(bounds_, true);
+    host_->compositor().ComposeRect(bounds_, Redraw::kNow);
     if (transition_frame_ >= transition_frames_) {
         if (window_) window_->KillTimer(TransitionTimerId());
         snapshot_.reset();
@@ -407,7 +407,7 @@ bool Control::BeginRepaint(PaintContext& context, std::optional<RectF> rect, boo
         snapshot_.reset();
         if (!host_->compositor().suspended() && transition_frames_ != 0 && transition_interval_ != 0) {
             StopTransition();
-            host_->compositor().ComposeRect(bounds_, true);
+            host_->compositor().ComposeRect(bounds_, Redraw::kNow);
             int w = cairo_image_surface_get_width(surface_.get());
             int h = cairo_image_surface_get_height(surface_.get());
             snapshot_ = MakeArgbSurface(w, h);

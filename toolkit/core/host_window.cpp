@@ -254,8 +254,8 @@ Word HostWindow::OnMoved(ControlHandle control, Word redraw) {
     Control* c = handles::FindControl(control);
     if (!c) return 1;
     if (redraw) {
-        compositor_.ComposeRect(c->previous_bounds(), false);
-        compositor_.ComposeRect(c->bounds(), false);
+        compositor_.ComposeRect(c->previous_bounds(), Redraw::kLater);
+        compositor_.ComposeRect(c->bounds(), Redraw::kLater);
         compositor_.Present(c->previous_bounds().Union(c->bounds()));
     }
     DispatchEvent(control, EvMoved, 0, 0);

@@ -117,7 +117,7 @@ void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
     if (!layered_before) window->SetLayered(false);
     compositor.set_suspended(false);
     // Controls that changed meanwhile were not composed: redraw everything.
-    compositor.ComposeRect({0, 0, float(w), float(h)}, false);
+    compositor.ComposeRect({0, 0, float(w), float(h)}, Redraw::kLater);
     compositor.Present();
 }
 
