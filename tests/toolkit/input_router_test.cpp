@@ -11,7 +11,7 @@
 namespace vidmora::toolkit::testing {
 namespace {
 
-using HostRouting = RealHostTest;
+using InputRouting = XHostTest;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ inline AttachOptions NoFrame() {
 
 namespace {
 
-TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
+TEST_F(InputRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
     std::vector<Word> clicked;
@@ -40,7 +40,7 @@ TEST_F(HostRouting, AClickOnAControlGivesItClickAndCallsTheClickHandler) {
     EXPECT_FALSE(host_->input().button_held());
 }
 
-TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
+TEST_F(InputRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
     BoxControl& other = Box({200, 50, 100, 40});
@@ -60,7 +60,7 @@ TEST_F(HostRouting, PressMoveOffAndReleaseGivesLeaveAndNoClick) {
     EXPECT_EQ(host_->input().hovered(), other.CreatedHandle());
 }
 
-TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
+TEST_F(InputRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
     Open(NoFrame());
     BoxControl& first = Box({10, 50, 40, 40});
     Box({60, 50, 40, 40}, ControlKind::kFrameButton);
@@ -79,7 +79,7 @@ TEST_F(HostRouting, TabWrapsAndSkipsFrameButtonsAndDisabledControls) {
     EXPECT_EQ(last.Count(EvClick), 2);
 }
 
-TEST_F(HostRouting, AccessKeysClickVisibleEnabledControls) {
+TEST_F(InputRouting, AccessKeysClickVisibleEnabledControls) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
     window_->Send(EvRegisterAccel, box.CreatedHandle(), 'p');
@@ -90,7 +90,7 @@ TEST_F(HostRouting, AccessKeysClickVisibleEnabledControls) {
     EXPECT_EQ(box.Count(EvClick), 1);
 }
 
-TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCaption) {
+TEST_F(InputRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCaption) {
     Open(NoFrame());
     BoxControl& label = Box({50, 50, 100, 40});
     label.Focusable(false);
@@ -104,7 +104,7 @@ TEST_F(HostRouting, APressOnTheBackgroundOrOnAControlThatTakesNoPressDragsTheCap
     EXPECT_EQ(Count(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION), 2);
 }
 
-TEST_F(HostRouting, DraggingTheBackgroundMovesTheWindow) {
+TEST_F(InputRouting, DraggingTheBackgroundMovesTheWindow) {
     Open(NoFrame());
     MoveTo(300, 200);
     ASSERT_TRUE(XdotoolWhilePumping({"mousedown", "1", "sleep", "0.3", "mousemove_relative", "--",
@@ -114,7 +114,7 @@ TEST_F(HostRouting, DraggingTheBackgroundMovesTheWindow) {
     EXPECT_EQ(r.y, kTop + 30);
 }
 
-TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
+TEST_F(InputRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
     // The plain frame style: no window region cuts off the outer pixels.
     AttachOptions o = NoFrame();
     o.frame_style = FrameStyle::kPlain;
@@ -146,7 +146,7 @@ TEST_F(HostRouting, BorderZonesShowSizingCursorsAndAPressStartsSizing) {
     EXPECT_EQ(host_->size(), (Size{kWidth + 30, kHeight}));
 }
 
-TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
+TEST_F(InputRouting, ADoubleClickNearTheTopTogglesMaximised) {
     AttachOptions o = NoFrame();
     o.frame_flags = kFrameMaximise;
     o.caption_drag = false;
@@ -163,7 +163,11 @@ TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
 
     MoveTo(200, 150);
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    Settle(200);
+    // Input arrives in order: once the pointer is back on the control, the
+    // double click before it has been handled.
+    int enters = box.Count(EvMouseEnter);
+    MoveTo(60, 110);
+    ASSERT_TRUE(PumpUntil([&] { return box.Count(EvMouseEnter) > enters; }));
     EXPECT_EQ(Count(platform::WM_SYSCOMMAND, platform::SC_MAXIMIZE), 0) << "too low";
 
     MoveTo(200, 20);
@@ -172,7 +176,7 @@ TEST_F(HostRouting, ADoubleClickNearTheTopTogglesMaximised) {
     EXPECT_TRUE(PumpUntil([&] { return port_->IsMaximized(); }));
 }
 
-TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
+TEST_F(InputRouting, LeavingTheWindowLeavesTheHoveredControl) {
     Open(NoFrame());
     BoxControl& box = Box({50, 50, 100, 40});
     box.TipText(u"a tip");
@@ -190,7 +194,7 @@ TEST_F(HostRouting, LeavingTheWindowLeavesTheHoveredControl) {
 namespace vidmora::toolkit::testing {
 namespace {
 
-using HostThreads = RealHostTest;
+using HostThreads = XHostTest;
 
 TEST_F(HostThreads, MoveAndSendEventFromAnotherThreadRunOnTheWindowsThread) {
     Open(NoFrame());

@@ -21,7 +21,7 @@
 
 namespace vidmora::toolkit::testing {
 
-class RealHostTest : public ::testing::Test {
+class XHostTest : public ::testing::Test {
 protected:
     static constexpr int kLeft = 100, kTop = 100, kWidth = 400, kHeight = 300;
 
