@@ -84,12 +84,7 @@ void Compositor::ComposeRect(const RectF& rect, Redraw show) {
         cairo_set_source_surface(cr, background_cache_.get(), 0, 0);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        for (ControlHandle h = host_.first_control(); h != 0;) {
-            Control* c = handles::FindControl(h);
-            if (!c) break;
-            if (c->visible() && Overlap(c->bounds(), rect)) ComposeControl(*c, rect);
-            h = c->next_sibling();
-        }
+        ComposeSiblings(host_.first_control(), rect);
     }
     cairo_surface_flush(back_buffer_.get());
     if (show == Redraw::kNow) Present(rect);
@@ -121,11 +116,16 @@ void Compositor::ComposeControl(Control& c, const RectF& area) {
     if (c.first_child() == 0) return;
     CairoStateSaver saver(cr);
     ClipTo(cr, b);
-    for (ControlHandle h = c.first_child(); h != 0;) {
-        Control* child = handles::FindControl(h);
-        if (!child) break;
-        if (child->visible() && Overlap(child->bounds(), area)) ComposeControl(*child, area);
-        h = child->next_sibling();
+    ComposeSiblings(c.first_child(), area);
+}
+
+void Compositor::ComposeSiblings(ControlHandle first, const RectF& area) {
+    // Bottom to top: later siblings draw over earlier ones.
+    for (ControlHandle h = first; h != 0;) {
+        Control* c = handles::FindControl(h);
+        if (!c) break;
+        if (c->visible() && Overlap(c->bounds(), area)) ComposeControl(*c, area);
+        h = c->next_sibling();
     }
 }
 

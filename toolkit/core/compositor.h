@@ -99,6 +99,7 @@ public:
     const Image* background_image() const { return look_.image.get(); }
 
 private:
+    void ComposeSiblings(ControlHandle first, const RectF& area);
     void DrawTransitionFrame(Control& control, int alpha);
     void ApplyClipRegion(cairo_t* cr);
 
