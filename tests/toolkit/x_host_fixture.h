@@ -94,8 +94,8 @@ protected:
                 loop_->AddTimer(std::chrono::milliseconds(20), std::chrono::milliseconds(20), [] {});
             PumpUntil([&] { return (status = child->TryWait()).has_value(); }, 10000);
             loop_->CancelTimer(tick);
+            Settle();
         }
-        Settle();
         return status && *status == 0;
     }
     bool Xdotool(std::vector<std::string> args) { return RunXdotool(std::move(args), WhileInput::kWait); }
@@ -118,15 +118,29 @@ protected:
         loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
     }
     // Real input at a point of the window's client area.
-    void MoveTo(int x, int y) { Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y)}); }
-    void Press() { Xdotool({"mousedown", "1"}); }
-    void Release() { Xdotool({"mouseup", "1"}); }
+    // The helpers below let the window handle their input before they return.
+    void MoveTo(int x, int y) {
+        Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y)});
+        Settle();
+    }
+    void Press() {
+        Xdotool({"mousedown", "1"});
+        Settle();
+    }
+    void Release() {
+        Xdotool({"mouseup", "1"});
+        Settle();
+    }
     // A whole click, done before the window sees its press: a press that
     // starts a move or size loop finds the button up and ends at once.
     void ClickAt(int x, int y) {
         Xdotool({"mousemove", std::to_string(kLeft + x), std::to_string(kTop + y), "click", "1"});
+        Settle();
     }
-    void Key(const std::string& keys) { Xdotool({"key", "--clearmodifiers", keys}); }
+    void Key(const std::string& keys) {
+        Xdotool({"key", "--clearmodifiers", keys});
+        Settle();
+    }
     int Count(unsigned message, platform::WParam wparam) const {
         int n = 0;
         for (const auto& s : seen) n += s.message == message && s.wparam == wparam;
