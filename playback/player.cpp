@@ -44,8 +44,9 @@ std::string WritePlayerFile(const std::string& folder) {
 
 }  // namespace
 
-Player::Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer)
-    : state_(state), seams_(seams), sendToServer_(std::move(sendToServer)),
+Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
+               std::function<void(const Text&)> sendToServer)
+    : state_(state), source_(source), seams_(seams), sendToServer_(std::move(sendToServer)),
       alive_(std::make_shared<Player*>(this)) {
     // A write to the pipe of a player that has died must not end the client.
     ::signal(SIGPIPE, SIG_IGN);
@@ -162,7 +163,7 @@ void Player::ReadPlayerOutput(std::stop_token stop) {
 }
 
 void Player::HandleBlock(const std::string& block) {
-    ApplyPlayerOutput(state_, block, actions_);
+    ApplyPlayerOutput(state_, source_, block, actions_);
     Call(afterOutput, block);
 }
 

@@ -4,8 +4,8 @@
 //
 // Thread contract. Every public function runs on the UI thread. The reader
 // thread only reads the output pipe and posts each block (at most 1023
-// bytes) to the UI thread, where it is applied to AppState in arrival order;
-// it never touches AppState itself. A block posted after the Player is gone
+// bytes) to the UI thread, where it is applied to the player and source
+// states in arrival order; it never touches them itself. A block posted after the Player is gone
 // is dropped. The destructor ends the player and the reader thread.
 //
 // The output pipe lives as long as the Player: the client keeps its write
@@ -28,14 +28,16 @@
 #include "base/unique_fd.h"
 #include "playback/player_output.h"
 #include "source/app_seams.h"
-#include "source/app_state.h"
+#include "playback/player_state.h"
+#include "source/source_state.h"
 
 namespace vidmora {
 
 class Player {
 public:
     // sendToServer is used for the request again at an early end of file.
-    Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer);
+    Player(PlayerState& state, SourceState& source, AppSeams& seams,
+           std::function<void(const Text&)> sendToServer);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -69,7 +71,8 @@ private:
     void HandleBlock(const std::string& block);
     void RemoveCopy();
 
-    AppState& state_;
+    PlayerState& state_;
+    SourceState& source_;
     AppSeams& seams_;
     std::function<void(const Text&)> sendToServer_;
     PlayerOutputActions actions_;

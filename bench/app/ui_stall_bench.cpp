@@ -8,7 +8,8 @@
 //
 // A plain program (its figure is a maximum, not a time per iteration):
 //   xvfb-run -a build/bench/app/bench_app_ui_stall [RUNS]
-// Target: no stall over 20 ms.
+// Target: no stall over 20 ms. The program first measures the idle loop for
+// 4 seconds, which shows what the machine adds on its own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -26,7 +27,7 @@
 #include <string>
 #include <thread>
 
-#include "app/bare_client.h"
+#include "app/client_wiring.h"
 #include "base/unique_fd.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
@@ -120,13 +121,17 @@ public:
         timer_ = loop.AddTimer(1ms, 1ms, [this] {
             const auto now = Clock::now();
             longest_ = std::max(longest_, now - last_);
-            if (now - last_ > 20ms) ++over20_;
+            if (now - last_ > 20ms) {
+                ++over20_;
+                if (std::getenv("STALL_TRACE"))
+                    std::printf("  stall of %.1f ms ending at %.0f ms\n", Ms(now - last_), Ms(now - start_));
+            }
             last_ = now;
         });
     }
     ~StallWatch() { loop_.CancelTimer(timer_); }
     void Reset() {
-        last_ = Clock::now();
+        start_ = last_ = Clock::now();
         longest_ = {};
         over20_ = 0;
     }
@@ -136,7 +141,7 @@ public:
 private:
     vidmora::platform::EventLoop& loop_;
     vidmora::platform::TimerId timer_ = 0;
-    Clock::time_point last_;
+    Clock::time_point start_, last_;
     Clock::duration longest_{};
     int over20_ = 0;
 };
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
     }
     SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
     SlowLinkPeer peer(redirect.PlayAddress());
-    auto client = vidmora::BareClient::Open({640, 400, "127.0.0.1", peer.Port()});
+    auto client = vidmora::ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     if (!client) {
         std::fputs("bench_app_ui_stall: cannot make the window\n", stderr);
         return 1;
@@ -164,6 +169,11 @@ int main(int argc, char** argv) {
     client->onPlayerOutput = [&] { output = true; };
 
     StallWatch watch(loop);
+    // The same loop with nothing to do, for comparison: what the machine
+    // itself adds (a loaded machine delays a waking thread now and then).
+    loop.RunUntil([] { return false; }, 8s);
+    std::printf("idle loop for 8 s: longest stall %.1f ms, stalls over 20 ms: %d\n", Ms(watch.Longest()),
+                watch.Over20());
     Clock::duration worst{};
     for (int run = 1; run <= runs; ++run) {
         output = false;

@@ -17,7 +17,8 @@ TEST(FormatSeconds, HoursMinutesSeconds) {
 }
 
 struct ReaderFixture : ::testing::Test {
-    AppState s;
+    PlayerState s;
+    SourceState source;
     PlayerOutputActions actions;
     std::vector<std::pair<long long, int>> seeks;
     std::vector<Text> sentToServer;
@@ -32,7 +33,7 @@ struct ReaderFixture : ::testing::Test {
         actions.setTimeLabelText = [this](const Text& t) { labels.push_back(t); };
         actions.subfileListCurrentRow = [this] { return subfileRow; };
     }
-    void Feed(std::string_view block) { ApplyPlayerOutput(s, block, actions); }
+    void Feed(std::string_view block) { ApplyPlayerOutput(s, source, block, actions); }
 };
 
 TEST_F(ReaderFixture, StatusLinesSetThePositionWithAndWithoutSound) {
@@ -93,12 +94,12 @@ TEST_F(ReaderFixture, ResumeSeekHappensOnceAtTheNextLength) {
 }
 
 TEST_F(ReaderFixture, JustOpenedTorrentSkipsOneResumeSeek) {
-    s.torrentJustOpened = true;
+    source.torrentJustOpened = true;
     s.resumePending = true;
     s.resumePosition = 30;
     Feed("ANS_LENGTH=100\n");
     EXPECT_TRUE(seeks.empty());
-    EXPECT_FALSE(s.torrentJustOpened);
+    EXPECT_FALSE(source.torrentJustOpened);
     EXPECT_TRUE(s.resumePending);
     Feed("ANS_LENGTH=100\n");
     EXPECT_EQ(seeks, (std::vector<std::pair<long long, int>>{{30, 2}}));
@@ -147,7 +148,7 @@ TEST_F(ReaderFixture, EndOfFile) {
         s.lengthSeconds = c.length;
         s.resumePosition = c.resume;
         s.resumePending = false;
-        s.subfileGcids = c.gcids;
+        source.subfileGcids = c.gcids;
         s.positionSeconds = 50;
         subfileRow = c.row;
         Feed("\nExiting... (End of file)\n");
