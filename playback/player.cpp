@@ -1,12 +1,7 @@
 #include "playback/player.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/files.h"
 #include "playback/embedded_player.h"
@@ -16,8 +11,6 @@
 namespace vidmora {
 
 namespace {
-
-constexpr std::size_t kReadBlock = 1023;
 
 bool FolderRunsPrograms(const std::string& folder) {
     struct statvfs info {};
@@ -48,8 +41,6 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
                std::function<void(const Text&)> sendToServer)
     : state_(state), source_(source), seams_(seams), sendToServer_(std::move(sendToServer)),
       alive_(std::make_shared<Player*>(this)) {
-    // A write to the pipe of a player that has died must not end the client.
-    ::signal(SIGPIPE, SIG_IGN);
     actions_.closeNotice = [this] { Call(seams_.closeNotice); };
     actions_.seek = [this](long long value, int type) { SeekPlayer(value, type); };
     actions_.sendToServer = [this](const Text& text) { Call(sendToServer_, text); };
@@ -60,12 +51,7 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
 Player::~Player() {
     KillPlayer();
     commandWrite_.reset();
-    if (reader_.joinable()) {
-        reader_.request_stop();
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeReader_.get(), &one, sizeof one);
-        reader_.join();
-    }
+    reader_.reset();
     alive_.reset();
     RemoveCopy();
 }
@@ -86,9 +72,17 @@ void Player::PreparePlayer() {
     state_.playerPath = copyPath_.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : copyPath_;
 
     if (!output_) output_ = platform::Pipe::Create();
-    if (!wakeReader_) wakeReader_.reset(::eventfd(0, EFD_CLOEXEC));
-    if (!reader_.joinable() && output_ && wakeReader_)
-        reader_ = std::jthread([this](std::stop_token stop) { ReadPlayerOutput(stop); });
+    if (!reader_ && output_) {
+        // The reader gets the post seam and a weak reference to this Player
+        // by value now; it never reads anything of ours afterwards.
+        reader_ = std::make_unique<PlayerOutputReader>(
+            std::move(output_->read),
+            [post = seams_.postToUi, alive = std::weak_ptr<Player*>(alive_)](std::string block) {
+                Call(post, [alive, block = std::move(block)] {
+                    if (auto self = alive.lock()) (*self)->HandleBlock(block);
+                });
+            });
+    }
     state_.playState = kStopped;
 }
 
@@ -142,25 +136,6 @@ void Player::TogglePause() {
 void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekCommand(value, type)); }
 
 void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
-
-void Player::ReadPlayerOutput(std::stop_token stop) {
-    std::weak_ptr<Player*> alive = alive_;
-    char buffer[kReadBlock + 1];
-    while (!stop.stop_requested()) {
-        pollfd fds[2] = {{output_->read.get(), POLLIN, 0}, {wakeReader_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
-        const ssize_t n = ::read(output_->read.get(), buffer, kReadBlock);
-        if (n <= 0) continue;
-        std::string block(buffer, static_cast<std::size_t>(n));
-        Call(seams_.postToUi, [alive, block = std::move(block)] {
-            if (auto self = alive.lock()) (*self)->HandleBlock(block);
-        });
-    }
-}
 
 void Player::HandleBlock(const std::string& block) {
     ApplyPlayerOutput(state_, source_, block, actions_);

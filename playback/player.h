@@ -3,8 +3,9 @@
 // through one pipe to a reader thread.
 //
 // Thread contract. Every public function runs on the UI thread. The reader
-// thread only reads the output pipe and posts each block (at most 1023
-// bytes) to the UI thread, where it is applied to the player and source
+// thread (PlayerOutputReader) only reads the output pipe and posts each block
+// (at most 1023 bytes) to the UI thread through the postToUi seam, which it
+// copies when it starts, where it is applied to the player and source
 // states in arrival order; it never touches them itself. A block posted after the Player is gone
 // is dropped. The destructor ends the player and the reader thread.
 //
@@ -21,12 +22,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/process.h"
 #include "base/unique_fd.h"
 #include "playback/player_output.h"
+#include "playback/player_output_reader.h"
 #include "source/app_seams.h"
 #include "playback/player_state.h"
 #include "source/source_state.h"
@@ -67,7 +68,6 @@ public:
     std::function<void(const std::string& block)> afterOutput;
 
 private:
-    void ReadPlayerOutput(std::stop_token stop);
     void HandleBlock(const std::string& block);
     void RemoveCopy();
 
@@ -79,12 +79,11 @@ private:
 
     std::optional<platform::Pipe> output_;
     UniqueFd commandWrite_;  // the current player's standard input
-    UniqueFd wakeReader_;    // eventfd that ends the reader's wait
     platform::Process process_;
     std::vector<std::string> lastArgv_;
     std::string copyPath_;  // the private copy this Player wrote, if any
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
-    std::jthread reader_;
+    std::unique_ptr<PlayerOutputReader> reader_;
 };
 
 }  // namespace vidmora

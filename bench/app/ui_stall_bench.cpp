@@ -13,7 +13,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "base/unique_fd.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
+#include "playback/broken_pipes.h"
 #include "protocol/wire_protocol.h"
 
 namespace {
@@ -149,8 +149,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A write to the pipe of a player that has died must not end the program.
-    ::signal(SIGPIPE, SIG_IGN);
+    vidmora::IgnoreBrokenPipes();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     vidmora::platform::EventLoop loop;
     auto display = vidmora::platform::DisplayConnection::Open(loop);

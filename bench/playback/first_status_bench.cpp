@@ -17,6 +17,7 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "app/client_wiring.h"
+#include "playback/broken_pipes.h"
 #include "playback/play_session.h"
 #include "server/companion_server.h"
 
@@ -148,6 +149,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vidmora::IgnoreBrokenPipes();
     benchmark::Initialize(&argc, argv);
     Rig r;
     if (!r.Open()) {
