@@ -40,17 +40,18 @@ TEST_F(ReaderFixture, StatusLinesSetThePositionWithAndWithoutSound) {
     struct Case {
         const char* block;
         long long position;
+        const char* positionText;
     } cases[] = {
-        {"A:  12.3 V:  12.3 A-V:  0.000 ct:  0.000   0/  0 ??% ??% ??,?% 0 0 \x1b[J\r", 12},
-        {"V:   0.1   3/  3 ??% ??% ??,?% 0 0 10% \x1b[J\r", 0},
-        {"V:   7.9 197/197  1%  0%  0.0% 0 0 10% \x1b[J\rV:   8.0 198/198  1%", 7},
-        {"\nVO: [x11] 320x240 => 320x240\nV:  65.3   3/  3 ", 65},
+        {"A:  12.3 V:  12.3 A-V:  0.000 ct:  0.000   0/  0 ??% ??% ??,?% 0 0 \x1b[J\r", 12, "00:00:12"},
+        {"V:   0.1   3/  3 ??% ??% ??,?% 0 0 10% \x1b[J\r", 0, "00:00:00"},
+        {"V:   7.9 197/197  1%  0%  0.0% 0 0 10% \x1b[J\rV:   8.0 198/198  1%", 7, "00:00:07"},
+        {"\nVO: [x11] 320x240 => 320x240\nV:  65.3   3/  3 ", 65, "00:01:05"},
     };
     for (const Case& c : cases) {
         s.playState = kBuffering;
         Feed(c.block);
         EXPECT_EQ(s.positionSeconds, c.position) << c.block;
-        EXPECT_EQ(s.positionText, FormatSeconds(c.position));
+        EXPECT_EQ(s.positionText, c.positionText);
         EXPECT_EQ(s.playState, kPlaying);
     }
     // A status line ends the block's handling: the notice stays.
