@@ -1,5 +1,6 @@
 #include "playback/player.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -49,7 +50,8 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
 }
 
 Player::~Player() {
-    KillPlayer();
+    // The launcher ends the player and reaps it before the copy goes.
+    launcher_.reset();
     commandWrite_.reset();
     reader_.reset();
     alive_.reset();
@@ -96,28 +98,24 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     // Each player reads a command pipe of its own: the "stop" above, which
     // the old player may never have read, must not reach the new one.
     std::optional<platform::Pipe> command = platform::Pipe::Create();
-    if (output_ && command) {
-        platform::SpawnOptions options;
-        options.stdin_fd = command->read.get();
-        options.stdout_fd = output_->write.get();
-        options.stderr_fd = output_->write.get();
-        options.die_with_parent = true;
-        if (auto process = platform::SpawnProcess(lastArgv_, options)) {
-            process_ = std::move(*process);
-            commandWrite_ = std::move(command->write);
-        }
+    // The launcher gets its own copy of the output's write end, which it
+    // holds only until the player has started.
+    UniqueFd outputWrite(output_ ? ::fcntl(output_->write.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (command && outputWrite) {
+        // Commands sent before the player has started wait in the pipe; if
+        // the start fails, they fail quietly (EPIPE) like those to a player
+        // that has died.
+        commandWrite_ = std::move(command->write);
+        launcher_->Launch(lastArgv_, std::move(command->read), std::move(outputWrite));
     }
     // A launch that failed leaves the state as if it had worked: the play bar
     // then shows an empty time.
     state_.playState = kPlaying;
 }
 
-void Player::KillPlayer() {
-    if (!process_.Valid()) return;
-    process_.Kill();
-    process_.Wait();
-    process_ = platform::Process();
-}
+void Player::KillPlayer() { launcher_->Kill(); }
+
+pid_t Player::PlayerPid() const { return launcher_->Pid(); }
 
 void Player::SendPlayerCommand(std::string_view command) {
     if (commandWrite_) platform::WriteAll(commandWrite_.get(), command);

@@ -26,6 +26,7 @@
 
 #include "platform/process.h"
 #include "base/unique_fd.h"
+#include "playback/player_launcher.h"
 #include "playback/player_output.h"
 #include "playback/player_output_reader.h"
 #include "source/app_seams.h"
@@ -49,10 +50,12 @@ public:
     // programs, the installed player is used instead. The copy is removed
     // with the Player, or when a signal such as SIGTERM ends the process.
     void PreparePlayer();
-    // Stops and ends the previous player at once, empties lengthText, starts
-    // a new player on the address drawing into the window; playState 1.
+    // Stops and ends the previous player, empties lengthText, starts a new
+    // player on the address drawing into the window; playState 1. Ending
+    // and starting happen in this order on the launcher's thread.
     void LaunchPlayer(const Text& address, unsigned long windowId);
-    // Ends the last launched player at once (SIGKILL) and reaps it.
+    // Ends the last launched player (SIGKILL at once, the reaping on the
+    // launcher's thread), also one whose start is still on its way.
     void KillPlayer();
     void SendPlayerCommand(std::string_view command);
     void StopPlayback();
@@ -62,7 +65,8 @@ public:
 
     // The argument list of the last launch (for diagnosis and tests).
     const std::vector<std::string>& LastArgv() const { return lastArgv_; }
-    pid_t PlayerPid() const { return process_.Pid(); }
+    // The player's process id once it has started; 0 when none runs.
+    pid_t PlayerPid() const;
     // Called after each block has been applied (observers: the command-line
     // player, tests).
     std::function<void(const std::string& block)> afterOutput;
@@ -79,7 +83,7 @@ private:
 
     std::optional<platform::Pipe> output_;
     UniqueFd commandWrite_;  // the current player's standard input
-    platform::Process process_;
+    std::unique_ptr<PlayerLauncher> launcher_ = std::make_unique<PlayerLauncher>();
     std::vector<std::string> lastArgv_;
     std::string copyPath_;  // the private copy this Player wrote, if any
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference

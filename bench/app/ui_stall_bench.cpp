@@ -189,6 +189,9 @@ int main(int argc, char** argv) {
         worst = std::max(worst, watch.Longest());
         client->player().KillPlayer();
         if (!started) return 1;
+        // What the ended player printed last must not count for the next run.
+        loop.RunUntil([&] { return client->player().PlayerPid() == 0; }, 5s);
+        loop.RunUntil([] { return false; }, 300ms);
     }
     std::printf("longest UI stall over %d runs: %.1f ms (target: at most 20 ms)\n", runs, Ms(worst));
     client.reset();

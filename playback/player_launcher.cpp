@@ -1,0 +1,76 @@
+#include "playback/player_launcher.h"
+
+namespace vidmora {
+
+PlayerLauncher::PlayerLauncher() : thread_([this](std::stop_token stop) { Serve(stop); }) {}
+
+PlayerLauncher::~PlayerLauncher() {
+    Kill();
+    thread_.request_stop();
+    thread_.join();
+    EndCurrent();  // a start that was still queued never ran; this is for safety
+}
+
+void PlayerLauncher::Request(std::function<void()> work) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(work));
+    }
+    queued_.notify_one();
+}
+
+void PlayerLauncher::Serve(std::stop_token stop) {
+    std::unique_lock lock(queueMutex_);
+    // Requests made before the stop still run: the last Kill ends the player.
+    for (;;) {
+        queued_.wait(lock, stop, [this] { return !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+void PlayerLauncher::EndCurrent() {
+    platform::Process ending;
+    {
+        std::lock_guard lock(processMutex_);
+        ending = std::move(current_);
+        pid_ = 0;
+    }
+    // The Process owner kills what still runs and reaps it as it goes.
+}
+
+void PlayerLauncher::Launch(std::vector<std::string> argv, UniqueFd commandRead, UniqueFd outputWrite) {
+    // A std::function must be copyable: the handles travel in a shared owner.
+    struct Start {
+        std::vector<std::string> argv;
+        UniqueFd commandRead, outputWrite;
+    };
+    auto start = std::make_shared<Start>(Start{std::move(argv), std::move(commandRead), std::move(outputWrite)});
+    Request([this, start] {
+        EndCurrent();
+        platform::SpawnOptions options;
+        options.stdin_fd = start->commandRead.get();
+        options.stdout_fd = start->outputWrite.get();
+        options.stderr_fd = start->outputWrite.get();
+        options.die_with_parent = true;
+        std::optional<platform::Process> process = platform::SpawnProcess(start->argv, options);
+        if (!process) return;
+        std::lock_guard lock(processMutex_);
+        current_ = std::move(*process);
+        pid_ = current_.Pid();
+    });
+}
+
+void PlayerLauncher::Kill() {
+    {
+        std::lock_guard lock(processMutex_);
+        current_.Kill();
+    }
+    Request([this] { EndCurrent(); });
+}
+
+}  // namespace vidmora
