@@ -66,7 +66,7 @@ void ServerLink::Send(std::string_view bytes) {
 
 void ServerLink::WaitUntilSent() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (queue_.empty() || phase_ == Phase::kClosed) && !sending_; });
+    changed_.wait(lock, [this] { return (queue_.empty() || phase_ != Phase::kConnected) && !sending_; });
 }
 
 void ServerLink::SendQueued(std::stop_token stop) {

@@ -71,8 +71,9 @@ public:
     // Any thread: queues the bytes; nothing while neither connected nor
     // connecting. Failures are not reported.
     void Send(std::string_view bytes);
-    // Waits until every queued message has been handed to the transport
-    // (tests and tools; the client itself never waits).
+    // Waits until every queued message has been handed to the transport;
+    // at once while not connected, as the connect's outcome needs the UI
+    // loop (tests and tools; the client itself never waits).
     void WaitUntilSent();
 
 private:

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "tests/playback/poll_until.h"
 
 namespace vidmora {
 namespace {
@@ -34,9 +35,7 @@ struct Received {
 };
 
 bool EndsWithin(const PlayerOutputReader& reader, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (reader.Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    return !reader.Running();
+    return test::PollUntil([&] { return !reader.Running(); }, timeout);
 }
 
 TEST(PlayerOutputReader, APlayerThatPrintsAndExitsEndsTheReader) {
@@ -66,10 +65,7 @@ TEST(PlayerOutputReader, AKilledPlayerEndsTheReaderWithoutSpinning) {
     pipe->write.reset();
     Received received;
     PlayerOutputReader reader(std::move(pipe->read), [&](std::string block) { received.Add(std::move(block)); });
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (received.Bytes() != "started\n" && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(received.Bytes(), "started\n");
+    ASSERT_TRUE(test::PollUntil([&] { return received.Bytes() == "started\n"; }, 5s)) << received.Bytes();
     EXPECT_TRUE(reader.Running());  // the player still runs: the reader waits
     const std::clock_t before = std::clock();
     child->Kill();
