@@ -10,108 +10,25 @@
 //   xvfb-run -a build/bench/app/bench_app_ui_stall [RUNS]
 // Target: no stall over 20 ms. The program first measures the idle loop for
 // 4 seconds, which shows what the machine adds on its own.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "app/client_wiring.h"
-#include "base/unique_fd.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "playback/broken_pipes.h"
-#include "protocol/wire_protocol.h"
+#include "tests/e2e/slow_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kServerDelay = 2s;
-
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The link side of a slow server: it accepts clients and answers every link
-// request (anything but the hello) with one play address, 2 seconds later.
-class SlowLinkPeer {
-public:
-    explicit SlowLinkPeer(std::string playAnswer) : answer_(std::move(playAnswer)) {
-        listener_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_.get(), 4);
-        socklen_t size = sizeof a;
-        ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
-    }
-    std::uint16_t Port() const { return port_; }
-
-private:
-    void Serve(std::stop_token stop) {
-        vidmora::UniqueFd client;
-        while (!stop.stop_requested()) {
-            pollfd p[2] = {{listener_.get(), POLLIN, 0}, {client.get(), POLLIN, 0}};
-            if (::poll(p, client ? 2 : 1, 50) <= 0) continue;
-            if (p[0].revents) client.reset(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (!client || !(p[1].revents & POLLIN)) continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(client.get(), buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                client.reset();
-                continue;
-            }
-            if (std::string_view(buffer, static_cast<std::size_t>(n)) == vidmora::wire::kHello) continue;
-            std::this_thread::sleep_for(kServerDelay);
-            const std::string reply = vidmora::wire::Scramble(answer_);
-            ::send(client.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
-        }
-    }
-
-    std::string answer_;
-    vidmora::UniqueFd listener_;
-    std::uint16_t port_ = 0;
-    std::jthread thread_;
-};
-
-// The HTTP side: a play address whose redirect comes after 2 seconds and
-// points at the clip on disk (the player opens it like any address).
-class SlowRedirect {
-public:
-    explicit SlowRedirect(std::string target) {
-        server_.Get("/play/1", [target](const httplib::Request&, httplib::Response& r) {
-            std::this_thread::sleep_for(kServerDelay);
-            r.status = 302;
-            r.set_header("Location", target);
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(5ms);
-    }
-    ~SlowRedirect() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string PlayAddress() const { return "http://127.0.0.1:" + std::to_string(port_) + "/play/1"; }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 // Records the longest gap between two turns of a 1 ms repeating timer.
 class StallWatch {
@@ -157,8 +74,8 @@ int main(int argc, char** argv) {
         std::fputs("bench_app_ui_stall: needs an X display (run under xvfb-run)\n", stderr);
         return 1;
     }
-    SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
-    SlowLinkPeer peer(redirect.PlayAddress());
+    vidmora::test::SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
+    vidmora::test::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = vidmora::ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     if (!client) {
         std::fputs("bench_app_ui_stall: cannot make the window\n", stderr);
