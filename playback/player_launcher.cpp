@@ -7,8 +7,9 @@ PlayerLauncher::PlayerLauncher() : thread_([this](std::stop_token stop) { Serve(
 PlayerLauncher::~PlayerLauncher() {
     Kill();
     thread_.request_stop();
+    // Every request made before runs first, the Kill above last: the
+    // player is ended and reaped when the join returns.
     thread_.join();
-    EndCurrent();  // a start that was still queued never ran; this is for safety
 }
 
 void PlayerLauncher::Request(std::function<void()> work) {
