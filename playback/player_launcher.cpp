@@ -1,6 +1,32 @@
 #include "playback/player_launcher.h"
 
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace vidmora {
+
+namespace {
+
+// MPlayer runs its stream cache in a forked child of its own, which a SIGKILL
+// of the player alone leaves behind, reading from the network and sleeping
+// for ever. So the player is stopped first (it cannot fork or reap
+// meanwhile, so no process id read below can be reused), then its children
+// and the player itself are killed. `pid` must be our unreaped child.
+void KillWithChildren(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGSTOP);
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child; children >> child;) ::kill(child, SIGKILL);
+    }
+    ::kill(pid, SIGKILL);
+}
+
+}  // namespace
 
 PlayerLauncher::PlayerLauncher() : thread_([this](std::stop_token stop) { Serve(stop); }) {}
 
@@ -38,10 +64,11 @@ void PlayerLauncher::EndCurrent() {
     platform::Process ending;
     {
         std::lock_guard lock(processMutex_);
+        if (current_.Valid() && !current_.TryWait()) KillWithChildren(current_.Pid());
         ending = std::move(current_);
         pid_ = 0;
     }
-    // The Process owner kills what still runs and reaps it as it goes.
+    // The Process owner reaps the player as it goes.
 }
 
 void PlayerLauncher::Launch(std::vector<std::string> argv, UniqueFd commandRead, UniqueFd outputWrite) {
@@ -69,7 +96,7 @@ void PlayerLauncher::Launch(std::vector<std::string> argv, UniqueFd commandRead,
 void PlayerLauncher::Kill() {
     {
         std::lock_guard lock(processMutex_);
-        current_.Kill();
+        if (current_.Valid() && !current_.TryWait()) KillWithChildren(current_.Pid());
     }
     Request([this] { EndCurrent(); });
 }

@@ -42,7 +42,8 @@ public:
     // the output pipe's write end as its standard output and error. A start
     // that fails leaves no player.
     void Launch(std::vector<std::string> argv, UniqueFd commandRead, UniqueFd outputWrite);
-    // Ends the current player: the SIGKILL goes out at once, the reaping
+    // Ends the current player and the processes it started (the player's
+    // stream cache is one): the SIGKILL goes out at once, the reaping
     // follows on the launcher thread.
     void Kill();
     // The current player's process id once it has started; 0 when none runs.

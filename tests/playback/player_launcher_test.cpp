@@ -76,6 +76,19 @@ TEST(PlayerLauncher, ANewLaunchEndsThePreviousPlayer) {
     EXPECT_EQ(output.ReadToEnd(), "second\n") << "the first player still runs";
 }
 
+TEST(PlayerLauncher, AKillAlsoEndsTheProcessesThePlayerStarted) {
+    // As the player's stream cache is: a child of the player's own, which
+    // holds the output pipe too.
+    Output output;
+    PlayerLauncher launcher;
+    launcher.Launch({"/bin/sh", "-c", "sleep 30 & echo forked; wait"}, NoInput(), output.WriteEnd());
+    char line[7] = {};
+    ASSERT_EQ(::read(output.pipe.read.get(), line, sizeof line), 7);
+    launcher.Kill();
+    output.CloseOurWriteEnd();
+    EXPECT_TRUE(output.ReadToEnd()) << "the player's child still runs";
+}
+
 TEST(PlayerLauncher, TheLauncherEndsItsPlayerWhenItGoes) {
     Output output;
     {
