@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/client_wiring.h"
 #include "platform/display_connection.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     std::printf("idle loop for 8 s: longest stall %.1f ms, stalls over 20 ms: %d\n", Ms(watch.Longest()),
                 watch.Over20());
     Clock::duration worst{};
+    std::vector<Clock::duration> longest;
     for (int run = 1; run <= runs; ++run) {
         output = false;
         watch.Reset();
@@ -104,13 +106,18 @@ int main(int argc, char** argv) {
                     started ? "reached the player's first output" : "did NOT reach the player", Ms(chain),
                     Ms(watch.Longest()), watch.Over20());
         worst = std::max(worst, watch.Longest());
+        longest.push_back(watch.Longest());
         client->player().KillPlayer();
         if (!started) return 1;
         // What the ended player printed last must not count for the next run.
         loop.RunUntil([&] { return client->player().PlayerPid() == 0; }, 5s);
         loop.RunUntil([] { return false; }, 300ms);
     }
-    std::printf("longest UI stall over %d runs: %.1f ms (target: at most 20 ms)\n", runs, Ms(worst));
+    // The median run shows the client's own figure; the worst run may hold a
+    // stall of the machine's, which the idle loop above shows too.
+    std::sort(longest.begin(), longest.end());
+    std::printf("longest UI stall over %d runs: %.1f ms, in the median run: %.1f ms (target: at most 20 ms)\n",
+                runs, Ms(worst), Ms(longest[longest.size() / 2]));
     client.reset();
     return 0;
 }
