@@ -2,12 +2,13 @@
 // standard input, everything it prints (standard output and error) comes back
 // through one pipe to a reader thread.
 //
-// Thread contract. Every public function runs on the UI thread. The reader
-// thread (PlayerOutputReader) only reads the output pipe and posts each block
-// (at most 1023 bytes) to the UI thread through the postToUi seam, which it
-// copies when it starts, where it is applied to the player and source
-// states in arrival order; it never touches them itself. A block posted after the Player is gone
-// is dropped. The destructor ends the player and the reader thread.
+// Thread contract. Every public function runs on the UI thread, and none
+// waits: the player is started and ended on the launcher's thread
+// (PlayerLauncher). The reader thread (PlayerOutputReader) only reads the
+// output pipe and posts each block (at most 1023 bytes) through the postToUi
+// seam, which it copies when it starts; on the UI thread the block is applied
+// to the player and source states in arrival order. A block posted after the
+// Player is gone is dropped. The destructor ends the player and both threads.
 //
 // The output pipe lives as long as the Player: the client keeps its write
 // end open, so the reader blocks rather than seeing an end while no player
@@ -24,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process.h"
 #include "base/unique_fd.h"
+#include "platform/process.h"
 #include "playback/player_launcher.h"
 #include "playback/player_output.h"
 #include "playback/player_output_reader.h"
-#include "source/app_seams.h"
 #include "playback/player_state.h"
+#include "source/app_seams.h"
 #include "source/source_state.h"
 
 namespace vidmora {
