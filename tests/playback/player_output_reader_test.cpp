@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/process.h"
@@ -38,39 +40,43 @@ bool EndsWithin(const PlayerOutputReader& reader, std::chrono::milliseconds time
     return test::PollUntil([&] { return !reader.Running(); }, timeout);
 }
 
-TEST(PlayerOutputReader, APlayerThatPrintsAndExitsEndsTheReader) {
-    // The child holds the only write end: when it exits the pipe ends.
-    auto pipe = platform::Pipe::Create();
-    ASSERT_TRUE(pipe);
-    platform::SpawnOptions options;
-    options.stdout_fd = pipe->write.get();
-    options.stderr_fd = pipe->write.get();
-    auto child = platform::SpawnProcess({"/bin/sh", "-c", "printf 'ANS_LENGTH=5.00\\n'; exit 3"}, options);
-    ASSERT_TRUE(child);
-    pipe->write.reset();
+// A stand-in player running a shell script, printing into a new pipe of
+// which it holds the only write end (so the pipe ends when it does), and a
+// reader on that pipe.
+struct ReaderOfAPlayer : ::testing::Test {
     Received received;
-    PlayerOutputReader reader(std::move(pipe->read), [&](std::string block) { received.Add(std::move(block)); });
-    EXPECT_TRUE(EndsWithin(reader, 5s)) << "the reader did not end at the end of the output";
+    std::optional<platform::Process> child;
+    std::unique_ptr<PlayerOutputReader> reader;
+
+    void Start(const std::string& script) {
+        auto pipe = platform::Pipe::Create();
+        ASSERT_TRUE(pipe);
+        platform::SpawnOptions options;
+        options.stdout_fd = pipe->write.get();
+        options.stderr_fd = pipe->write.get();
+        child = platform::SpawnProcess({"/bin/sh", "-c", script}, options);
+        ASSERT_TRUE(child);
+        pipe->write.reset();
+        reader = std::make_unique<PlayerOutputReader>(
+            std::move(pipe->read), [this](std::string block) { received.Add(std::move(block)); });
+    }
+};
+
+TEST_F(ReaderOfAPlayer, APlayerThatPrintsAndExitsEndsTheReader) {
+    Start("printf 'ANS_LENGTH=5.00\\n'; exit 3");
+    EXPECT_TRUE(EndsWithin(*reader, 5s)) << "the reader did not end at the end of the output";
     EXPECT_EQ(received.Bytes(), "ANS_LENGTH=5.00\n");
     EXPECT_EQ(child->Wait(), 3);
 }
 
-TEST(PlayerOutputReader, AKilledPlayerEndsTheReaderWithoutSpinning) {
-    auto pipe = platform::Pipe::Create();
-    ASSERT_TRUE(pipe);
-    platform::SpawnOptions options;
-    options.stdout_fd = pipe->write.get();
-    auto child = platform::SpawnProcess({"/bin/sh", "-c", "echo started; exec sleep 30"}, options);
-    ASSERT_TRUE(child);
-    pipe->write.reset();
-    Received received;
-    PlayerOutputReader reader(std::move(pipe->read), [&](std::string block) { received.Add(std::move(block)); });
+TEST_F(ReaderOfAPlayer, AKilledPlayerEndsTheReaderWithoutSpinning) {
+    Start("echo started; exec sleep 30");
     ASSERT_TRUE(test::PollUntil([&] { return received.Bytes() == "started\n"; }, 5s)) << received.Bytes();
-    EXPECT_TRUE(reader.Running());  // the player still runs: the reader waits
+    EXPECT_TRUE(reader->Running());  // the player still runs: the reader waits
     const std::clock_t before = std::clock();
     child->Kill();
     child->Wait();
-    EXPECT_TRUE(EndsWithin(reader, 5s));
+    EXPECT_TRUE(EndsWithin(*reader, 5s));
     // A reader that went on after the end would have burnt the processor
     // meanwhile; this one took next to nothing.
     EXPECT_LT(static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC, 0.5);
