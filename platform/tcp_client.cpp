@@ -78,6 +78,14 @@ void TcpClient::SetClosedHandler(std::function<void()> handler) { on_closed_ = s
 bool TcpClient::Connect(const std::string& host, std::uint16_t port,
                         std::chrono::milliseconds timeout, std::string* error) {
   Close();
+  UniqueFd fd = ConnectSocket(host, port, timeout, error);
+  if (!fd) return false;
+  Adopt(std::move(fd));
+  return true;
+}
+
+UniqueFd TcpClient::ConnectSocket(const std::string& host, std::uint16_t port,
+                                  std::chrono::milliseconds timeout, std::string* error) {
   const auto deadline = Clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -88,7 +96,7 @@ bool TcpClient::Connect(const std::string& host, std::uint16_t port,
   int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (rc != 0) {
     if (error) *error = host + ": " + ::gai_strerror(rc);
-    return false;
+    return {};
   }
   std::string why = "no address";
   UniqueFd fd;
@@ -99,10 +107,15 @@ bool TcpClient::Connect(const std::string& host, std::uint16_t port,
   ::freeaddrinfo(list);
   if (!fd) {
     if (error) *error = host + ":" + service + ": " + why;
-    return false;
+    return {};
   }
   int one = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void TcpClient::Adopt(UniqueFd fd) {
+  Close();
   const int raw = fd.get();
   {
     std::lock_guard lock(shared_->mutex);
@@ -111,7 +124,6 @@ bool TcpClient::Connect(const std::string& host, std::uint16_t port,
     ++shared_->connection;
   }
   watch_ = loop_.WatchFd(raw, kFdReadable, [this](unsigned bits) { OnReadable(bits); });
-  return true;
 }
 
 bool TcpClient::Connected() const {

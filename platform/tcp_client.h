@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_fd.h"
 #include "platform/event_loop.h"
 
 namespace vidmora::platform {
@@ -40,6 +41,13 @@ class TcpClient {
   // `timeout`. A refused or unreachable peer answers false with the reason.
   bool Connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
                std::string* error = nullptr);
+  // The two halves of Connect, so the wait can happen off the UI thread:
+  // ConnectSocket may run on any thread and gives a connected non-blocking
+  // socket (empty on failure, with the reason); Adopt, on the UI thread,
+  // makes this client use it.
+  static UniqueFd ConnectSocket(const std::string& host, std::uint16_t port,
+                                std::chrono::milliseconds timeout, std::string* error = nullptr);
+  void Adopt(UniqueFd fd);
   bool Connected() const;
   bool Send(std::string_view bytes);
   void Close();

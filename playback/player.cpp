@@ -1,12 +1,8 @@
 #include "playback/player.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/files.h"
 #include "playback/embedded_player.h"
@@ -16,8 +12,6 @@
 namespace vidmora {
 
 namespace {
-
-constexpr std::size_t kReadBlock = 1023;
 
 bool FolderRunsPrograms(const std::string& folder) {
     struct statvfs info {};
@@ -44,11 +38,10 @@ std::string WritePlayerFile(const std::string& folder) {
 
 }  // namespace
 
-Player::Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer)
-    : state_(state), seams_(seams), sendToServer_(std::move(sendToServer)),
+Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
+               std::function<void(const Text&)> sendToServer)
+    : state_(state), source_(source), seams_(seams), sendToServer_(std::move(sendToServer)),
       alive_(std::make_shared<Player*>(this)) {
-    // A write to the pipe of a player that has died must not end the client.
-    ::signal(SIGPIPE, SIG_IGN);
     actions_.closeNotice = [this] { Call(seams_.closeNotice); };
     actions_.seek = [this](long long value, int type) { SeekPlayer(value, type); };
     actions_.sendToServer = [this](const Text& text) { Call(sendToServer_, text); };
@@ -57,14 +50,10 @@ Player::Player(AppState& state, AppSeams& seams, std::function<void(const Text&)
 }
 
 Player::~Player() {
-    KillPlayer();
+    // The launcher ends the player and reaps it before the copy goes.
+    launcher_.reset();
     commandWrite_.reset();
-    if (reader_.joinable()) {
-        reader_.request_stop();
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(wakeReader_.get(), &one, sizeof one);
-        reader_.join();
-    }
+    reader_.reset();
     alive_.reset();
     RemoveCopy();
 }
@@ -85,9 +74,17 @@ void Player::PreparePlayer() {
     state_.playerPath = copyPath_.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : copyPath_;
 
     if (!output_) output_ = platform::Pipe::Create();
-    if (!wakeReader_) wakeReader_.reset(::eventfd(0, EFD_CLOEXEC));
-    if (!reader_.joinable() && output_ && wakeReader_)
-        reader_ = std::jthread([this](std::stop_token stop) { ReadPlayerOutput(stop); });
+    if (!reader_ && output_) {
+        // The reader gets the post seam and a weak reference to this Player
+        // by value now; it never reads anything of ours afterwards.
+        reader_ = std::make_unique<PlayerOutputReader>(
+            std::move(output_->read),
+            [post = seams_.postToUi, alive = std::weak_ptr<Player*>(alive_)](std::string block) {
+                Call(post, [alive, block = std::move(block)] {
+                    if (auto self = alive.lock()) (*self)->HandleBlock(block);
+                });
+            });
+    }
     state_.playState = kStopped;
 }
 
@@ -101,28 +98,24 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     // Each player reads a command pipe of its own: the "stop" above, which
     // the old player may never have read, must not reach the new one.
     std::optional<platform::Pipe> command = platform::Pipe::Create();
-    if (output_ && command) {
-        platform::SpawnOptions options;
-        options.stdin_fd = command->read.get();
-        options.stdout_fd = output_->write.get();
-        options.stderr_fd = output_->write.get();
-        options.die_with_parent = true;
-        if (auto process = platform::SpawnProcess(lastArgv_, options)) {
-            process_ = std::move(*process);
-            commandWrite_ = std::move(command->write);
-        }
+    // The launcher gets its own copy of the output's write end, which it
+    // holds only until the player has started.
+    UniqueFd outputWrite(output_ ? ::fcntl(output_->write.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (command && outputWrite) {
+        // Commands sent before the player has started wait in the pipe; if
+        // the start fails, they fail quietly (EPIPE) like those to a player
+        // that has died.
+        commandWrite_ = std::move(command->write);
+        launcher_->Launch(lastArgv_, std::move(command->read), std::move(outputWrite));
     }
     // A launch that failed leaves the state as if it had worked: the play bar
     // then shows an empty time.
     state_.playState = kPlaying;
 }
 
-void Player::KillPlayer() {
-    if (!process_.Valid()) return;
-    process_.Kill();
-    process_.Wait();
-    process_ = platform::Process();
-}
+void Player::KillPlayer() { launcher_->Kill(); }
+
+pid_t Player::PlayerPid() const { return launcher_->Pid(); }
 
 void Player::SendPlayerCommand(std::string_view command) {
     if (commandWrite_) platform::WriteAll(commandWrite_.get(), command);
@@ -142,27 +135,8 @@ void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekComma
 
 void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
 
-void Player::ReadPlayerOutput(std::stop_token stop) {
-    std::weak_ptr<Player*> alive = alive_;
-    char buffer[kReadBlock + 1];
-    while (!stop.stop_requested()) {
-        pollfd fds[2] = {{output_->read.get(), POLLIN, 0}, {wakeReader_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents) return;
-        const ssize_t n = ::read(output_->read.get(), buffer, kReadBlock);
-        if (n <= 0) continue;
-        std::string block(buffer, static_cast<std::size_t>(n));
-        Call(seams_.postToUi, [alive, block = std::move(block)] {
-            if (auto self = alive.lock()) (*self)->HandleBlock(block);
-        });
-    }
-}
-
 void Player::HandleBlock(const std::string& block) {
-    ApplyPlayerOutput(state_, block, actions_);
+    ApplyPlayerOutput(state_, source_, block, actions_);
     Call(afterOutput, block);
 }
 

@@ -2,11 +2,13 @@
 // standard input, everything it prints (standard output and error) comes back
 // through one pipe to a reader thread.
 //
-// Thread contract. Every public function runs on the UI thread. The reader
-// thread only reads the output pipe and posts each block (at most 1023
-// bytes) to the UI thread, where it is applied to AppState in arrival order;
-// it never touches AppState itself. A block posted after the Player is gone
-// is dropped. The destructor ends the player and the reader thread.
+// Thread contract. Every public function runs on the UI thread, and none
+// waits: the player is started and ended on the launcher's thread
+// (PlayerLauncher). The reader thread (PlayerOutputReader) only reads the
+// output pipe and posts each block (at most 1023 bytes) through the postToUi
+// seam, which it copies when it starts; on the UI thread the block is applied
+// to the player and source states in arrival order. A block posted after the
+// Player is gone is dropped. The destructor ends the player and both threads.
 //
 // The output pipe lives as long as the Player: the client keeps its write
 // end open, so the reader blocks rather than seeing an end while no player
@@ -21,21 +23,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include "platform/process.h"
 #include "base/unique_fd.h"
+#include "platform/process.h"
+#include "playback/player_launcher.h"
 #include "playback/player_output.h"
+#include "playback/player_output_reader.h"
+#include "playback/player_state.h"
 #include "source/app_seams.h"
-#include "source/app_state.h"
+#include "source/source_state.h"
 
 namespace vidmora {
 
 class Player {
 public:
     // sendToServer is used for the request again at an early end of file.
-    Player(AppState& state, AppSeams& seams, std::function<void(const Text&)> sendToServer);
+    Player(PlayerState& state, SourceState& source, AppSeams& seams,
+           std::function<void(const Text&)> sendToServer);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -46,10 +51,12 @@ public:
     // programs, the installed player is used instead. The copy is removed
     // with the Player, or when a signal such as SIGTERM ends the process.
     void PreparePlayer();
-    // Stops and ends the previous player at once, empties lengthText, starts
-    // a new player on the address drawing into the window; playState 1.
+    // Stops and ends the previous player, empties lengthText, starts a new
+    // player on the address drawing into the window; playState 1. Ending
+    // and starting happen in this order on the launcher's thread.
     void LaunchPlayer(const Text& address, unsigned long windowId);
-    // Ends the last launched player at once (SIGKILL) and reaps it.
+    // Ends the last launched player (SIGKILL at once, the reaping on the
+    // launcher's thread), also one whose start is still on its way.
     void KillPlayer();
     void SendPlayerCommand(std::string_view command);
     void StopPlayback();
@@ -59,29 +66,29 @@ public:
 
     // The argument list of the last launch (for diagnosis and tests).
     const std::vector<std::string>& LastArgv() const { return lastArgv_; }
-    pid_t PlayerPid() const { return process_.Pid(); }
+    // The player's process id once it has started; 0 when none runs.
+    pid_t PlayerPid() const;
     // Called after each block has been applied (observers: the command-line
     // player, tests).
     std::function<void(const std::string& block)> afterOutput;
 
 private:
-    void ReadPlayerOutput(std::stop_token stop);
     void HandleBlock(const std::string& block);
     void RemoveCopy();
 
-    AppState& state_;
+    PlayerState& state_;
+    SourceState& source_;
     AppSeams& seams_;
     std::function<void(const Text&)> sendToServer_;
     PlayerOutputActions actions_;
 
     std::optional<platform::Pipe> output_;
     UniqueFd commandWrite_;  // the current player's standard input
-    UniqueFd wakeReader_;    // eventfd that ends the reader's wait
-    platform::Process process_;
+    std::unique_ptr<PlayerLauncher> launcher_ = std::make_unique<PlayerLauncher>();
     std::vector<std::string> lastArgv_;
     std::string copyPath_;  // the private copy this Player wrote, if any
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
-    std::jthread reader_;
+    std::unique_ptr<PlayerOutputReader> reader_;
 };
 
 }  // namespace vidmora

@@ -41,13 +41,13 @@ std::size_t VideoOnlyStatusAt(std::string_view chunk) {
     return std::string_view::npos;
 }
 
-void SetPosition(AppState& s, long long seconds) {
+void SetPosition(PlayerState& s, long long seconds) {
     s.positionSeconds = seconds;
     s.positionText = FormatSeconds(seconds);
     if (s.playState == kBuffering || s.playState == kCacheStarved) s.playState = kPlaying;
 }
 
-void HandleEndOfFile(AppState& s, const PlayerOutputActions& actions) {
+void HandleEndOfFile(PlayerState& s, const SourceState& source, const PlayerOutputActions& actions) {
     if (s.sourcePanelOpened) {
         s.positionSeconds = 0;
         return;
@@ -57,14 +57,15 @@ void HandleEndOfFile(AppState& s, const PlayerOutputActions& actions) {
     if (s.playState == kStopped) return;
     if (s.lengthSeconds <= s.resumePosition + 5) return;
     const int row = actions.subfileListCurrentRow ? actions.subfileListCurrentRow() : 0;
-    const Text gcid = s.subfileGcids.Item(row > 0 ? static_cast<std::size_t>(row) : 1);
+    const Text gcid = source.subfileGcids.Item(row > 0 ? static_cast<std::size_t>(row) : 1);
     // A video played straight from a play answer has no subfile to ask for.
     if (gcid.empty()) return;
     s.resumePending = true;
     if (actions.sendToServer) actions.sendToServer(gcid);
 }
 
-void HandleLengthAnswer(AppState& s, std::string_view chunk, const PlayerOutputActions& actions) {
+void HandleLengthAnswer(PlayerState& s, SourceState& source, std::string_view chunk,
+                        const PlayerOutputActions& actions) {
     // The value that follows the marker; other answers in the same block
     // (say a position answer before it) must not turn the length into 0.
     const std::size_t at = chunk.find("ANS_LENGTH=");
@@ -72,8 +73,8 @@ void HandleLengthAnswer(AppState& s, std::string_view chunk, const PlayerOutputA
     EraseAll(rest, "ANS_LENGTH=");
     s.lengthSeconds = IntegerValue(rest);
     s.lengthText = FormatSeconds(s.lengthSeconds);
-    if (s.torrentJustOpened) {
-        s.torrentJustOpened = false;
+    if (source.torrentJustOpened) {
+        source.torrentJustOpened = false;
         return;
     }
     if (s.resumePending) {
@@ -83,7 +84,7 @@ void HandleLengthAnswer(AppState& s, std::string_view chunk, const PlayerOutputA
     }
 }
 
-void HandleCacheFill(AppState& s, const PlayerOutputActions& actions) {
+void HandleCacheFill(PlayerState& s, const PlayerOutputActions& actions) {
     Text& chunk = s.outputChunk;
     EraseAll(chunk, ":");
     EraseAll(chunk, " ");
@@ -99,11 +100,12 @@ Text FormatSeconds(long long x) {
     return TwoDigits(x / 3600) + ":" + TwoDigits((x % 3600) / 60) + ":" + TwoDigits(x % 60);
 }
 
-void ApplyPlayerOutput(AppState& s, std::string_view block, const PlayerOutputActions& actions) {
+void ApplyPlayerOutput(PlayerState& s, SourceState& source, std::string_view block,
+                       const PlayerOutputActions& actions) {
     s.outputChunk = CutAtZero(block);
     const std::string_view chunk = s.outputChunk;
 
-    if (Contains(chunk, "End of file")) HandleEndOfFile(s, actions);
+    if (Contains(chunk, "End of file")) HandleEndOfFile(s, source, actions);
 
     // A status line ends the block, but a length answer sharing the read with
     // one is still taken: this player prints a status line every frame, so on
@@ -111,12 +113,12 @@ void ApplyPlayerOutput(AppState& s, std::string_view block, const PlayerOutputAc
     // (and the resume seek waiting for it) would never come.
     if (Contains(chunk, "A:")) {
         SetPosition(s, IntegerValue(TextBetween(chunk, "A:", " V:")));
-        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, chunk, actions);
+        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, source, chunk, actions);
         return;
     }
     if (const std::size_t at = VideoOnlyStatusAt(chunk); at != std::string_view::npos) {
         SetPosition(s, IntegerValue(chunk.substr(at)));
-        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, chunk, actions);
+        if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, source, chunk, actions);
         return;
     }
 
@@ -127,7 +129,7 @@ void ApplyPlayerOutput(AppState& s, std::string_view block, const PlayerOutputAc
     if (Contains(chunk, "Cache not filling, cons") || Contains(chunk, "Cache empty, consider"))
         s.playState = kCacheStarved;
 
-    if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, chunk, actions);
+    if (Contains(chunk, "ANS_LENGTH=")) HandleLengthAnswer(s, source, chunk, actions);
 
     if (Contains(chunk, "Cache fill:")) HandleCacheFill(s, actions);
 }

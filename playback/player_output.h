@@ -8,7 +8,8 @@
 #include <functional>
 #include <string_view>
 
-#include "source/app_state.h"
+#include "playback/player_state.h"
+#include "source/source_state.h"
 #include "text/text.h"
 
 namespace vidmora {
@@ -16,7 +17,7 @@ namespace vidmora {
 // "hh:mm:ss", each part two digits at least (hours may have more).
 Text FormatSeconds(long long seconds);
 
-// What handling a block may do beyond AppState.
+// What handling a block may do beyond the two states.
 struct PlayerOutputActions {
     std::function<void()> closeNotice;                    // if one is shown
     std::function<void(long long value, int type)> seek;  // SeekPlayer
@@ -29,6 +30,9 @@ struct PlayerOutputActions {
 // two reads are not recognised), in this order: end of file, status line
 // (which ends the handling), notice closing, cache starving, length answer
 // with the resume seek, cache fill.
-void ApplyPlayerOutput(AppState& state, std::string_view block, const PlayerOutputActions& actions);
+// The source state gives the subfile to ask for again and the flag of a
+// torrent just opened.
+void ApplyPlayerOutput(PlayerState& state, SourceState& source, std::string_view block,
+                       const PlayerOutputActions& actions);
 
 }  // namespace vidmora

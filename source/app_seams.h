@@ -4,7 +4,9 @@
 // An unbound callback is skipped (getters give their empty value).
 //
 // Thread contract: every callback is called on the UI thread, except
-// postToUi, which any thread may call to queue work for the UI thread.
+// postToUi, which any thread may call to queue work for the UI thread. A
+// worker never reads the seams themselves: the player-output reader copies
+// postToUi when it starts, since the UI thread may rebind seams meanwhile.
 #pragma once
 
 #include <functional>

@@ -61,11 +61,16 @@ void OnPlayClicked(SourceContext& ctx) {
     // worker sends: the answer can only arrive after the send.
     ctx.state.subfileGcids.Clear();
     ctx.state.subfileNames.Clear();
-    // The link box's text is sent unchanged (spaces kept).
-    const Text message = PercentDecode(Gbk(settings::LinkAnalysisPrefix())) + PercentEncodeUtf8(boxText);
+    // The link request is made on the link worker and sent from the UI
+    // thread, unless a newer link has superseded it by then. The link box's
+    // text is sent unchanged (spaces kept).
     ServerLink& link = ctx.link;
-    ctx.linkWorker.Start([&link, message](std::stop_token stop) {
-        if (!stop.stop_requested()) SendToServer(link, message);
+    ctx.linkWorker.Start([&link, boxText](std::stop_token stop, platform::ResultPoster poster) {
+        if (stop.stop_requested()) return;
+        Text message = PercentDecode(Gbk(settings::LinkAnalysisPrefix())) + PercentEncodeUtf8(boxText);
+        // The link outlives every result applied: the worker drops results
+        // once its owner is gone.
+        poster.Post([&link, message = std::move(message)] { SendToServer(link, message); });
     });
 }
 
@@ -93,12 +98,12 @@ void OpenTorrentFile(SourceContext& ctx, const std::string& path) {
     RequestByHash(ctx, hash);
 }
 
-void OnResultListDoubleClicked(SourceContext& ctx) {
+void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes) {
     const int row = Get<int>(ctx.seams.resultListCurrentRow);
     // A row past the hashes has nothing to play (rows and hashes are filled
     // together, so this only guards against a list out of step).
-    if (row <= 0 || static_cast<std::size_t>(row) > ctx.state.resultHashes.Count()) return;
-    Text hash = ctx.state.resultHashes.Item(row);
+    if (row <= 0 || static_cast<std::size_t>(row) > resultHashes.Count()) return;
+    Text hash = resultHashes.Item(row);
     RequestByHash(ctx, hash);
 }
 

@@ -1,7 +1,8 @@
 // Link input: the link box, the play button, torrent files (chosen or
 // dropped) and the result list's double click. Each way in ends as one
 // request on the server link: a hash request for a magnet link or a torrent,
-// a link request (on the link-request worker) for any other link.
+// a link request (made on the link worker, a new link superseding the one
+// before it) for any other link.
 //
 // Thread contract: every function here runs on the UI thread.
 #pragma once
@@ -34,7 +35,7 @@ void OnOpenTorrentClicked(SourceContext& ctx);
 void OpenTorrentFile(SourceContext& ctx, const std::string& path);
 
 // The result list's double click: the current row's hash, if any.
-void OnResultListDoubleClicked(SourceContext& ctx);
+void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes);
 
 // The info-hash of a torrent file as 40 upper-case hexadecimal digits, or the
 // empty text when the file cannot be read or parsed. The path is in the

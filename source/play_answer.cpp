@@ -23,7 +23,7 @@ int ChooseQuality(std::size_t count, int preferredQuality) {
 }
 
 void HandlePlayAnswer(SourceContext& ctx, const Text& text) {
-    AppState& s = ctx.state;
+    SourceState& s = ctx.state;
     s.playAddresses = SplitPlayAnswer(text);
     if (s.playAddresses.Item(1).empty()) {
         Call(ctx.seams.showNotice, Gbk("该视频来源里的影片正在转码,暂时无法为你播放!!!"));
@@ -37,7 +37,7 @@ void HandlePlayAnswer(SourceContext& ctx, const Text& text) {
 }
 
 void HandleSubfileListCompact(SourceContext& ctx, const Text& text) {
-    AppState& s = ctx.state;
+    SourceState& s = ctx.state;
     TextBetween(text, GcidKeyWord() + "\":\"", "\",", BetweenMode::kAll, &s.subfileGcids);
     if (s.subfileGcids.Empty()) return;
     // The compact form shows only its first name.
@@ -48,7 +48,7 @@ void HandleSubfileListCompact(SourceContext& ctx, const Text& text) {
 }
 
 void HandleSubfileListSpaced(SourceContext& ctx, const Text& text) {
-    AppState& s = ctx.state;
+    SourceState& s = ctx.state;
     TextBetween(text, GcidKeyWord() + "\": \"", "\", ", BetweenMode::kAll, &s.subfileGcids);
     // The names arrive as percent-encoded UTF-8.
     const Text decoded = PercentDecodeUtf8(text);

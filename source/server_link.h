@@ -1,28 +1,38 @@
 // The server link: one TCP connection to the companion proxy server, the
 // wire format of both directions and the dispatch of every arrival.
 //
-// Thread contract: ConnectServer and OnServerData run on the UI thread (the
-// TCP client delivers each arrival there). SendToServer may be called from
-// any thread; each call is one send on the socket, serialised by a lock so
-// two threads never interleave their bytes.
+// Thread contract. ConnectServer, OnServerData and the link's construction
+// and destruction run on the UI thread; the UI thread never waits on the
+// network. The connect runs on a worker of the link and its outcome (the
+// hello going out, or the connect notice) is applied on the UI thread; the
+// transport delivers every arrival there too. SendToServer may be called
+// from any thread: it queues the message, and the link's sender thread sends
+// the queued messages one whole message at a time, in the order they were
+// queued.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
-#include "source/app_seams.h"
-#include "source/app_state.h"
+#include "platform/worker.h"
 #include "protocol/wire_protocol.h"
+#include "source/app_seams.h"
 #include "source/builtin_settings.h"
+#include "source/home_state.h"
 #include "text/text.h"
 
 namespace vidmora {
 
-// What the link needs of a connected TCP client: a send of raw bytes.
+// What the link needs of a connected TCP client: a send of raw bytes. Send
+// is called on the link's sender thread; the transport is made and
+// destroyed on the UI thread.
 class LinkTransport {
 public:
     virtual ~LinkTransport() = default;
@@ -30,15 +40,20 @@ public:
     virtual bool Send(std::string_view bytes) = 0;
 };
 
-// Connects to host:port synchronously; on success the returned transport
-// delivers every later arrival (all bytes readable at one notification) to
-// onArrival on the UI thread. Null when the connect failed.
-using LinkConnector = std::function<std::unique_ptr<LinkTransport>(
-    const char* host, std::uint16_t port, std::function<void(ByteArray)> onArrival)>;
+// The UI-thread half of a connect that worked: binds the arrivals (all bytes
+// readable at one notification form one arrival, delivered on the UI thread)
+// and gives the transport.
+using ConnectedLink =
+    std::function<std::unique_ptr<LinkTransport>(std::function<void(ByteArray)> onArrival)>;
+// The worker half: connects to host:port, waiting as long as it must; null
+// when the connect failed.
+using LinkConnector = std::function<ConnectedLink(const std::string& host, std::uint16_t port)>;
 
 class ServerLink {
 public:
-    ServerLink() = default;
+    ServerLink();
+    // Drops what is still queued and waits for a send in progress.
+    ~ServerLink();
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
@@ -48,19 +63,43 @@ public:
     std::uint16_t port = settings::kServerPort;
 
     bool Connected() const;
-    // Takes over a connected transport (ConnectServer does this).
+    // A connect has started and its outcome is not known yet.
+    bool Connecting() const;
+    // UI thread: takes over a connected transport (ConnectServer does this);
+    // what was queued while connecting goes out now, in its order.
     void Attach(std::unique_ptr<LinkTransport> transport);
-    // Sends nothing while not connected; failures are not reported.
+    // Any thread: queues the bytes; nothing while neither connected nor
+    // connecting. Failures are not reported.
     void Send(std::string_view bytes);
+    // Waits until every queued message has been handed to the transport;
+    // at once while not connected, as the connect's outcome needs the UI
+    // loop (tests and tools; the client itself never waits).
+    void WaitUntilSent();
 
 private:
-    mutable std::mutex mutex_;
+    friend void ConnectServer(ServerLink&, AppSeams&, const LinkConnector&, std::function<void(ByteArray)>);
+    enum class Phase { kClosed, kConnecting, kConnected };
+    void BeginConnecting();
+    void ConnectFailed();
+    void SendQueued(std::stop_token stop);
+
+    // Guards the transport during a send; never held with mutex_ by the
+    // sender, so the UI thread's queueing never waits for the network.
+    std::mutex transportMutex_;
+    mutable std::mutex mutex_;  // the phase, the queue and sending_
+    std::condition_variable_any changed_;
+    Phase phase_ = Phase::kClosed;
+    std::deque<std::string> queue_;
+    bool sending_ = false;
     std::unique_ptr<LinkTransport> transport_;
+    platform::SupersedingWorker connectWorker_;
+    std::jthread sender_;
 };
 
-// Connects to the link's address and port and sends the hello, or
-// shows the connect notice. Never retries. Every arrival goes to onArrival
-// (the application hands it to OnServerData).
+// Queues the hello and connects to the link's address and port on a worker;
+// on the UI thread the hello then goes out, or the connect notice shows.
+// Never retries. Every arrival goes to onArrival (the application hands it
+// to OnServerData). Messages sent while the connect runs follow the hello.
 void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
                    std::function<void(ByteArray)> onArrival);
 
@@ -75,7 +114,7 @@ Text DescrambleServerText(std::string_view text);
 // and subfile lists live beside the link; home data belongs to the home
 // screen).
 struct ServerMessageHandlers {
-    std::function<void()> homeData;  // reads AppState::homeMessageText
+    std::function<void()> homeData;  // reads HomeState::homeMessageText
     std::function<void(const Text&)> playAnswer;
     std::function<void(const Text&)> subfileListSpaced;
     std::function<void(const Text&)> subfileListCompact;
@@ -84,11 +123,11 @@ struct ServerMessageHandlers {
 // Dispatches a descrambled message by content, first rule that matches:
 // home data (stored in homeMessageText), a play answer (no "vidmora"), the
 // spaced list (no "vidmorac"), the compact list. Case-sensitive searches.
-void DispatchServerText(const Text& text, AppState& state, const ServerMessageHandlers& handlers);
+void DispatchServerText(const Text& text, HomeState& home, const ServerMessageHandlers& handlers);
 
 // One arrival: cut at the first zero, descramble, dispatch by content.
 // An arrival whose descrambled text is empty is ignored.
-void OnServerData(std::string_view arrival, AppState& state,
+void OnServerData(std::string_view arrival, HomeState& home,
                   const ServerMessageHandlers& handlers);
 
 }  // namespace vidmora

@@ -5,18 +5,20 @@
 // what it needs, never this).
 #pragma once
 
+#include "platform/worker.h"
 #include "source/app_seams.h"
-#include "source/app_state.h"
-#include "source/link_request_worker.h"
 #include "source/server_link.h"
+#include "source/source_state.h"
 
 namespace vidmora {
 
 struct SourceContext {
-    AppState& state;
+    SourceState& state;
     AppSeams& seams;
     ServerLink& link;
-    LinkRequestWorker& linkWorker;
+    // The link request: a new link supersedes the one before it, whose
+    // request is then dropped if it has not gone out yet.
+    platform::SupersedingWorker& linkWorker;
 };
 
 }  // namespace vidmora

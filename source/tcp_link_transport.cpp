@@ -20,17 +20,22 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LinkTransport> ConnectTcpLink(const char* host, std::uint16_t port,
-                                              std::function<void(ByteArray)> onArrival) {
-    platform::EventLoop* loop = platform::EventLoop::Current();
-    if (!loop) return nullptr;
-    auto client = std::make_unique<platform::TcpClient>(*loop);
-    client->SetDataHandler([onArrival = std::move(onArrival)](std::string bytes) {
-        if (onArrival) onArrival(std::move(bytes));
-    });
-    // A closed link is not noticed: later sends fail silently.
-    if (!client->Connect(host, port, std::chrono::seconds(10))) return nullptr;
-    return std::make_unique<TcpLinkTransport>(std::move(client));
+ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port) {
+    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, std::chrono::seconds(10));
+    if (!fd) return nullptr;
+    // A std::function must be copyable, so the socket travels in a shared owner.
+    auto socket = std::make_shared<UniqueFd>(std::move(fd));
+    return [socket](std::function<void(ByteArray)> onArrival) -> std::unique_ptr<LinkTransport> {
+        platform::EventLoop* loop = platform::EventLoop::Current();
+        if (!loop || !*socket) return nullptr;
+        auto client = std::make_unique<platform::TcpClient>(*loop);
+        client->SetDataHandler([onArrival = std::move(onArrival)](std::string bytes) {
+            if (onArrival) onArrival(std::move(bytes));
+        });
+        // A closed link is not noticed: later sends fail silently.
+        client->Adopt(std::move(*socket));
+        return std::make_unique<TcpLinkTransport>(std::move(client));
+    };
 }
 
 }  // namespace vidmora

@@ -11,7 +11,7 @@
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
-#include "app/bare_client.h"
+#include "app/client_wiring.h"
 #include "text/gbk_text.h"
 #include "source/link_input.h"
 #include "source/server_link.h"
@@ -64,7 +64,7 @@ public:
     // of a list, before the row the caller asked for).
     void OnlyLaterPlays() { skipped_ = player_; }
 
-    bool Reached(const AppState& s) const {
+    bool Reached(const PlayerState& s) const {
         return seconds_ > 0 && player_ > 0 && player_ != skipped_ && seenBelow_ && !s.lengthText.empty() &&
                s.positionSeconds >= seconds_;
     }
@@ -106,6 +106,8 @@ int ServerRequestCommand(std::span<char* const> args) {
     ConnectServer(link, seams, ConnectTcpLink, [&](ByteArray bytes) {
         if (++arrivals == (helloOnly ? 1 : 2)) answer = DescrambleServerText(CutAtZero(bytes));
     });
+    // The connect runs on a worker; its outcome arrives through the loop.
+    loop.RunUntil([&] { return !link.Connecting(); });
     if (failed) return 1;
     if (!helloOnly) {
         loop.RunUntil([&] { return arrivals >= 1; }, 3s);
@@ -156,12 +158,12 @@ int PlayCommand(std::span<char* const> args) {
         std::fprintf(stderr, "vidmora-cli: no X display (%s)\n", error.c_str());
         return 1;
     }
-    auto client = BareClient::Open({});
+    auto client = ClientWiring::Open({});
     if (!client) {
         std::fputs("vidmora-cli: cannot make the window\n", stderr);
         return 1;
     }
-    AppState& s = client->state;
+    PlayerState& s = client->state.player;
     client->onNotice = [](const Text& t) { Say("notice: " + GbkToUtf8(t)); };
     bool listShown = false;
     client->onSubfileList = [&](const TextList& names) {
@@ -186,7 +188,11 @@ int PlayCommand(std::span<char* const> args) {
     client->onPlayerOutput = report;
 
     client->Start();
-    s.preferredQuality = static_cast<int>(quality);
+    // A user clicks play once the window is up and the connect has had its
+    // outcome (the hello sent, or the connect notice shown): the loop turns
+    // meanwhile.
+    loop.RunUntil([&] { return !client->link.Connecting(); }, 15s);
+    client->state.source.preferredQuality = static_cast<int>(quality);
     const std::string lower = [&] {
         std::string l = target;
         for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

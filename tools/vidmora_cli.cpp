@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playback/broken_pipes.h"
 #include "web/cookies.h"
 #include "tools/playback_commands.h"
 #include "text/encoding.h"
@@ -293,6 +294,7 @@ std::string CommandNames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vidmora::IgnoreBrokenPipes();
     if (argc < 2) return UsageFailure("usage: vidmora-cli COMMAND [ARGUMENTS] (commands: " + CommandNames() + ")");
     std::string_view name = argv[1];
     for (const Command& command : kCommands) {

@@ -16,7 +16,8 @@
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
-#include "app/bare_client.h"
+#include "app/client_wiring.h"
+#include "playback/broken_pipes.h"
 #include "playback/play_session.h"
 #include "server/companion_server.h"
 
@@ -31,7 +32,7 @@ struct Rig {
     std::unique_ptr<vidmora::platform::DisplayConnection> display;
     fs::path library;
     std::unique_ptr<vidmora::server::CompanionServer> server;
-    std::unique_ptr<vidmora::BareClient> client;
+    std::unique_ptr<vidmora::ClientWiring> client;
     std::string hash;
     std::string mediaAddress;
     bool statusSeen = false;
@@ -54,7 +55,7 @@ struct Rig {
         std::string error;
         if (!server->Start(&error)) return false;
         hash = server->GetLibrary().Items().at(0).id;
-        client = vidmora::BareClient::Open({640, 400, "127.0.0.1", server->LinkPort()});
+        client = vidmora::ClientWiring::Open({640, 400, "127.0.0.1", server->LinkPort()});
         if (!client) return false;
         client->player().afterOutput = [this](const std::string& block) {
             // A status line: "A:" with sound, "V:" and a number without.
@@ -148,6 +149,7 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vidmora::IgnoreBrokenPipes();
     benchmark::Initialize(&argc, argv);
     Rig r;
     if (!r.Open()) {

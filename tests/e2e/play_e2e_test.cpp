@@ -109,7 +109,15 @@ TEST_F(E2eLibrary, AMagnetLinkPlays) {
     const auto r = Play("'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") + "' --until-position 2 --seconds 60");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.output.find("notice: 开始分析视频来源信息,用于加速视频播放..."), std::string::npos);
+    // The notice, then the play start with its resolved address, then play.
+    const auto notice = r.output.find("notice: 开始分析视频来源信息,用于加速视频播放...");
+    const auto address = r.output.find("address: http");
+    const auto time = r.output.find("time: ");
+    ASSERT_NE(notice, std::string::npos);
+    ASSERT_NE(address, std::string::npos);
+    ASSERT_NE(time, std::string::npos);
+    EXPECT_LT(notice, address);
+    EXPECT_LT(address, time);
     ASSERT_EQ(Addresses(r.output).size(), 1u);
     EXPECT_NE(Addresses(r.output)[0].find("/media/"), std::string::npos);
     const auto times = Times(r.output);

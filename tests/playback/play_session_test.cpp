@@ -5,8 +5,12 @@
 
 #include <thread>
 
+#include "platform/event_loop.h"
+
 namespace vidmora {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A small HTTP server on a free loopback port, for the redirect requests.
 class PlayAddressServer {
@@ -15,6 +19,12 @@ public:
         server_.Get("/play/redirect", [](const httplib::Request&, httplib::Response& r) {
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/clip");
+        });
+        // A slow server: the redirect comes after two seconds.
+        server_.Get("/play/slow", [](const httplib::Request&, httplib::Response& r) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            r.status = 302;
+            r.set_header("Location", "http://127.0.0.1:1/media/slow");
         });
         server_.Get("/play/plain", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("not a redirect", "text/plain");
@@ -53,48 +63,107 @@ TEST(ResolvePlayAddress, AnUnreachableAddressGivesNothing) {
 }
 
 struct SessionFixture : ::testing::Test {
-    AppState state;
+    platform::EventLoop loop;
+    PlayerState state;
+    SourceState source;
     AppSeams seams;
-    Player player{state, seams, nullptr};
-    PlaybackContext ctx{state, seams, player, [] { return 0ul; }};
+    Player player{state, source, seams, nullptr};
+    platform::SupersedingWorker playStart;
+    PlaybackContext ctx{state, source, seams, player, [] { return 0ul; }, playStart};
     std::vector<int> pictures;
     std::vector<bool> modePictures;
     int sourcePanelHidden = 0;
+    // What the UI thread did, in order, with the address launched at the time.
+    std::vector<std::string> events;
 
     void SetUp() override {
-        state.preferredQuality = 1;
-        seams.showQualityPictures = [this](int q) { pictures.push_back(q); };
+        source.preferredQuality = 1;
+        seams.showQualityPictures = [this](int q) {
+            pictures.push_back(q);
+            events.push_back("pictures " + std::to_string(q));
+        };
         seams.showCacheModePictures = [this](bool large) { modePictures.push_back(large); };
-        seams.hideSourcePanel = [this] { ++sourcePanelHidden; };
+        seams.hideSourcePanel = [this] {
+            ++sourcePanelHidden;
+            events.push_back("hide, launched " + (player.LastArgv().empty() ? "nothing" : player.LastArgv().back()));
+        };
+    }
+    bool WaitForPictures(std::size_t n) {
+        return loop.RunUntil([&] { return pictures.size() >= n; }, 10s);
     }
 };
 
 TEST_F(SessionFixture, AQualityTheAnswerLacksOnlySetsTheResumePointAndPictures) {
-    state.playAddresses = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"};
+    source.playAddresses = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"};
     state.positionSeconds = 600;
     StartPlaySession(ctx, 3);
+    // All of it at once: there is no request to wait for.
     EXPECT_EQ(state.resumePosition, 598);
     EXPECT_TRUE(state.resumePending);
-    EXPECT_EQ(state.preferredQuality, 1);
+    EXPECT_EQ(source.preferredQuality, 1);
     EXPECT_EQ(pictures, std::vector<int>{1});
     EXPECT_EQ(sourcePanelHidden, 0);
     EXPECT_TRUE(player.LastArgv().empty());  // nothing launched
 }
 
 TEST_F(SessionFixture, APlayedQualityBecomesThePreferredOne) {
-    state.playAddresses = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"};
+    source.playAddresses = {"http://127.0.0.1:1/a", "http://127.0.0.1:1/b"};
     StartPlaySession(ctx, 2);
-    EXPECT_EQ(state.preferredQuality, 2);
+    EXPECT_EQ(source.preferredQuality, 2);
+    EXPECT_EQ(state.resumePosition, -2);  // a new video resumes at its start
+    ASSERT_TRUE(WaitForPictures(1));
     EXPECT_EQ(pictures, std::vector<int>{2});
     EXPECT_EQ(sourcePanelHidden, 1);
-    EXPECT_EQ(state.resumePosition, -2);  // a new video resumes at its start
     ASSERT_FALSE(player.LastArgv().empty());
     EXPECT_EQ(player.LastArgv().back(), "");  // nothing answered: the empty address
 }
 
+TEST_F(SessionFixture, TheLaunchFollowsTheRedirectThenThePanelAndThePictures) {
+    PlayAddressServer server;
+    source.playAddresses = {server.Url("/play/redirect")};
+    StartPlaySession(ctx, 1);
+    // The redirect request runs on the worker: nothing is launched yet.
+    EXPECT_TRUE(player.LastArgv().empty());
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(WaitForPictures(1));
+    EXPECT_EQ(events, (std::vector<std::string>{"hide, launched http://127.0.0.1:1/media/clip", "pictures 1"}));
+    EXPECT_EQ(state.currentAddress, "http://127.0.0.1:1/media/clip");
+}
+
+TEST_F(SessionFixture, TheUiLoopKeepsTurningWhileTheRedirectTakesTwoSeconds) {
+    PlayAddressServer server;
+    source.playAddresses = {server.Url("/play/slow")};
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest{};
+    loop.AddTimer(1ms, 1ms, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    StartPlaySession(ctx, 1);
+    ASSERT_TRUE(WaitForPictures(1));
+    EXPECT_EQ(state.currentAddress, "http://127.0.0.1:1/media/slow");
+    // Far below the two seconds the request took (a loaded machine may
+    // delay a turn now and then, never by the request's length).
+    EXPECT_LT(longest, 500ms);
+}
+
+TEST_F(SessionFixture, ANewPlayStartDropsTheResultOfTheOneBefore) {
+    PlayAddressServer server;
+    source.playAddresses = {server.Url("/play/slow"), server.Url("/play/redirect")};
+    StartPlaySession(ctx, 1);
+    StartPlaySession(ctx, 2);
+    ASSERT_TRUE(WaitForPictures(1));
+    // Long enough for the first request to have answered, were it not stopped.
+    loop.RunUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"hide, launched http://127.0.0.1:1/media/clip", "pictures 2"}));
+    EXPECT_EQ(state.currentAddress, "http://127.0.0.1:1/media/clip");
+    EXPECT_EQ(playStart.RunningThreads(), 0u);  // the first request was stopped, not waited out
+}
+
 TEST_F(SessionFixture, TheModeButtonTwiceReturnsToTheSmallCache) {
     state.currentAddress = "http://127.0.0.1:1/a";
-    ToggleCacheMode(ctx);
+    ToggleCacheMode(ctx);  // a replay needs no request: it launches at once
     EXPECT_EQ(state.largeCacheMode, 1);
     EXPECT_EQ(player.LastArgv().back(), "http://127.0.0.1:1/a");
     EXPECT_NE(std::find(player.LastArgv().begin(), player.LastArgv().end(), "40960"), player.LastArgv().end());

@@ -17,7 +17,8 @@ TEST(FormatSeconds, HoursMinutesSeconds) {
 }
 
 struct ReaderFixture : ::testing::Test {
-    AppState s;
+    PlayerState s;
+    SourceState source;
     PlayerOutputActions actions;
     std::vector<std::pair<long long, int>> seeks;
     std::vector<Text> sentToServer;
@@ -32,24 +33,25 @@ struct ReaderFixture : ::testing::Test {
         actions.setTimeLabelText = [this](const Text& t) { labels.push_back(t); };
         actions.subfileListCurrentRow = [this] { return subfileRow; };
     }
-    void Feed(std::string_view block) { ApplyPlayerOutput(s, block, actions); }
+    void Feed(std::string_view block) { ApplyPlayerOutput(s, source, block, actions); }
 };
 
 TEST_F(ReaderFixture, StatusLinesSetThePositionWithAndWithoutSound) {
     struct Case {
         const char* block;
         long long position;
+        const char* positionText;
     } cases[] = {
-        {"A:  12.3 V:  12.3 A-V:  0.000 ct:  0.000   0/  0 ??% ??% ??,?% 0 0 \x1b[J\r", 12},
-        {"V:   0.1   3/  3 ??% ??% ??,?% 0 0 10% \x1b[J\r", 0},
-        {"V:   7.9 197/197  1%  0%  0.0% 0 0 10% \x1b[J\rV:   8.0 198/198  1%", 7},
-        {"\nVO: [x11] 320x240 => 320x240\nV:  65.3   3/  3 ", 65},
+        {"A:  12.3 V:  12.3 A-V:  0.000 ct:  0.000   0/  0 ??% ??% ??,?% 0 0 \x1b[J\r", 12, "00:00:12"},
+        {"V:   0.1   3/  3 ??% ??% ??,?% 0 0 10% \x1b[J\r", 0, "00:00:00"},
+        {"V:   7.9 197/197  1%  0%  0.0% 0 0 10% \x1b[J\rV:   8.0 198/198  1%", 7, "00:00:07"},
+        {"\nVO: [x11] 320x240 => 320x240\nV:  65.3   3/  3 ", 65, "00:01:05"},
     };
     for (const Case& c : cases) {
         s.playState = kBuffering;
         Feed(c.block);
         EXPECT_EQ(s.positionSeconds, c.position) << c.block;
-        EXPECT_EQ(s.positionText, FormatSeconds(c.position));
+        EXPECT_EQ(s.positionText, c.positionText);
         EXPECT_EQ(s.playState, kPlaying);
     }
     // A status line ends the block's handling: the notice stays.
@@ -93,12 +95,12 @@ TEST_F(ReaderFixture, ResumeSeekHappensOnceAtTheNextLength) {
 }
 
 TEST_F(ReaderFixture, JustOpenedTorrentSkipsOneResumeSeek) {
-    s.torrentJustOpened = true;
+    source.torrentJustOpened = true;
     s.resumePending = true;
     s.resumePosition = 30;
     Feed("ANS_LENGTH=100\n");
     EXPECT_TRUE(seeks.empty());
-    EXPECT_FALSE(s.torrentJustOpened);
+    EXPECT_FALSE(source.torrentJustOpened);
     EXPECT_TRUE(s.resumePending);
     Feed("ANS_LENGTH=100\n");
     EXPECT_EQ(seeks, (std::vector<std::pair<long long, int>>{{30, 2}}));
@@ -147,7 +149,7 @@ TEST_F(ReaderFixture, EndOfFile) {
         s.lengthSeconds = c.length;
         s.resumePosition = c.resume;
         s.resumePending = false;
-        s.subfileGcids = c.gcids;
+        source.subfileGcids = c.gcids;
         s.positionSeconds = 50;
         subfileRow = c.row;
         Feed("\nExiting... (End of file)\n");

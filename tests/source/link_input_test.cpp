@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/event_loop.h"
 #include "source/builtin_settings.h"
 #include "tests/source/recording_link.h"
 #include "text/encoding.h"
@@ -17,12 +19,13 @@ namespace {
 const Text kHash = "0123456789ABCDEF0123456789ABCDEF01234567";
 
 struct LinkInputFixture : ::testing::Test {
-    AppState state;
+    platform::EventLoop loop;
+    SourceState state;
     AppSeams seams;
     ServerLink link;
-    LinkRequestWorker worker;
+    platform::SupersedingWorker worker;
     SourceContext ctx{state, seams, link, worker};
-    std::shared_ptr<std::vector<std::string>> sent = test::RecordSends(link);
+    test::RecordedSends sent = test::RecordSends(link);
     std::vector<Text> notices;
     Text box;
     Text clipboard;
@@ -33,11 +36,24 @@ struct LinkInputFixture : ::testing::Test {
         seams.setLinkBoxText = [this](const Text& t) { box = t; };
         seams.clipboardText = [this] { return clipboard; };
     }
-    // The worker's send happens on its thread; waiting for it to end makes
-    // the send visible.
+    // Waits, without turning the UI loop, until the worker's jobs have ended
+    // (and so posted whatever they post).
+    void WaitForWorker() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (worker.RunningThreads() != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the link worker did not end";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // The link request is made on the worker and sent from the UI thread:
+    // the job's end, then one turn of the loop, make the send visible.
+    void Settle() {
+        WaitForWorker();
+        loop.ProcessPending();
+    }
     void Play() {
         OnPlayClicked(ctx);
-        worker.Wait();
+        Settle();
     }
 };
 
@@ -103,17 +119,28 @@ TEST_F(LinkInputFixture, OtherLinksGoWholeAndPercentEncodedBehindThePrefix) {
     EXPECT_TRUE(state.subfileNames.Empty());
 }
 
-TEST_F(LinkInputFixture, ANewPlayEndsThePreviousWorker) {
-    // Two link plays in a row: each sends once, and the second starts only
-    // after the first worker has ended.
+TEST_F(LinkInputFixture, ANewLinkSupersedesTheRequestOfThePreviousOne) {
+    // Two link plays before the UI loop turns: whether or not the first
+    // worker has posted its request yet, only the second goes out.
     box = "http://a/1";
     OnPlayClicked(ctx);
     box = "http://a/2";
+    Play();
+    ASSERT_EQ(sent->size(), 1u);
+    EXPECT_EQ(sent->back().substr(settings::LinkAnalysisPrefix().size()), "%68%74%74%70%3A%2F%2F%61%2F%32");
+    // Both showed the analysing notice, in order.
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(LinkInputFixture, ALinkRequestAfterItsOwnerIsGoneIsDropped) {
+    // The request is posted, but the worker is stopped (as when the client
+    // closes) before the loop turns: nothing goes out.
+    box = "http://a/1";
     OnPlayClicked(ctx);
-    worker.Wait();
-    ASSERT_GE(sent->size(), 1u);
-    ASSERT_LE(sent->size(), 2u);
-    EXPECT_NE(sent->back().find("%32"), std::string::npos);  // "2"
+    WaitForWorker();
+    worker.Stop();
+    loop.ProcessPending();
+    EXPECT_TRUE(sent->empty());
 }
 
 TEST_F(LinkInputFixture, LinkBoxPressTakesTheClipboardOnlyWhenTheBoxHoldsText) {
@@ -186,13 +213,13 @@ TEST_F(LinkInputFixture, DialogCancelledDoesNothing) {
 TEST_F(LinkInputFixture, ResultListDoubleClick) {
     int row = 0;
     seams.resultListCurrentRow = [&] { return row; };
-    state.resultHashes = {"aa", "bb"};
-    OnResultListDoubleClicked(ctx);  // no current row
-    row = 3;                         // past the hashes
-    OnResultListDoubleClicked(ctx);
+    const TextList resultHashes = {"aa", "bb"};
+    OnResultListDoubleClicked(ctx, resultHashes);  // no current row
+    row = 3;                                       // past the hashes
+    OnResultListDoubleClicked(ctx, resultHashes);
     EXPECT_TRUE(sent->empty());
     row = 2;
-    OnResultListDoubleClicked(ctx);
+    OnResultListDoubleClicked(ctx, resultHashes);
     EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:BB"});
 }
 

@@ -11,12 +11,12 @@ namespace vidmora {
 namespace {
 
 struct PlayAnswerFixture : ::testing::Test {
-    AppState state;
+    SourceState state;
     AppSeams seams;
     ServerLink link;
-    LinkRequestWorker worker;
+    platform::SupersedingWorker worker;  // unused: no link request here
     SourceContext ctx{state, seams, link, worker};
-    std::shared_ptr<std::vector<std::string>> sent = test::RecordSends(link);
+    test::RecordedSends sent = test::RecordSends(link);
     std::vector<Text> notices;
     std::map<int, bool> disabled{{2, false}, {3, false}, {4, true}};
     std::vector<int> sessions;

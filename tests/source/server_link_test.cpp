@@ -26,7 +26,7 @@ struct Dispatched {
 struct ServerLinkFixture : ::testing::Test {
     platform::EventLoop loop;
     test::FakePeer peer;
-    AppState state;
+    HomeState state;
     AppSeams seams;
     ServerLink link;
     std::vector<Text> notices;
@@ -47,6 +47,9 @@ struct ServerLinkFixture : ::testing::Test {
             ++arrivals;
             OnServerData(bytes, state, handlers);
         });
+        // The connect runs on a worker; the hello goes out once the UI
+        // thread has taken the connection.
+        ASSERT_TRUE(loop.RunUntil([&] { return link.Connected(); }, 5000ms));
         ASSERT_TRUE(peer.Accept());
         ASSERT_EQ(peer.Read(6), "vmhome");
     }
@@ -75,9 +78,31 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
         link.port = closed.Port();
     }
     ConnectServer(link, seams, ConnectTcpLink, nullptr);
+    EXPECT_TRUE(link.Connecting());
+    EXPECT_TRUE(notices.empty());  // the outcome comes through the loop
+    ASSERT_TRUE(loop.RunUntil([&] { return !link.Connecting(); }, 5000ms));
     EXPECT_EQ(notices, std::vector<Text>{Gbk("尝试连接服务器出错,可能服务器在维护！")});
     EXPECT_FALSE(link.Connected());
-    SendToServer(link, "vidmora:X");  // does nothing, reports nothing
+    // A later send is dropped at once: nothing stays queued, and it reports
+    // nothing.
+    SendToServer(link, "vidmora:X");
+    link.WaitUntilSent();
+    loop.ProcessPending();
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(link.Connected());
+}
+
+TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
+    platform::EventLoop loop;
+    test::FakePeer peer;
+    AppSeams seams;
+    ServerLink link;
+    link.port = peer.Port();
+    ConnectServer(link, seams, ConnectTcpLink, nullptr);
+    SendToServer(link, "vidmora:A");  // before the connect is known to work
+    ASSERT_TRUE(loop.RunUntil([&] { return link.Connected(); }, 5000ms));
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(peer.Read(15), "vmhomevidmora:A");
 }
 
 TEST_F(ServerLinkFixture, DispatchByContent) {
@@ -104,7 +129,7 @@ TEST_F(ServerLinkFixture, DispatchByContent) {
 }
 
 TEST(ServerDispatch, HomeDataWinsOverTheTags) {
-    AppState state;
+    HomeState state;
     std::vector<std::string> kinds;
     ServerMessageHandlers handlers;
     handlers.homeData = [&] { kinds.push_back("home"); };
@@ -155,7 +180,6 @@ TEST_F(ServerLinkFixture, OneReadIsOneMessage) {
     // Two messages written before the client reads are one message.
     peer.Write(wire::Scramble("a|b"));
     peer.Write(wire::Scramble("c|d"));
-    std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(WaitForArrivals(1));
     loop.RunUntil([] { return false; }, 100ms);
     EXPECT_EQ(dispatched, (std::vector<Dispatched>{{"answer", "a|bc|d"}}));
@@ -173,7 +197,6 @@ TEST_F(ServerLinkFixture, AnArrivalLargerThanOnePieceStaysWhole) {
     Connect();
     const std::string big(100000, 'x');
     peer.Write(wire::Scramble(big));
-    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(WaitForArrivals(1));
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].text.size(), big.size());
@@ -197,7 +220,10 @@ TEST_F(ServerLinkFixture, AClosedLinkStaysQuiet) {
     peer.Close();
     loop.RunUntil([] { return false; }, 200ms);
     SendToServer(link, "vidmora:X");  // fails silently
+    link.WaitUntilSent();
+    loop.ProcessPending();
     EXPECT_TRUE(dispatched.empty());
+    EXPECT_TRUE(notices.empty());
 }
 
 }  // namespace

@@ -1,23 +1,27 @@
-// A bare client: the server link, link input, play answers, the play session
-// and the player wired together as the main window wires them, but with a
-// plain window whose child is the video panel in the place of the main
-// window's controls. The command-line player, end-to-end tests and the
-// benchmarks drive it; observers see notices, list fills and pictures.
+// The client wiring: the one place that binds the seams of the source and
+// playback subsystems. It owns AppState, the server link, the link and
+// play-start workers and the player, and wires them together as the main
+// window does, with a plain window whose child is the video panel in the
+// place of the main window's controls. The command-line player, end-to-end
+// tests and the benchmarks drive it; observers see notices, list fills and
+// player output.
 //
 // Thread contract: UI thread only. It needs the platform::EventLoop and the
 // display connection to exist for its whole life (it makes its windows in
 // Open and destroys them, after ending the player, in its destructor).
+// Nothing here blocks: the connect, the link request and the redirect
+// request run on workers and their results come back through the loop.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/app_state.h"
+#include "platform/worker.h"
 #include "playback/play_session.h"
 #include "playback/player.h"
 #include "source/app_seams.h"
-#include "source/app_state.h"
-#include "source/link_request_worker.h"
 #include "source/server_link.h"
 #include "source/source_context.h"
 
@@ -27,7 +31,7 @@ class Window;
 
 namespace vidmora {
 
-class BareClient {
+class ClientWiring {
 public:
     struct Options {
         int width = 640;
@@ -36,11 +40,11 @@ public:
         std::uint16_t serverPort = 0;  // 0: the built-in port
     };
     // Null when the windows cannot be made.
-    static std::unique_ptr<BareClient> Open(const Options& options);
-    ~BareClient();
+    static std::unique_ptr<ClientWiring> Open(const Options& options);
+    ~ClientWiring();
 
-    // Prepares the player and connects the server link (the hello or the
-    // connect notice), as the main window's creation does.
+    // Prepares the player and starts connecting the server link (the hello
+    // or the connect notice follow), as the main window's creation does.
     void Start();
     // The play button with this text in the link box.
     void PlayLink(const Text& link);
@@ -65,10 +69,11 @@ public:
     platform::Window& TopWindow() { return *top_; }
 
 private:
-    BareClient() = default;
+    ClientWiring() = default;
     void Bind();
 
-    LinkRequestWorker worker_;
+    platform::SupersedingWorker linkWorker_;
+    platform::SupersedingWorker playStart_;
     std::unique_ptr<platform::Window> top_;
     std::unique_ptr<platform::Window> panel_;
     std::unique_ptr<Player> player_;

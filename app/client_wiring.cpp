@@ -1,4 +1,4 @@
-#include "app/bare_client.h"
+#include "app/client_wiring.h"
 
 #include "platform/event_loop.h"
 #include "platform/window.h"
@@ -9,8 +9,8 @@
 
 namespace vidmora {
 
-std::unique_ptr<BareClient> BareClient::Open(const Options& options) {
-    std::unique_ptr<BareClient> c(new BareClient);
+std::unique_ptr<ClientWiring> ClientWiring::Open(const Options& options) {
+    std::unique_ptr<ClientWiring> c(new ClientWiring);
     platform::WindowOptions top;
     top.bounds = {50, 50, options.width, options.height};
     top.title = "Vidmora";
@@ -29,27 +29,30 @@ std::unique_ptr<BareClient> BareClient::Open(const Options& options) {
     return c;
 }
 
-BareClient::~BareClient() {
-    worker_.Stop();
+ClientWiring::~ClientWiring() {
+    // Results still on their way are dropped from here on.
+    linkWorker_.Stop();
+    playStart_.Stop();
     // The player ends before the window it draws into.
     player_.reset();
     panel_.reset();
     top_.reset();
 }
 
-unsigned long BareClient::VideoPanelId() const { return static_cast<unsigned long>(panel_->Handle()); }
+unsigned long ClientWiring::VideoPanelId() const { return static_cast<unsigned long>(panel_->Handle()); }
 
-void BareClient::Bind() {
-    state.preferredQuality = 1;
-    player_ = std::make_unique<Player>(state, seams, [this](const Text& t) { SendToServer(link, t); });
+void ClientWiring::Bind() {
+    state.source.preferredQuality = 1;
+    player_ = std::make_unique<Player>(state.player, state.source, seams,
+                                       [this](const Text& t) { SendToServer(link, t); });
     player_->afterOutput = [this](const std::string&) { Call(onPlayerOutput); };
-    source_ = std::make_unique<SourceContext>(SourceContext{state, seams, link, worker_});
-    playback_ = std::make_unique<PlaybackContext>(
-        PlaybackContext{state, seams, *player_, [this] { return VideoPanelId(); }});
+    source_ = std::make_unique<SourceContext>(SourceContext{state.source, seams, link, linkWorker_});
+    playback_ = std::make_unique<PlaybackContext>(PlaybackContext{
+        state.player, state.source, seams, *player_, [this] { return VideoPanelId(); }, playStart_});
 
     seams.postToUi = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     seams.showNotice = [this](const Text& t) {
-        state.noticeText = t;
+        state.notice.noticeText = t;
         Call(onNotice, t);
     };
     seams.fillSubfileList = [this](const TextList& names) { Call(onSubfileList, names); };
@@ -57,7 +60,7 @@ void BareClient::Bind() {
     seams.startPlaySession = [this](int quality) { StartPlaySession(*playback_, quality); };
 }
 
-void BareClient::Start() {
+void ClientWiring::Start() {
     player_->PreparePlayer();
     ServerMessageHandlers handlers;
     handlers.playAnswer = [this](const Text& t) { HandlePlayAnswer(*source_, t); };
@@ -65,27 +68,28 @@ void BareClient::Start() {
     handlers.subfileListCompact = [this](const Text& t) { HandleSubfileListCompact(*source_, t); };
     handlers.homeData = [] {};  // the home screen is the main window's
     ConnectServer(link, seams, ConnectTcpLink, [this, handlers](ByteArray bytes) {
-        OnServerData(bytes, state, handlers);
+        OnServerData(bytes, state.home, handlers);
     });
 }
 
-void BareClient::PlayLink(const Text& text) {
+void ClientWiring::PlayLink(const Text& text) {
     Text box = text;
     seams.linkBoxText = [box] { return box; };
     OnPlayClicked(*source_);
 }
 
-void BareClient::OpenTorrent(const std::string& path) { OpenTorrentFile(*source_, path); }
+void ClientWiring::OpenTorrent(const std::string& path) { OpenTorrentFile(*source_, path); }
 
-void BareClient::DoubleClickSubfileRow(int row) {
+void ClientWiring::DoubleClickSubfileRow(int row) {
     subfileRow_ = row;
     OnSubfileListDoubleClicked(*source_);
 }
 
-void BareClient::Tick() {
-    if (state.playState == kStopped || state.playState == kCacheStarved) return;
-    if (state.lengthText.empty()) player_->SendPlayerCommand(kTimeLengthCommand);
-    if (state.playState != kPaused) player_->SendPlayerCommand(kTimePosCommand);
+void ClientWiring::Tick() {
+    const PlayerState& s = state.player;
+    if (s.playState == kStopped || s.playState == kCacheStarved) return;
+    if (s.lengthText.empty()) player_->SendPlayerCommand(kTimeLengthCommand);
+    if (s.playState != kPaused) player_->SendPlayerCommand(kTimePosCommand);
 }
 
 }  // namespace vidmora
