@@ -1,10 +1,11 @@
 #include "platform/process.h"
 
+#include "platform/path_lookup.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,28 +40,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string FindProgram(std::string_view name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string_view::npos) return std::string(name);
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + std::string(name);
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
-}
-
 std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
                                     const SpawnOptions& options, std::string* error) {
   auto fail = [error](std::string why) -> std::optional<Process> {
@@ -68,8 +47,13 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     return std::nullopt;
   };
   if (argv.empty() || argv[0].empty()) return fail("no program given");
-  const std::string path = FindProgram(argv[0]);
-  if (path.empty()) return fail("program not found: " + argv[0]);
+  // A name with a "/" is a path of its own; a bare name is looked up.
+  std::string path = argv[0];
+  if (path.find('/') == std::string::npos) {
+    auto found = FindOnPath(path);
+    if (!found) return fail("program not found: " + argv[0]);
+    path = std::move(*found);
+  }
 
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls are allowed in the child.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "platform/path_lookup.h"
 #include "platform/process.h"
 #include "tests/platform/private_x_server.h"
 
@@ -19,7 +20,7 @@ using ::testing::HasSubstr;
 class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     ASSERT_TRUE(server_.Start()) << "cannot start Xvfb";
     output_ = Pipe::Create();
     SpawnOptions options;

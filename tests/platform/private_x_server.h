@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/path_lookup.h"
 #include "platform/process.h"
 
 namespace vidmora::platform::testing {
@@ -18,7 +19,7 @@ class PrivateXServer {
  public:
   // Answers false when Xvfb is missing or did not come up.
   bool Start(const std::string& screen = "1280x1024x24") {
-    if (FindProgram("Xvfb").empty()) return false;
+    if (!FindOnPath("Xvfb")) return false;
     auto pipe = Pipe::Create();
     if (!pipe) return false;
     // Xvfb reports every display number it found taken while searching.

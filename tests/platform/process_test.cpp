@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/path_lookup.h"
 #include "platform/process.h"
 
 namespace vidmora::platform {
@@ -68,6 +70,91 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Makes an executable file (a shell script) at `path`.
+void MakeProgram(const std::string& path) {
+  std::ofstream(path) << "#!/bin/sh\n";
+  ::chmod(path.c_str(), 0755);
+}
+
+// Runs in a folder that holds a program of the looked-up name (itself, and
+// under a relative folder "rel"), so that any lookup that resolves against
+// the working folder finds it there.
+class PathLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"/a", "/b", "/c", "/d", "/d/tool", "/work", "/work/rel"}) {
+      fs::create_directory(root_.path() + sub);
+    }
+    MakeProgram(root_.path() + "/a/tool");
+    MakeProgram(root_.path() + "/b/tool");
+    std::ofstream(root_.path() + "/c/tool") << "not executable";
+    MakeProgram(root_.path() + "/work/tool");
+    MakeProgram(root_.path() + "/work/rel/tool");
+    previous_ = fs::current_path();
+    fs::current_path(root_.path() + "/work");
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  TempDir root_;
+  fs::path previous_;
+};
+
+TEST_F(PathLookupTest, OnlyAbsoluteEntriesAreSearchedInOrder) {
+  const std::string a = root_.path() + "/a";
+  const std::string b = root_.path() + "/b";
+  const std::string c = root_.path() + "/c";
+  const std::string d = root_.path() + "/d";
+  struct Case {
+    std::string path_list;
+    std::string name;
+    std::optional<std::string> found;
+  } cases[] = {
+      {a + ":" + b, "tool", a + "/tool"},
+      {b + ":" + a, "tool", b + "/tool"},
+      {a + "/", "tool", a + "/tool"},
+      // An empty entry, leading, inner or trailing, is not the working folder.
+      {":" + a, "tool", a + "/tool"},
+      {b + "::" + a, "tool", b + "/tool"},
+      {"", "tool", std::nullopt},
+      {":", "tool", std::nullopt},
+      // Neither is "." or a relative folder.
+      {".", "tool", std::nullopt},
+      {"rel:" + b, "tool", b + "/tool"},
+      {"./rel", "tool", std::nullopt},
+      // Only regular files that may be run count.
+      {c + ":" + a, "tool", a + "/tool"},
+      {d, "tool", std::nullopt},
+      {a, "missing", std::nullopt},
+      // A name with a "/" is a path, never searched; neither is no name.
+      {a + ":" + root_.path(), "a/tool", std::nullopt},
+      {".", "./tool", std::nullopt},
+      {a, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindOnPath(c.name, c.path_list.c_str()), c.found)
+        << "PATH=" << c.path_list << " name=" << c.name;
+  }
+}
+
+TEST_F(PathLookupTest, AnUnsetPathSearchesTheSystemFolders) {
+  EXPECT_EQ(FindOnPath("tool", nullptr), std::nullopt);
+  auto sh = FindOnPath("sh", nullptr);
+  ASSERT_TRUE(sh);
+  EXPECT_TRUE(sh->starts_with("/usr/local/bin/") || sh->starts_with("/usr/bin/") ||
+              sh->starts_with("/bin/"))
+      << *sh;
+}
+
+TEST_F(PathLookupTest, ChildrenAreStartedThroughTheSameLookup) {
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (":rel:" + root_.path() + "/c").c_str(), 1);
+  std::string error;
+  auto child = SpawnProcess({"tool"}, {}, &error);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(child) << "a program in the working folder was started";
+  EXPECT_THAT(error, HasSubstr("not found"));
+}
 
 TEST(ProcessTest, ChildReadsCommandsFromOnePipeAndWritesOutputAndErrorsIntoAnother) {
   auto commands = Pipe::Create();
@@ -181,7 +268,7 @@ class EndByNameTest : public ::testing::Test {
   void SetUp() override {
     ::chmod(dir_.path().c_str(), 0755);
     program_ = dir_.path() + "/VmSleeper" + std::to_string(::getpid());
-    fs::copy_file(FindProgram("sleep"), program_);
+    fs::copy_file(FindOnPath("sleep").value(), program_);
     ::chmod(program_.c_str(), 0755);
   }
   std::string Name() const { return fs::path(program_).filename().string(); }
@@ -272,7 +359,7 @@ TEST(FilesTest, DocumentsDirectoryFromTheDesktopElseHomeDocuments) {
   ::setenv("HOME", dir.path().c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Documents");
-  if (FindProgram("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
+  if (!FindOnPath("xdg-user-dir")) GTEST_SKIP() << "xdg-user-dir is not installed";
   fs::create_directories(dir.path() + "/.config");
   std::ofstream(dir.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
   EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Papers");
