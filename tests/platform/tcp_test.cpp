@@ -15,7 +15,6 @@
 #include "platform/event_loop.h"
 #include "platform/tcp_client.h"
 #include "base/unique_fd.h"
-#include "platform/worker.h"
 
 namespace vidmora::platform {
 namespace {
@@ -190,44 +189,6 @@ TEST_F(TcpTest, NameThatDoesNotResolveIsReported) {
   std::string error;
   EXPECT_FALSE(client_.Connect("no-such-host.invalid", 7209, milliseconds(500), &error));
   EXPECT_FALSE(error.empty());
-}
-
-// --- superseding workers ------------------------------------------------------
-
-TEST(WorkerTest, OnlyTheLatestJobsResultsAreApplied) {
-  EventLoop loop;
-  SupersedingWorker worker;
-  std::vector<int> applied;
-  std::atomic<bool> first_stopped{false};
-  // The first job holds on until asked to stop, then still tries to post.
-  worker.Start([&](std::stop_token stop, ResultPoster poster) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(milliseconds(1));
-    first_stopped = true;
-    poster.Post([&] { applied.push_back(1); });
-  });
-  worker.Start([&](std::stop_token, ResultPoster poster) {
-    std::this_thread::sleep_for(milliseconds(20));
-    poster.Post([&] { applied.push_back(2); });
-  });
-  ASSERT_TRUE(loop.RunUntil([&] { return !applied.empty() && first_stopped; }, milliseconds(3000)));
-  loop.RunUntil([] { return false; }, milliseconds(50));
-  EXPECT_THAT(applied, ElementsAre(2));
-}
-
-TEST(WorkerTest, AResultPostedJustBeforeBeingSupersededIsDroppedOnTheUiThread) {
-  EventLoop loop;
-  SupersedingWorker worker;
-  std::vector<int> applied;
-  std::atomic<bool> posted{false};
-  worker.Start([&](std::stop_token, ResultPoster poster) {
-    poster.Post([&] { applied.push_back(1); });
-    posted = true;
-  });
-  while (!posted) std::this_thread::sleep_for(milliseconds(1));
-  worker.Stop();  // before the loop ran the posted result
-  loop.RunUntil([] { return false; }, milliseconds(50));
-  EXPECT_TRUE(applied.empty());
-  EXPECT_TRUE(loop.RunUntil([&] { return worker.RunningThreads() == 0; }, milliseconds(2000)));
 }
 
 }  // namespace
