@@ -43,7 +43,8 @@ CapturedRun RunAndCapture(const std::vector<std::string>& argv,
     // program that leaves a child of its own behind (xclip serving a
     // selection, for one) may keep the pipe open long after.
     const int fd = pipe->read.get();
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return run;  // the child is ended by its owner
     char buffer[4096];
     auto drain = [&] {
         for (;;) {

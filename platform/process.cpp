@@ -40,6 +40,17 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// What the child writes to the report pipe when it cannot become the program.
+enum class ChildStep : int { kRedirect, kExec };
+struct ChildFailure {
+  ChildStep step;
+  int error;
+};
+
+}  // namespace
+
 std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
                                     const SpawnOptions& options, std::string* error) {
   auto fail = [error](std::string why) -> std::optional<Process> {
@@ -89,12 +100,23 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     }
+    // A failure before exec is reported through the report pipe as the step
+    // that failed and its errno; nothing else may be called here.
+    auto give_up = [&](ChildStep step) {
+      const ChildFailure failure{step, errno};
+      [[maybe_unused]] ssize_t n = ::write(report_write.get(), &failure, sizeof failure);
+      ::_exit(127);
+    };
     // Move the sources out of the way first, so that one standard handle
     // cannot overwrite another's source.
     int moved[3];
-    for (int i = 0; i < 3; ++i) moved[i] = sources[i] >= 0 ? ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10) : -1;
     for (int i = 0; i < 3; ++i) {
-      if (moved[i] >= 0) ::dup2(moved[i], i);  // dup2 clears close-on-exec on the copy
+      moved[i] = sources[i] >= 0 ? ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10) : -1;
+      if (sources[i] >= 0 && moved[i] < 0) give_up(ChildStep::kRedirect);
+    }
+    for (int i = 0; i < 3; ++i) {
+      // dup2 clears close-on-exec on the copy.
+      if (moved[i] >= 0 && ::dup2(moved[i], i) < 0) give_up(ChildStep::kRedirect);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -103,20 +125,20 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &dfl, nullptr);
     ::execve(path.c_str(), args.data(), env.data());
-    int err = errno;
-    [[maybe_unused]] ssize_t n = ::write(report_write.get(), &err, sizeof err);
-    ::_exit(127);
+    give_up(ChildStep::kExec);
   }
   report_write.reset();
-  int child_errno = 0;
+  ChildFailure failure{};
   ssize_t n;
   do {
-    n = ::read(report_read.get(), &child_errno, sizeof child_errno);
+    n = ::read(report_read.get(), &failure, sizeof failure);
   } while (n < 0 && errno == EINTR);
   Process process(pid);
   if (n > 0) {
     process.Wait();
-    return fail("cannot start " + path + ": " + std::strerror(child_errno));
+    const char* what = failure.step == ChildStep::kRedirect ? "cannot redirect the standard handles of "
+                                                            : "cannot start ";
+    return fail(what + path + ": " + std::strerror(failure.error));
   }
   return process;
 }

@@ -209,6 +209,20 @@ TEST(ProcessTest, StartingWhatCannotRunIsReported) {
   }
 }
 
+TEST(ProcessTest, AStandardHandleThatCannotBeRedirectedIsReportedNotIgnored) {
+  // An fd number that is not open: the child cannot make it its output, and
+  // must not run with ours instead.
+  const int closed = 1000;
+  ASSERT_EQ(::fcntl(closed, F_GETFD), -1);
+  SpawnOptions options;
+  options.stdout_fd = closed;
+  std::string error;
+  auto child = SpawnProcess({"echo", "leaked"}, options, &error);
+  EXPECT_FALSE(child);
+  EXPECT_THAT(error, HasSubstr("cannot redirect"));
+  EXPECT_THAT(error, HasSubstr("Bad file descriptor"));
+}
+
 TEST(ProcessTest, KillEndsTheChildAndTheObjectReapsIt) {
   auto child = SpawnProcess({"sleep", "30"});
   ASSERT_TRUE(child);
