@@ -6,6 +6,7 @@
 // operation ran (whatever the operation found) and throws UsageError for a
 // command line it cannot take, which main turns into a one-line message and
 // exit status 2.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -293,6 +294,10 @@ std::string CommandNames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe (the output piped into `head`, a server link peer that
+    // went away) must come back as a failed write, not end the tool: set
+    // once here, before anything can write.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) return UsageFailure("usage: vidmora-cli COMMAND [ARGUMENTS] (commands: " + CommandNames() + ")");
     std::string_view name = argv[1];
     for (const Command& command : kCommands) {

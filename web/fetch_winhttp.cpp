@@ -71,8 +71,12 @@ TransferLimits WinHttpTimeLimits(int timeout_seconds) {
 }
 
 ByteArray FetchWithWinHttp(WinHttpRequest& request) {
+    request.error.clear();
     CurlEasy easy = NewCurlEasy();
-    if (!easy) return {};
+    if (!easy) {
+        request.error = "no transfer handle could be made";
+        return {};
+    }
     CURL* h = easy.get();
     const bool https = IsHttpsAddress(request.address);
 
@@ -121,7 +125,10 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
         if (!post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
-    TransferResult result = RunTransfer(h, WinHttpTimeLimits(request.timeout_seconds), request.stop);
+    TransferLimits limits = WinHttpTimeLimits(request.timeout_seconds);
+    limits.max_body_bytes = request.max_body_bytes;
+    TransferResult result = RunTransfer(h, limits, request.stop);
+    request.error = TransferError(result, limits);
     ByteArray body;
     request.response_headers.clear();
     if (result.code == CURLE_OK) {

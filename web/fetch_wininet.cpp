@@ -66,9 +66,15 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     const Text agent = AgentFor(request.headers);
 
     const int port = UrlPort(address);
-    if (port < 0 || port > 65535) return {};
+    if (port < 0 || port > 65535) {
+        request.error = "the address has no usable port";
+        return {};
+    }
     CurlEasy easy = NewCurlEasy();
-    if (!easy) return {};
+    if (!easy) {
+        request.error = "no transfer handle could be made";
+        return {};
+    }
     CURL* h = easy.get();
 
     // Port 0 means the scheme's own port.
@@ -104,6 +110,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     }
 
     TransferResult result = RunTransfer(h, request.limits, request.stop);
+    request.error = TransferError(result, request.limits);
     ByteArray body = std::move(result.body);
     request.response_headers = JoinHeaderLines(result.header_lines, StatusLine::kKeep);
 
@@ -128,6 +135,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
 }  // namespace
 
 ByteArray FetchWithWinInet(WinInetRequest& request) {
+    request.error.clear();
     return FetchOnce(request, request.address, kMaxPermanentRedirects);
 }
 
