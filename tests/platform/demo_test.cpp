@@ -10,7 +10,7 @@
 
 #include "platform/path_lookup.h"
 #include "platform/process.h"
-#include "tests/platform/private_x_server.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform::testing {
 namespace {
@@ -59,7 +59,7 @@ class DemoTest : public ::testing::Test {
     EXPECT_EQ(tool->Wait(), 0);
   }
 
-  PrivateXServer server_;
+  TestXServer server_;
   std::optional<Pipe> output_;
   Process demo_;
   std::string text_;

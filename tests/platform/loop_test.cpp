@@ -1,7 +1,7 @@
 // The UI loop: posted work, timers, nesting, fd watches, and messages sent
 // and posted from other threads.
 
-#include "tests/platform/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 #include <sys/socket.h>
 
@@ -174,7 +174,7 @@ TEST_F(CrossThreadTest, SendFromAWorkerReturnsTheUiThreadsAnswer) {
     answer = SendMessage(handle, WM_USER, 40, 2);
     done = true;
   });
-  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(RunUntil([&] { return done.load(); }));
   EXPECT_EQ(answer, 42);
   EXPECT_EQ(handled_on, std::this_thread::get_id());
   // From the UI thread itself the procedure is called directly.
@@ -192,7 +192,7 @@ TEST_F(CrossThreadTest, SendToAWindowThatDiesMeanwhileAnswersZero) {
     answer = SendMessage(handle, WM_USER, 0, 0);
     done = true;
   });
-  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(RunUntil([&] { return done.load(); }));
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(r.Count(WM_USER), 0);
 }
@@ -232,7 +232,7 @@ TEST_F(CrossThreadTest, PostedMessagesArriveInOrderAfterTheCallReturns) {
   });
   worker.join();
   EXPECT_EQ(r.Count(WM_APP), 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_APP) == 10; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_APP) == 10; }));
   WParam expected = 0;
   for (const auto& m : r.log) {
     if (m.message == WM_APP) EXPECT_EQ(m.wparam, expected++);
@@ -249,21 +249,21 @@ TEST_F(CrossThreadTest, WindowTimersGiveTimerMessagesOrCallTheirProcedure) {
     EXPECT_EQ(id, 8u);
     if (++called == 3) win.KillTimer(8);
   });
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_TIMER) >= 3; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_TIMER) >= 3; }));
   EXPECT_EQ(r.Last(WM_TIMER)->wparam, 7u);
   EXPECT_TRUE(w->KillTimer(7));
   EXPECT_FALSE(w->KillTimer(7));
   const int timers = r.Count(WM_TIMER);
-  PumpFor(120);
+  PumpFor(std::chrono::milliseconds(120));
   EXPECT_EQ(r.Count(WM_TIMER), timers);
   EXPECT_EQ(called, 3);
   // Setting an existing id again changes its period.
   w->SetTimer(9, 1000);
   w->SetTimer(9, 10);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_TIMER) > timers; }, 500));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_TIMER) > timers; }, std::chrono::milliseconds(500)));
   // A destroyed window's timers stop.
   w->Destroy();
-  PumpFor(50);
+  PumpFor(std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loopback_servers.h"
+#include "tests/support/loopback_http.h"
 #include "text/encoding.h"
 #include "web/fetch_wininet.h"
 

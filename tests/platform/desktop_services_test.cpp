@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -12,14 +14,14 @@
 #include "platform/clipboard_text.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using ServicesTest = testing::Layer2UiTest;
+using ServicesTest = testing::UiTest;
 
 TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     auto xclip = FindOnPath("xclip");
@@ -59,13 +61,13 @@ TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
     WindowOptions main_options;
     main_options.bounds = {100, 100, 400, 300};
     main_options.visible = true;
-    Window& main_window = MakeWindow(main_options);
+    Window& main_window = *MakeWindow(main_options);
     WindowOptions panel_options;
     panel_options.parent = &main_window;
     panel_options.bounds = {0, 26, 400, 214};
     panel_options.visible = true;
-    Window& panel = MakeWindow(panel_options);
-    Settle();
+    Window& panel = *MakeWindow(panel_options);
+    Settle(100ms);
     std::vector<std::string> on_main, on_panel;
     RegisterFileDrop(main_window, [&](const std::vector<std::string>& p) { on_main = p; });
     RegisterFileDrop(panel, [&](const std::vector<std::string>& p) { on_panel = p; });
@@ -113,8 +115,8 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
     WindowOptions o;
     o.bounds = {100, 100, 400, 300};
     o.visible = true;
-    Window& owner = MakeWindow(o);
-    Settle();
+    Window& owner = *MakeWindow(o);
+    Settle(100ms);
 
     // A stand-in zenity on a private PATH: records its arguments, takes a
     // moment, then answers a file.
@@ -150,6 +152,46 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
     EXPECT_EQ(args.str(), "--file-selection\n--modal\n--attach=" + std::to_string(owner.Handle()) +
                               "\n--file-filter=种子文件(*.torrent) | *.torrent\n");
     std::filesystem::remove_all(dir);
+}
+
+// A service of the test's own beside the real ones: it notes, as it goes,
+// whether the display was still open.
+struct ProbeService : x11::ConnectionService {
+    explicit ProbeService(DisplayConnection::Impl&) {}
+    ~ProbeService() override {
+        if (on_end) on_end(x11::GetDisplay() != nullptr);
+    }
+    std::function<void(bool)> on_end;
+};
+
+TEST_F(ServicesTest, AConnectionFreesItsServicesWhileOpenAndANewOneStartsAfresh) {
+    ProbeService* probe = x11::UseService<ProbeService>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(x11::UseService<ProbeService>(), probe);
+    std::optional<bool> ended_while_open;
+    probe->on_end = [&](bool open) { ended_while_open = open; };
+    // The real services of this connection: the clipboard and a drop target.
+    ASSERT_TRUE(SetClipboardText("first"));
+    WindowOptions o;
+    o.bounds = {50, 50, 200, 100};
+    o.visible = true;
+    RegisterFileDrop(*MakeWindow(o), [](const std::vector<std::string>&) {});
+    Settle();
+    const std::size_t services = display_->impl().services.size();
+    EXPECT_GE(services, 2u);
+
+    windows_.clear();
+    display_.reset();
+    EXPECT_EQ(ended_while_open, true);
+
+    std::string error;
+    display_ = DisplayConnection::Open(*loop_, &error, server_.Name().c_str());
+    ASSERT_TRUE(display_) << error;
+    EXPECT_EQ(x11::FindService<ProbeService>(), nullptr);
+    EXPECT_TRUE(display_->impl().services.empty());
+    // The clipboard comes back on the new connection, and works there.
+    ASSERT_TRUE(SetClipboardText("second"));
+    EXPECT_EQ(GetClipboardText(), "second");
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 #include "platform/drop_target.h"
 #include "platform/uri_list.h"
-#include "tests/platform/own_x_server.h"
-#include "tests/platform/x_pump.h"
+#include "tests/support/x_pump.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform {
 namespace {
 
-using testing::OwnXServer;
+using testing::TestXServer;
 
 TEST(UriList, LocalFilePathsAreDecodedAndEverythingElseLeftOut) {
     const std::string list =
@@ -118,6 +118,7 @@ private:
 class DropTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
         target_display_ = server_.Connect();
         source_display_ = server_.Connect();
         ASSERT_TRUE(target_display_ && source_display_);
@@ -151,7 +152,7 @@ protected:
                                        [&] { PumpBoth(source); }));
     }
 
-    OwnXServer server_;
+    TestXServer server_;
     Display* target_display_ = nullptr;
     Display* source_display_ = nullptr;
     ::Window main_window_ = 0, panel_ = 0;
