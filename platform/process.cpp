@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/path_lookup.h"
+#include "text/letter_case.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,13 +250,6 @@ std::string ExeName(const std::string& proc_dir) {
   return name;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::vector<ProcessInfo> RunningProcesses() {
@@ -280,7 +274,7 @@ EndByNameResult EndProcessesByName(std::string_view exe_name) {
   const uid_t me = ::getuid();
   const pid_t self = ::getpid();
   for (const auto& p : RunningProcesses()) {
-    if (p.uid != me || !SameNameIgnoringCase(p.exe_name, exe_name)) continue;
+    if (p.uid != me || !EqualIgnoringCase(p.exe_name, exe_name)) continue;
     if (p.pid == self) {
       result.self_matched = true;
       continue;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "text/percent_coding.h"
+
 namespace vidmora {
 namespace {
 
@@ -151,14 +153,11 @@ CurlEasy NewCurlEasy() {
 }
 
 std::string AddressForCurl(std::string_view address) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(address.size());
     for (unsigned char byte : address) {
         if (byte <= 0x20 || byte == 0x7F) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
+            AppendPercentEscape(out, byte);
         } else {
             out += static_cast<char>(byte);
         }

@@ -6,6 +6,7 @@
 
 #include "web/cookies.h"
 #include "text/encoding.h"
+#include "text/letter_case.h"
 #include "web/proxy_settings.h"
 #include "web/response_headers.h"
 #include "text/text_between.h"
@@ -13,13 +14,6 @@
 
 namespace vidmora {
 namespace {
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;

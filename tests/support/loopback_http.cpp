@@ -16,6 +16,11 @@ void LoopbackHttpServer::Start() {
     // Bound and listening already: connections wait in the backlog until the
     // loop below takes them, so the server is usable as soon as this returns.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() acts only once the loop runs; a server destroyed right after
+    // Start would otherwise wait in accept for ever.
+    for (int waited = 0; waited < 2000 && !server_.is_running(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
