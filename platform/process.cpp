@@ -44,7 +44,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 namespace {
 
 // What the child writes to the report pipe when it cannot become the program.
-enum class ChildStep : int { kRedirect, kExec };
+enum class ChildStep : int { kTieToParent, kRedirect, kExec };
 struct ChildFailure {
   ChildStep step;
   int error;
@@ -97,10 +97,6 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
   pid_t pid = ::fork();
   if (pid < 0) return fail(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
-    if (options.die_with_parent) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);  // the parent is already gone
-    }
     // A failure before exec is reported through the report pipe as the step
     // that failed and its errno; nothing else may be called here.
     auto give_up = [&](ChildStep step) {
@@ -108,6 +104,11 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
       [[maybe_unused]] ssize_t n = ::write(report_write.get(), &failure, sizeof failure);
       ::_exit(127);
     };
+    if (options.die_with_parent) {
+      // A child that cannot be tied to us would outlive us: not started.
+      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(ChildStep::kTieToParent);
+      if (::getppid() != parent) ::_exit(127);  // the parent is already gone
+    }
     // Move the sources out of the way first, so that one standard handle
     // cannot overwrite another's source.
     int moved[3];
@@ -137,8 +138,9 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
   Process process(pid);
   if (n > 0) {
     process.Wait();
-    const char* what = failure.step == ChildStep::kRedirect ? "cannot redirect the standard handles of "
-                                                            : "cannot start ";
+    const char* what = failure.step == ChildStep::kRedirect      ? "cannot redirect the standard handles of "
+                       : failure.step == ChildStep::kTieToParent ? "cannot tie to this process the life of "
+                                                                 : "cannot start ";
     return fail(what + path + ": " + std::strerror(failure.error));
   }
   return process;

@@ -101,6 +101,7 @@ bool TcpClient::Connect(const std::string& host, std::uint16_t port,
     if (error) *error = host + ":" + service + ": " + why;
     return false;
   }
+  // A refused NODELAY only delays small sends a little; the link works either way.
   int one = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   const int raw = fd.get();

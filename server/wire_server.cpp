@@ -194,6 +194,7 @@ void WireServer::Loop() {
                         if (watch(listener_.get(), 0, EPOLL_CTL_MOD)) resume_accepting = now + kAcceptPause;
                         break;
                     }
+                    // A refused NODELAY only delays answers a little.
                     int one = 1;
                     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     UniqueFd owned(client);

@@ -153,6 +153,30 @@ TEST(LoopLifetime, PostAfterTheLoopIsGoneIsDropped) {
   EXPECT_EQ(EventLoop::Current(), nullptr);
 }
 
+TEST(LoopLifetime, APostedTaskFreesWhatItHoldsWhetherItRunsOrNot) {
+  // What a task captures goes when it has run, when its loop ends before
+  // running it, and at once when there is no loop to post to.
+  enum class Fate { kRuns, kLoopEndsFirst, kNoLoop };
+  for (Fate fate : {Fate::kRuns, Fate::kLoopEndsFirst, Fate::kNoLoop}) {
+    auto payload = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = payload;
+    bool ran = false;
+    if (fate == Fate::kNoLoop) {
+      EXPECT_FALSE(PostToUiThread([payload, &ran] { ran = *payload == 7; }));
+      payload.reset();
+    } else {
+      EventLoop loop;
+      std::thread poster([&] { PostToUiThread([payload, &ran] { ran = *payload == 7; }); });
+      poster.join();
+      payload.reset();
+      EXPECT_FALSE(watch.expired()) << "the queued task holds it";
+      if (fate == Fate::kRuns) loop.ProcessPending();
+    }
+    EXPECT_TRUE(watch.expired()) << static_cast<int>(fate);
+    EXPECT_EQ(ran, fate == Fate::kRuns) << static_cast<int>(fate);
+  }
+}
+
 // Messages across threads need windows, hence a display.
 class CrossThreadTest : public UiTest {};
 

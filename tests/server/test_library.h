@@ -2,6 +2,8 @@
 // made in the test, and a companion server on free ports serving it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,5 +48,22 @@ std::unique_ptr<StandardLibrary> MakeStandardLibrary();
 // A companion server on free ports, quiet, serving `dir`.
 std::unique_ptr<CompanionServer> StartServer(const std::filesystem::path& dir,
                                              std::chrono::milliseconds gap = std::chrono::milliseconds(200));
+
+// A test suite that shares one standard library and one server serving it:
+// made before the suite's first test, ended after its last.
+class StandardServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        library_ = MakeStandardLibrary();
+        server_ = StartServer(library_->library.Dir());
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        library_.reset();
+    }
+
+    static inline std::unique_ptr<StandardLibrary> library_;
+    static inline std::unique_ptr<CompanionServer> server_;
+};
 
 }  // namespace vidmora::server::test

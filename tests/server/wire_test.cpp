@@ -19,16 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WireTest : public ::testing::Test {
+class WireTest : public StandardServerTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = MakeStandardLibrary().release();
-        server_ = StartServer(library_->library.Dir()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete library_;
-    }
     std::uint16_t Port() const { return server_->LinkPort(); }
     std::string Play(const std::string& gcid, int quality) const {
         return server_->HttpBase() + "/play/" + gcid + "/" + std::to_string(quality);
@@ -36,12 +28,7 @@ protected:
     std::string PlayAll(const std::string& gcid) const {
         return Play(gcid, 1) + "|" + Play(gcid, 2) + "|" + Play(gcid, 3);
     }
-
-    static StandardLibrary* library_;
-    static CompanionServer* server_;
 };
-StandardLibrary* WireTest::library_ = nullptr;
-CompanionServer* WireTest::server_ = nullptr;
 
 TEST_F(WireTest, HelloAnswersScrambledHomeData) {
     RawClient client(Port());
