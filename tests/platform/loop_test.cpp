@@ -259,8 +259,27 @@ TEST_F(CrossThreadTest, PostedMessagesArriveInOrderAfterTheCallReturns) {
   ASSERT_TRUE(RunUntil([&] { return r.Count(WM_APP) == 10; }));
   WParam expected = 0;
   for (const auto& m : r.log) {
-    if (m.message == WM_APP) EXPECT_EQ(m.wparam, expected++);
+    if (m.message == WM_APP) {
+      EXPECT_EQ(m.wparam, expected++);
+    }
   }
+}
+
+TEST_F(CrossThreadTest, AMessagePostedToAWindowThatIsGoneIsDroppedOnArrival) {
+  Recorder& gone = NewRecorder();
+  Recorder& stays = NewRecorder();
+  Window* doomed = MakeWindow({}, &gone);
+  Window* other = MakeWindow({}, &stays);
+  const WindowHandle doomed_handle = doomed->Handle();
+  std::jthread worker([&] {
+    EXPECT_TRUE(PostMessage(doomed_handle, WM_APP, 1, 0));
+    EXPECT_TRUE(PostMessage(other->Handle(), WM_APP, 2, 0));
+  });
+  worker.join();
+  const int before = gone.Count(WM_APP);
+  std::erase_if(windows_, [&](const auto& w) { return w.get() == doomed; });
+  ASSERT_TRUE(RunUntil([&] { return stays.Count(WM_APP) == 1; }));
+  EXPECT_EQ(gone.Count(WM_APP), before);
 }
 
 TEST_F(CrossThreadTest, WindowTimersGiveTimerMessagesOrCallTheirProcedure) {

@@ -56,7 +56,9 @@ TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
         EXPECT_EQ(r.status, c.status) << c.path;
         EXPECT_EQ(r.Header("Location"), c.location) << c.path;
         // The client reads the header by its exact name.
-        if (!c.location.empty()) EXPECT_NE(r.headers.find("\r\nLocation: "), std::string::npos);
+        if (!c.location.empty()) {
+            EXPECT_NE(r.headers.find("\r\nLocation: "), std::string::npos) << c.path;
+        }
     }
 }
 
