@@ -41,6 +41,8 @@ TEST(LetterCase, PrefixAndPartSearches) {
     EXPECT_TRUE(ContainsIgnoringCase("Content-Type: text/html; charset=UTF-8", "utf-8"));
     EXPECT_FALSE(ContainsIgnoringCase("charset=gbk", "utf-8"));
     EXPECT_TRUE(ContainsIgnoringCase("x", ""));
+    EXPECT_TRUE(ContainsIgnoringCase("x Magnet:?XT=urn:btih:y", "MAGNET:?XT=URN:BTIH:"));
+    EXPECT_FALSE(ContainsIgnoringCase("magnet:xt", "MAGNET:?XT"));
 }
 
 TEST(PercentCoding, EveryByteIsEscapedInUpperCaseHexadecimal) {
