@@ -14,7 +14,9 @@
 #include "platform/clipboard_text.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
+#include "tests/support/drag_source.h"
 #include "tests/support/ui_fixture.h"
+#include "tests/support/x_pump.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
@@ -41,22 +43,6 @@ TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     EXPECT_TRUE(ClipboardHasText());
 }
 
-// Sends the source side of a drag from a second connection.
-void SendXdnd(::Display* d, ::Window source, ::Window target, const char* type, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = XInternAtom(d, type, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d, target, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
     WindowOptions main_options;
     main_options.bounds = {100, 100, 400, 300};
@@ -73,38 +59,15 @@ TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
     RegisterFileDrop(panel, [&](const std::vector<std::string>& p) { on_panel = p; });
 
     ::Display* s = server_.Connect();
-    ::Window source = XCreateSimpleWindow(s, DefaultRootWindow(s), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(s, XInternAtom(s, "XdndSelection", False), source, CurrentTime);
-    const ::Window target = Xid(main_window);
-    const Atom uri_list = XInternAtom(s, "text/uri-list", False);
-    SendXdnd(s, source, target, "XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
-    SendXdnd(s, source, target, "XdndPosition", 0, (200L << 16) | 200, CurrentTime,
-             static_cast<long>(XInternAtom(s, "XdndActionCopy", False)));
-    SendXdnd(s, source, target, "XdndDrop", 0, CurrentTime, 0, 0);
     const std::string data = "file:///srv/%E7%A7%8D%E5%AD%90/one.torrent\r\nfile:///srv/two.torrent\r\n";
-    bool finished = false;
+    testing::DragSource source(s, {"text/uri-list"}, data);
+    const ::Window target = Xid(main_window);
+    source.Enter(target);
+    source.Position(target, 200, 200);
+    source.Drop(target);
     ASSERT_TRUE(RunUntil([&] {
-        while (XPending(s)) {
-            XEvent e;
-            XNextEvent(s, &e);
-            if (e.type == SelectionRequest) {
-                XSelectionRequestEvent& r = e.xselectionrequest;
-                XChangeProperty(s, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.property = r.property;
-                reply.xselection.time = r.time;
-                XSendEvent(s, r.requestor, False, NoEventMask, &reply);
-                XFlush(s);
-            } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(s, "XdndFinished", False)) {
-                finished = true;
-            }
-        }
-        return finished;
+        testing::Pump(s, [&](XEvent& e) { source.Handle(e); });
+        return source.finished_accepted.has_value();
     }));
     EXPECT_EQ(on_panel, (std::vector<std::string>{"/srv/种子/one.torrent", "/srv/two.torrent"}));
     EXPECT_TRUE(on_main.empty());
@@ -112,11 +75,7 @@ TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
 }
 
 TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
-    WindowOptions o;
-    o.bounds = {100, 100, 400, 300};
-    o.visible = true;
-    Window& owner = *MakeWindow(o);
-    Settle(100ms);
+    Window& owner = ShownWindow({100, 100, 400, 300});
 
     // A stand-in zenity on a private PATH: records its arguments, takes a
     // moment, then answers a file.

@@ -270,11 +270,7 @@ TEST_F(InputTest, WorkAreaAndTaskbarHeightFromTheDesktop) {
 
 TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
   Recorder& r = NewRecorder();
-  WindowOptions o;
-  o.bounds = {10, 20, 960, 610};
-  o.visible = true;
-  Window* w = MakeWindow(o, &r);
-  Settle();
+  Window* w = &ShownWindow({10, 20, 960, 610}, {}, &r);
   Size s = PrimaryScreenSize();
   w->SetPosition(PositionCode::kFillScreen);
   EXPECT_EQ(w->Bounds(), (Rect{0, 0, s.width, s.height}));
@@ -302,11 +298,7 @@ namespace {
 
 TEST_F(InputTest, WindowManagerMinimisingAndRestoringGivesSizeMessages) {
   Recorder& r = NewRecorder();
-  WindowOptions o;
-  o.bounds = {10, 20, 300, 200};
-  o.visible = true;
-  Window* w = MakeWindow(o, &r);
-  Settle();
+  Window* w = &ShownWindow({10, 20, 300, 200}, {}, &r);
   // What a window manager writes when it iconifies and restores a window.
   Atom wm_state = XInternAtom(Dpy(), "WM_STATE", False);
   auto set_state = [&](long state) {

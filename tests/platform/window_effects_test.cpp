@@ -141,11 +141,7 @@ TEST_F(WindowEffectsTest, WithACompositorTheImageKeepsItsAlphaAndTheWindowItsRec
 }
 
 TEST_F(WindowEffectsTest, RoundedRegionShapesTheWindowUntilRemoved) {
-    WindowOptions o;
-    o.bounds = {100, 100, 300, 200};
-    o.visible = true;
-    Window& w = *MakeWindow(o);
-    Settle(100ms);
+    Window& w = ShownWindow({100, 100, 300, 200});
     EXPECT_FALSE(IsShaped(w));
     const auto region = RoundRectRegion(6, 6, 300 - 5, 200 - 5, 5, 5);
     SetWindowRegion(w, region);
@@ -156,11 +152,7 @@ TEST_F(WindowEffectsTest, RoundedRegionShapesTheWindowUntilRemoved) {
 }
 
 TEST_F(WindowEffectsTest, BlurBehindHintCarriesTheRegionsRectanglesInTopLevelCoordinates) {
-    WindowOptions o;
-    o.bounds = {100, 100, 300, 200};
-    o.visible = true;
-    Window& w = *MakeWindow(o);
-    Settle(100ms);
+    Window& w = ShownWindow({100, 100, 300, 200});
     SetBlurBehind(w, RoundRectRegion(6, 6, 300 - 5, 200 - 5, 6, 6));
     std::vector<long> values = CardinalProperty(w, "_KDE_NET_WM_BLUR_BEHIND_REGION");
     // (6, 6)-(295, 195) less the last row and column, corners cut over three rows.

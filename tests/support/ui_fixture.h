@@ -106,6 +106,16 @@ class UiTest : public ::testing::Test {
     return windows_.back().get();
   }
 
+  // A visible top-level window at `bounds` (other options as given), once
+  // the server has shown it.
+  Window& ShownWindow(Rect bounds, WindowOptions options = {}, Recorder* recorder = nullptr) {
+    options.bounds = bounds;
+    options.visible = true;
+    Window& window = *MakeWindow(std::move(options), recorder);
+    Settle(std::chrono::milliseconds(100));
+    return window;
+  }
+
   // Runs the loop until done() holds; false after the time-out.
   bool RunUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
