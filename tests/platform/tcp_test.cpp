@@ -125,11 +125,7 @@ TEST_F(TcpTest, UnansweredConnectGivesUpAtItsTimeOut) {
   std::vector<UniqueFd> fillers;
   for (int i = 0; i < 4; ++i) {
     UniqueFd f(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(full.port());
-    ::connect(f.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    vidmora::testing::ConnectToLoopback(f.get(), full.port());
     fillers.push_back(std::move(f));
   }
   std::this_thread::sleep_for(milliseconds(50));

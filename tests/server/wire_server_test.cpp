@@ -19,6 +19,7 @@
 #include "base/unique_fd.h"
 #include "protocol/wire_protocol.h"
 #include "server/wire_server.h"
+#include "tests/support/loopback.h"
 
 namespace vidmora::server::test {
 namespace {
@@ -32,18 +33,9 @@ std::chrono::milliseconds ProcessCpuTime() {
                                                                  std::chrono::nanoseconds(t.tv_nsec));
 }
 
-bool ConnectTo(int fd, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-}
-
 // Whether the server closed the connection (a read ends) within the time.
 bool EndedByServer(int fd, std::chrono::milliseconds timeout) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    if (!vidmora::testing::WaitReadable(fd, timeout)) return false;
     char byte;
     return ::read(fd, &byte, 1) <= 0;
 }
@@ -91,7 +83,7 @@ TEST(WireServerTest, OutOfDescriptorsTurnsClientsAwayWithoutSpinning) {
         DescriptorsExhausted exhausted;
         ASSERT_TRUE(exhausted.Exhausted());
         const auto cpu_before = ProcessCpuTime();
-        for (auto& client : clients) ASSERT_TRUE(ConnectTo(client.get(), server.Port()));
+        for (auto& client : clients) ASSERT_TRUE(vidmora::testing::ConnectToLoopback(client.get(), server.Port()));
         for (auto& client : clients) EXPECT_TRUE(EndedByServer(client.get(), 2s));
         // A queued client that cannot be accepted must not keep the loop busy.
         std::this_thread::sleep_for(500ms);
@@ -99,12 +91,11 @@ TEST(WireServerTest, OutOfDescriptorsTurnsClientsAwayWithoutSpinning) {
     }
 
     // With descriptors free again, a client is served as before.
-    UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    ASSERT_TRUE(ConnectTo(client.get(), server.Port()));
+    UniqueFd client = vidmora::testing::ConnectToLoopback(server.Port());
+    ASSERT_TRUE(client);
     const std::string request = "vmhome";
     ASSERT_EQ(::write(client.get(), request.data(), request.size()), static_cast<ssize_t>(request.size()));
-    pollfd p{client.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 3000), 1);
+    ASSERT_TRUE(vidmora::testing::WaitReadable(client.get(), 3s));
     char buffer[256];
     const ssize_t n = ::read(client.get(), buffer, sizeof buffer);
     ASSERT_GT(n, 0);

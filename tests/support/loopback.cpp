@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace vidmora::testing {
@@ -39,6 +40,20 @@ UniqueFd LoopbackListener::Accept(std::chrono::milliseconds timeout) {
 std::uint16_t RefusingPort() {
     // A port that was free a moment ago and has no listener now.
     return LoopbackListener().port();
+}
+
+bool ConnectToLoopback(int fd, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS;
+}
+
+UniqueFd ConnectToLoopback(std::uint16_t port) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd && !ConnectToLoopback(fd.get(), port)) fd.reset();
+    return fd;
 }
 
 bool FakePeer::Accept(std::chrono::milliseconds timeout) {

@@ -37,6 +37,12 @@ private:
 // A loopback port that nothing listens on: connecting is refused.
 std::uint16_t RefusingPort();
 
+// Connects the socket `fd` (made by the caller, blocking or not) to
+// 127.0.0.1:port; false when refused, or, for a blocking socket, failed.
+bool ConnectToLoopback(int fd, std::uint16_t port);
+// A new blocking socket connected to 127.0.0.1:port, or an empty fd.
+UniqueFd ConnectToLoopback(std::uint16_t port);
+
 // A stand-in for a server on loopback: it listens on a free port, accepts
 // one client, reads what the client sent and writes raw bytes.
 class FakePeer {
