@@ -15,6 +15,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
 #include "tests/support/drag_source.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/ui_fixture.h"
 #include "tests/support/x_pump.h"
 #include "text/encoding.h"
@@ -79,17 +80,17 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
 
     // A stand-in zenity on a private PATH: records its arguments, takes a
     // moment, then answers a file.
-    char pattern[] = "/tmp/vidmora-zenity-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    vidmora::testing::TempDir folder("vidmora-zenity");
+    const std::string dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     {
         std::ofstream script(dir + "/zenity");
         script << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << dir
                << "/args'\nsleep 0.3\nprintf '/srv/a.torrent\\n'\n";
     }
     ::chmod((dir + "/zenity").c_str(), 0755);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", dir.c_str(), 1);
+    auto path = std::make_unique<vidmora::testing::EnvironmentGuard>("PATH");
+    path->Set(dir);
 
     int ticks = 0;
     bool disabled_meanwhile = false;
@@ -98,7 +99,7 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
         disabled_meanwhile |= !owner.IsEnabled();
     });
     OpenFileDialogResult result = ShowOpenFileDialog(owner, Gbk("种子文件(*.torrent)|*.torrent"));
-    ::setenv("PATH", old_path.c_str(), 1);
+    path.reset();
 
     EXPECT_EQ(result.outcome, FileDialogOutcome::kChosen);
     EXPECT_EQ(result.path, "/srv/a.torrent");
@@ -110,7 +111,6 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
     args << args_file.rdbuf();
     EXPECT_EQ(args.str(), "--file-selection\n--modal\n--attach=" + std::to_string(owner.Handle()) +
                               "\n--file-filter=种子文件(*.torrent) | *.torrent\n");
-    std::filesystem::remove_all(dir);
 }
 
 // A service of the test's own beside the real ones: it notes, as it goes,

@@ -1,5 +1,5 @@
 // Child processes with piped standard handles, dying with their parent,
-// the process list and ending processes by name; folders and new files.
+// the one PATH lookup, the process list and ending processes by name.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,14 +20,15 @@
 #include <optional>
 #include <thread>
 
-#include "platform/files.h"
 #include "platform/path_lookup.h"
 #include "platform/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using vidmora::testing::TempDir;
 using ::testing::HasSubstr;
 
 // Reads from fd until `wanted` appears or the time-out passes.
@@ -57,19 +58,6 @@ int WaitForPid(pid_t pid, int timeout_ms) {
   }
   return -1;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/vidmora-platform-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Makes an executable file (a shell script) at `path`.
 void MakeProgram(const std::string& path) {
@@ -147,11 +135,13 @@ TEST_F(PathLookupTest, AnUnsetPathSearchesTheSystemFolders) {
 }
 
 TEST_F(PathLookupTest, ChildrenAreStartedThroughTheSameLookup) {
-  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (":rel:" + root_.path() + "/c").c_str(), 1);
   std::string error;
-  auto child = SpawnProcess({"tool"}, {}, &error);
-  ::setenv("PATH", saved.c_str(), 1);
+  std::optional<Process> child;
+  {
+    vidmora::testing::EnvironmentGuard path("PATH");
+    path.Set(":rel:" + root_.path() + "/c");
+    child = SpawnProcess({"tool"}, {}, &error);
+  }
   EXPECT_FALSE(child) << "a program in the working folder was started";
   EXPECT_THAT(error, HasSubstr("not found"));
 }
@@ -272,7 +262,7 @@ TEST(ProcessTest, ProcessListKnowsOurselves) {
   auto self = std::find_if(list.begin(), list.end(),
                            [](const ProcessInfo& p) { return p.pid == ::getpid(); });
   ASSERT_NE(self, list.end());
-  EXPECT_EQ(self->exe_name, ExecutableFileName());
+  EXPECT_EQ(self->exe_name, "platform_process_test");
   EXPECT_EQ(self->uid, ::getuid());
 }
 
@@ -335,87 +325,6 @@ TEST_F(EndByNameTest, SparesAnotherUsersProcessOfThatName) {
   EXPECT_EQ(::kill(other, 0), 0) << "another user's process was ended";
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
-}
-
-// --- folders and files --------------------------------------------------------
-
-class EnvironmentGuard {
- public:
-  explicit EnvironmentGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvironmentGuard() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(FilesTest, TemporaryDirectoryFromTmpdirElseTmp) {
-  EnvironmentGuard guard("TMPDIR");
-  ::setenv("TMPDIR", "/var/tmp/", 1);
-  EXPECT_EQ(TemporaryDirectory(), "/var/tmp");
-  ::setenv("TMPDIR", "", 1);
-  EXPECT_EQ(TemporaryDirectory(), "/tmp");
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(TemporaryDirectory(), "/tmp");
-}
-
-TEST(FilesTest, DocumentsDirectoryFromTheDesktopElseHomeDocuments) {
-  EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME");
-  TempDir dir;
-  ::setenv("HOME", dir.path().c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Documents");
-  if (!FindOnPath("xdg-user-dir")) GTEST_SKIP() << "xdg-user-dir is not installed";
-  fs::create_directories(dir.path() + "/.config");
-  std::ofstream(dir.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
-  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Papers");
-}
-
-TEST(FilesTest, ExecutablePathNameAndDirectory) {
-  EXPECT_EQ(ExecutableFileName(), "platform_process_test");
-  EXPECT_EQ(ExecutableDirectory() + "/" + ExecutableFileName(), ExecutablePath());
-  EXPECT_TRUE(fs::exists(ExecutablePath()));
-}
-
-TEST(FilesTest, NewFilesAreCreatedExclusivelyWithTheirExactMode) {
-  TempDir dir;
-  const mode_t old_umask = ::umask(077);
-  std::string error;
-  auto fd = CreateNewFile(dir.path() + "/player", 0755, &error);
-  ASSERT_TRUE(fd) << error;
-  struct stat st;
-  ASSERT_EQ(::fstat(fd->get(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
-  ::umask(old_umask);
-
-  // An existing file or a planted link is never reused or followed.
-  EXPECT_FALSE(CreateNewFile(dir.path() + "/player", 0700, &error));
-  EXPECT_THAT(error, HasSubstr("File exists"));
-  const std::string target = dir.path() + "/target";
-  ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/link").c_str()), 0);
-  EXPECT_FALSE(CreateNewFile(dir.path() + "/link", 0700));
-  EXPECT_FALSE(fs::exists(target));
-}
-
-TEST(FilesTest, UniqueFilesGetFreshNames) {
-  TempDir dir;
-  auto a = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
-  auto b = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a->path, b->path);
-  EXPECT_EQ(fs::path(a->path).filename().string().front(), '.');
-  EXPECT_EQ(fs::path(a->path).extension(), ".tmp");
-  std::string error;
-  EXPECT_FALSE(CreateUniqueFile(dir.path() + "/missing", ".", ".tmp", 0700, &error));
-  EXPECT_THAT(error, HasSubstr("No such file"));
 }
 
 }  // namespace

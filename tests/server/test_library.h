@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/companion_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora::server::test {
 
@@ -17,7 +18,6 @@ std::filesystem::path FixtureClip(const std::string& name);  // "clip-sound.mp4"
 class TempLibrary {
 public:
     TempLibrary();
-    ~TempLibrary();
     const std::filesystem::path& Dir() const { return dir_; }
     // Copies a fixture clip to the relative path; gives its file id.
     std::string AddClip(const std::string& relative, const std::string& fixture = "clip-sound.mp4");
@@ -27,6 +27,7 @@ public:
     void WriteCatalogue(const std::string& text);
 
 private:
+    vidmora::testing::TempDir folder_{"vidmora-library"};
     std::filesystem::path dir_;
 };
 

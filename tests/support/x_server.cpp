@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cstdlib>
-
 #include "platform/path_lookup.h"
 #include "tests/support/loopback.h"
 
@@ -36,19 +34,9 @@ bool TestXServer::Start(const std::string& screen) {
     number.resize(number.find('\n'));
     name_ = ":" + number;
     process_ = std::move(*child);
-    if (const char* old = std::getenv("DISPLAY")) old_display_ = old;
-    ::setenv("DISPLAY", name_.c_str(), 1);
-    display_changed_ = true;
+    display_ = std::make_unique<vidmora::testing::EnvironmentGuard>("DISPLAY");
+    display_->Set(name_);
     return true;
-}
-
-TestXServer::~TestXServer() {
-    if (!display_changed_) return;
-    if (old_display_) {
-        ::setenv("DISPLAY", old_display_->c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
 }
 
 ::Display* TestXServer::Connect() const { return XOpenDisplay(Running() ? name_.c_str() : nullptr); }

@@ -9,10 +9,11 @@
 
 #include <X11/Xlib.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "platform/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora::platform::testing {
 
@@ -20,7 +21,7 @@ class TestXServer {
 public:
     TestXServer() = default;
     // Ends the server and gives $DISPLAY its old value back.
-    ~TestXServer();
+    ~TestXServer() = default;
     TestXServer(const TestXServer&) = delete;
     TestXServer& operator=(const TestXServer&) = delete;
 
@@ -38,10 +39,9 @@ public:
     Process& process() { return process_; }
 
 private:
+    std::unique_ptr<vidmora::testing::EnvironmentGuard> display_;  // set once the server runs
     std::string name_;
     Process process_;
-    std::optional<std::string> old_display_;  // $DISPLAY before Start, when it was set
-    bool display_changed_ = false;
 };
 
 }  // namespace vidmora::platform::testing
