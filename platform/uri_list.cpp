@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 
 #include "text/letter_case.h"
 #include "text/percent_coding.h"

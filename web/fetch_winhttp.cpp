@@ -1,7 +1,6 @@
 #include "web/fetch_winhttp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <utility>

@@ -1,7 +1,6 @@
 #include "web/fetch_wininet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "web/cookies.h"

@@ -1,7 +1,6 @@
 #include "web/proxy_settings.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "text/letter_case.h"
 

@@ -1,12 +1,8 @@
 #include "web/response_headers.h"
 
 #include "text/letter_case.h"
-
-#include <algorithm>
-#include <cctype>
-
-#include "web/cookies.h"
 #include "text/text_between.h"
+#include "web/cookies.h"
 
 namespace vidmora {
 

@@ -1,7 +1,6 @@
 #include "web/url_parts.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "text/letter_case.h"
 #include "text/text_between.h"
