@@ -4,37 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 namespace vidmora::platform {
-
-std::optional<std::string> FindOnPath(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
-    const char* path = std::getenv("PATH");
-    if (!path) return std::nullopt;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        start = end + 1;
-        if (dir.empty()) continue;  // an empty entry would mean the working folder: not trusted
-        std::string candidate = dir + "/" + name;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
 
 bool LaunchDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
@@ -67,7 +43,8 @@ CapturedRun RunAndCapture(const std::vector<std::string>& argv,
     // program that leaves a child of its own behind (xclip serving a
     // selection, for one) may keep the pipe open long after.
     const int fd = pipe->read.get();
-    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return run;  // the child is ended by its owner
     char buffer[4096];
     auto drain = [&] {
         for (;;) {

@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace vidmora::platform {
+#include "platform/path_lookup.h"
 
-// The full path of an executable called `name` in the directories of $PATH
-// (read at the time of the call), or nothing when none is there.
-std::optional<std::string> FindOnPath(const std::string& name);
+namespace vidmora::platform {
 
 // Starts argv[0] (a full path) in a session of its own and does not wait for
 // it; the child is reaped in the background when it ends. False when it could

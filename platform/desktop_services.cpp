@@ -15,46 +15,42 @@
 namespace vidmora::platform {
 namespace {
 
-// Everything here belongs to one connection. When the program opens a new
-// one (tests do), the old services are abandoned without being destroyed:
-// their windows went with the old connection, and touching its closed
-// Display would be fatal.
-struct Services {
-    DisplayConnection::Impl* connection = nullptr;
-    ::Display* display = nullptr;
+// Everything here belongs to one connection, which owns it (see
+// x11::ConnectionService) and frees it before it closes.
+class Services : public x11::ConnectionService {
+public:
+    explicit Services(DisplayConnection::Impl& connection) : display(connection.display) {
+        filter_ = x11::AddRawEventFilter([this](XEvent& e) { return HandleEvent(e); });
+    }
+    ~Services() override {
+        x11::RemoveRawEventFilter(filter_);
+        drop_targets.clear();
+        clipboard.reset();
+    }
+
+    ::Display* display;
     std::unique_ptr<Clipboard> clipboard;
     std::map<WindowHandle, std::unique_ptr<DropTarget>> drop_targets;  // by top-level
-    std::uint64_t filter = 0;
-};
 
-Services* Current() {
-    static Services* services = nullptr;
-    auto* c = x11::Connection();
-    if (!c || c->lost) return nullptr;
-    if (services && services->connection == c && services->display == c->display) return services;
-    if (services) {
-        services->clipboard.release();
-        for (auto& [handle, target] : services->drop_targets) target.release();
-    }
-    services = new Services;
-    services->connection = c;
-    services->display = c->display;
-    Services* s = services;
-    s->filter = x11::AddRawEventFilter([s](XEvent& e) {
-        if (s->clipboard && s->clipboard->HandleEvent(e)) return true;
-        for (auto it = s->drop_targets.begin(); it != s->drop_targets.end();) {
+private:
+    bool HandleEvent(XEvent& e) {
+        if (clipboard && clipboard->HandleEvent(e)) return true;
+        for (auto it = drop_targets.begin(); it != drop_targets.end();) {
             // Forget the targets of top-level windows that are gone.
             if (!Window::FromHandle(it->first)) {
-                it = s->drop_targets.erase(it);
+                it = drop_targets.erase(it);
                 continue;
             }
             if (it->second->HandleEvent(e)) return true;
             ++it;
         }
         return false;
-    });
-    return services;
-}
+    }
+
+    std::uint64_t filter_ = 0;
+};
+
+Services* Current() { return x11::UseService<Services>(); }
 
 Clipboard* CurrentClipboard() {
     Services* s = Current();

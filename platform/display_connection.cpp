@@ -105,6 +105,11 @@ DisplayConnection::~DisplayConnection() {
   Impl& d = *impl_;
   d.loop->RemoveSource(&d);
   d.loop->UnwatchFd(d.watch);
+  if (d.lost) {
+    for (auto& service : d.services) (void)service.release();
+  }
+  // Newest first, while the display is still open.
+  while (!d.services.empty()) d.services.pop_back();
   if (!d.lost) {
     for (auto& [id, cursor] : d.system_cursors) XFreeCursor(d.display, cursor);
     if (d.invisible_cursor) XFreeCursor(d.display, d.invisible_cursor);

@@ -196,6 +196,24 @@ struct EventLoop::Impl {
 
   // One turn: everything ready, else idle work, else wait. `deadline` bounds
   // the wait of this turn.
+  // One nesting level: turns until done() holds (true), Quit, or the
+  // deadline passes (false).
+  bool RunNested(const std::function<bool()>& done, std::optional<Clock::time_point> deadline) {
+    ++depth;
+    bool finished = false;
+    while (!quit) {
+      if (done()) {
+        finished = true;
+        break;
+      }
+      if (deadline && Clock::now() >= *deadline) break;
+      Turn(deadline, true);
+    }
+    --depth;
+    if (depth == 0) quit = false;
+    return finished;
+  }
+
   void Turn(std::optional<Clock::time_point> deadline, bool may_wait) {
     bool did = RunTasks();
     did |= DispatchSources();
@@ -283,36 +301,10 @@ int EventLoop::Run() {
   return impl_->exit_code;
 }
 
-bool EventLoop::RunUntil(const std::function<bool()>& done) {
-  ++impl_->depth;
-  bool finished = false;
-  while (!impl_->quit) {
-    if (done()) {
-      finished = true;
-      break;
-    }
-    impl_->Turn(std::nullopt, true);
-  }
-  --impl_->depth;
-  if (impl_->depth == 0) impl_->quit = false;
-  return finished;
-}
+bool EventLoop::RunUntil(const std::function<bool()>& done) { return impl_->RunNested(done, std::nullopt); }
 
 bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  ++impl_->depth;
-  bool finished = false;
-  while (!impl_->quit) {
-    if (done()) {
-      finished = true;
-      break;
-    }
-    if (Clock::now() >= deadline) break;
-    impl_->Turn(deadline, true);
-  }
-  --impl_->depth;
-  if (impl_->depth == 0) impl_->quit = false;
-  return finished;
+  return impl_->RunNested(done, Clock::now() + timeout);
 }
 
 void EventLoop::ProcessPending() {

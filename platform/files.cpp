@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/path_lookup.h"
 #include "platform/process.h"
 
 namespace vidmora::platform {
@@ -60,7 +61,7 @@ std::string TemporaryDirectory() {
 }
 
 std::string DocumentsDirectory() {
-  if (!FindProgram("xdg-user-dir").empty()) {
+  if (FindOnPath("xdg-user-dir")) {
     auto line = FirstLineOf({"xdg-user-dir", "DOCUMENTS"});
     // xdg-user-dir answers $HOME itself when no documents folder is set up.
     if (line && !line->empty() && WithoutTrailingSlash(*line) != HomeDirectory()) {

@@ -16,18 +16,33 @@
 namespace vidmora::platform {
 namespace {
 
-struct InputMethodState {
-    DisplayConnection::Impl* connection = nullptr;
+// The input method of one display connection and its input contexts, freed
+// with the connection (see x11::ConnectionService).
+struct InputMethodSession : x11::ConnectionService {
+    explicit InputMethodSession(DisplayConnection::Impl&) {}
+    ~InputMethodSession() override {
+        for (auto& [xid, ic] : contexts) XDestroyIC(ic);
+        if (im) XCloseIM(im);
+    }
     XIM im = nullptr;
     XIMStyle style = 0;
-    std::map<::Window, XIC> contexts;        // by top-level X window
-    std::set<WindowHandle> disabled;         // windows with the input method off
+    std::map<::Window, XIC> contexts;  // by top-level X window
+};
+
+InputMethodSession* Session() {
+    InputMethodSession* s = x11::FindService<InputMethodSession>();
+    return s && s->im ? s : nullptr;
+}
+
+// What the program chose per window, kept across connections: plain data.
+struct InputMethodChoices {
+    std::set<WindowHandle> disabled;              // windows with the input method off
     std::map<WindowHandle, std::string> results;  // finished compositions, GBK
 };
 
-InputMethodState& State() {
-    static InputMethodState state;
-    return state;
+InputMethodChoices& Choices() {
+    static InputMethodChoices choices;
+    return choices;
 }
 
 bool CodesetIsUtf8() {
@@ -70,12 +85,12 @@ Window* KeyTarget(XKeyEvent& e) {
 
 // The input context of a top-level window, made on first use.
 XIC ContextFor(Window& window) {
-    InputMethodState& s = State();
-    if (!s.im) return nullptr;
+    InputMethodSession* s = Session();
+    if (!s) return nullptr;
     Window* top = window.TopLevel();
     const ::Window xid = x11::XidOf(*top);
-    if (auto it = s.contexts.find(xid); it != s.contexts.end()) return it->second;
-    XIC ic = XCreateIC(s.im, XNInputStyle, s.style, XNClientWindow, xid, XNFocusWindow, xid, nullptr);
+    if (auto it = s->contexts.find(xid); it != s->contexts.end()) return it->second;
+    XIC ic = XCreateIC(s->im, XNInputStyle, s->style, XNClientWindow, xid, XNFocusWindow, xid, nullptr);
     if (!ic) return nullptr;
     // The input method may need events the window does not select yet.
     long filter_events = 0;
@@ -85,7 +100,7 @@ XIC ContextFor(Window& window) {
     if (filter_events && XGetWindowAttributes(d, xid, &attributes)) {
         XSelectInput(d, xid, attributes.your_event_mask | filter_events);
     }
-    s.contexts[xid] = ic;
+    s->contexts[xid] = ic;
     return ic;
 }
 
@@ -140,7 +155,7 @@ std::string LookupText(XKeyEvent& e, KeySym* keysym) {
 
     // Queue it and tell the window once; several commits before it reads
     // the queue come out together.
-    std::string& pending = State().results[target->Handle()];
+    std::string& pending = Choices().results[target->Handle()];
     const bool announce = pending.empty();
     pending += Utf8ToGbkText(utf8);
     if (announce) PostMessage(target->Handle(), WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
@@ -152,10 +167,8 @@ std::string LookupText(XKeyEvent& e, KeySym* keysym) {
 bool InstallInputMethod() {
     auto* c = x11::Connection();
     if (!c || c->lost) return false;
-    InputMethodState& s = State();
-    if (s.connection == c) return s.im != nullptr;
-    s = InputMethodState{};  // a new connection: the old one's contexts went with it
-    s.connection = c;
+    if (auto* installed = x11::FindService<InputMethodSession>()) return installed->im != nullptr;
+    InputMethodSession& s = *x11::UseService<InputMethodSession>();
 
     EnsureUtf8Locale();
     XSetLocaleModifiers("");
@@ -175,8 +188,9 @@ bool InstallInputMethod() {
 
     x11::SetTextLookup(LookupText);
     x11::AddRawEventFilter([](XEvent& e) {
-        InputMethodState& st = State();
-        if (!st.im) return false;
+        InputMethodSession* session = Session();
+        if (!session) return false;
+        InputMethodSession& st = *session;
         switch (e.type) {
             case KeyPress:
             case KeyRelease: {
@@ -213,27 +227,27 @@ bool InstallInputMethod() {
     // window keeps its own on/off state.
     x11::AddDefaultProcedureHook(
         [](Window& window, Message message, WParam, LParam) -> std::optional<LResult> {
-            if (message == WM_SETFOCUS && State().im) SyncFocus(window);
+            if (message == WM_SETFOCUS && Session()) SyncFocus(window);
             return std::nullopt;
         });
     return s.im != nullptr;
 }
 
 void SetInputMethodEnabled(Window& window, bool enabled) {
-    InputMethodState& s = State();
+    InputMethodChoices& choices = Choices();
     if (enabled) {
-        s.disabled.erase(window.Handle());
+        choices.disabled.erase(window.Handle());
     } else {
-        s.disabled.insert(window.Handle());
-        s.results.erase(window.Handle());
+        choices.disabled.insert(window.Handle());
+        choices.results.erase(window.Handle());
     }
-    if (s.im && window.IsAlive()) SyncFocus(window);
+    if (Session() && window.IsAlive()) SyncFocus(window);
 }
 
-bool InputMethodEnabled(const Window& window) { return !State().disabled.count(window.Handle()); }
+bool InputMethodEnabled(const Window& window) { return !Choices().disabled.count(window.Handle()); }
 
 std::string TakeCompositionResult(Window& window) {
-    auto& results = State().results;
+    auto& results = Choices().results;
     auto it = results.find(window.Handle());
     if (it == results.end()) return {};
     std::string text = std::move(it->second);

@@ -1,10 +1,12 @@
 #include "platform/process.h"
 
+#include "platform/path_lookup.h"
+#include "text/letter_case.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,27 +41,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string FindProgram(std::string_view name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string_view::npos) return std::string(name);
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + std::string(name);
-    struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
-}
+namespace {
+
+// What the child writes to the report pipe when it cannot become the program.
+enum class ChildStep : int { kTieToParent, kRedirect, kExec };
+struct ChildFailure {
+  ChildStep step;
+  int error;
+};
+
+}  // namespace
 
 std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
                                     const SpawnOptions& options, std::string* error) {
@@ -68,8 +59,13 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     return std::nullopt;
   };
   if (argv.empty() || argv[0].empty()) return fail("no program given");
-  const std::string path = FindProgram(argv[0]);
-  if (path.empty()) return fail("program not found: " + argv[0]);
+  // A name with a "/" is a path of its own; a bare name is looked up.
+  std::string path = argv[0];
+  if (path.find('/') == std::string::npos) {
+    auto found = FindOnPath(path);
+    if (!found) return fail("program not found: " + argv[0]);
+    path = std::move(*found);
+  }
 
   // Everything the child needs is made before fork: after it, only
   // async-signal-safe calls are allowed in the child.
@@ -101,16 +97,28 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
   pid_t pid = ::fork();
   if (pid < 0) return fail(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    // A failure before exec is reported through the report pipe as the step
+    // that failed and its errno; nothing else may be called here.
+    auto give_up = [&](ChildStep step) {
+      const ChildFailure failure{step, errno};
+      [[maybe_unused]] ssize_t n = ::write(report_write.get(), &failure, sizeof failure);
+      ::_exit(127);
+    };
     if (options.die_with_parent) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // A child that cannot be tied to us would outlive us: not started.
+      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(ChildStep::kTieToParent);
       if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     }
     // Move the sources out of the way first, so that one standard handle
     // cannot overwrite another's source.
     int moved[3];
-    for (int i = 0; i < 3; ++i) moved[i] = sources[i] >= 0 ? ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10) : -1;
     for (int i = 0; i < 3; ++i) {
-      if (moved[i] >= 0) ::dup2(moved[i], i);  // dup2 clears close-on-exec on the copy
+      moved[i] = sources[i] >= 0 ? ::fcntl(sources[i], F_DUPFD_CLOEXEC, 10) : -1;
+      if (sources[i] >= 0 && moved[i] < 0) give_up(ChildStep::kRedirect);
+    }
+    for (int i = 0; i < 3; ++i) {
+      // dup2 clears close-on-exec on the copy.
+      if (moved[i] >= 0 && ::dup2(moved[i], i) < 0) give_up(ChildStep::kRedirect);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -119,20 +127,21 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     dfl.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &dfl, nullptr);
     ::execve(path.c_str(), args.data(), env.data());
-    int err = errno;
-    [[maybe_unused]] ssize_t n = ::write(report_write.get(), &err, sizeof err);
-    ::_exit(127);
+    give_up(ChildStep::kExec);
   }
   report_write.reset();
-  int child_errno = 0;
+  ChildFailure failure{};
   ssize_t n;
   do {
-    n = ::read(report_read.get(), &child_errno, sizeof child_errno);
+    n = ::read(report_read.get(), &failure, sizeof failure);
   } while (n < 0 && errno == EINTR);
   Process process(pid);
   if (n > 0) {
     process.Wait();
-    return fail("cannot start " + path + ": " + std::strerror(child_errno));
+    const char* what = failure.step == ChildStep::kRedirect      ? "cannot redirect the standard handles of "
+                       : failure.step == ChildStep::kTieToParent ? "cannot tie to this process the life of "
+                                                                 : "cannot start ";
+    return fail(what + path + ": " + std::strerror(failure.error));
   }
   return process;
 }
@@ -243,13 +252,6 @@ std::string ExeName(const std::string& proc_dir) {
   return name;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 std::vector<ProcessInfo> RunningProcesses() {
@@ -274,7 +276,7 @@ EndByNameResult EndProcessesByName(std::string_view exe_name) {
   const uid_t me = ::getuid();
   const pid_t self = ::getpid();
   for (const auto& p : RunningProcesses()) {
-    if (p.uid != me || !SameNameIgnoringCase(p.exe_name, exe_name)) continue;
+    if (p.uid != me || !EqualIgnoringCase(p.exe_name, exe_name)) continue;
     if (p.pid == self) {
       result.self_matched = true;
       continue;

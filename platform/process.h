@@ -75,14 +75,11 @@ class Process {
   std::optional<int> status_;
 };
 
-// Starts argv[0] (searched in PATH when it has no "/") with argv. A missing
+// Starts argv[0] (searched with FindOnPath when it has no "/") with argv. A missing
 // or unstartable program is reported (nullopt and the reason), not a crash.
 std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
                                     const SpawnOptions& options = {},
                                     std::string* error = nullptr);
-
-// The full path argv[0] would run, or empty when not found.
-std::string FindProgram(std::string_view name);
 
 struct ProcessInfo {
   pid_t pid = 0;

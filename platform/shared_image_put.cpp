@@ -32,34 +32,15 @@ struct SharedBuffer {
     }
 };
 
-struct Buffers {
-    DisplayConnection::Impl* connection = nullptr;
-    ::Display* display = nullptr;
-    bool unavailable = false;  // the server cannot share memory with us
+// The shared segments of one display connection's windows, freed with the
+// connection while it is still open (see x11::ConnectionService).
+struct Buffers : x11::ConnectionService {
+    explicit Buffers(DisplayConnection::Impl& connection)
+        : display(connection.display), unavailable(!XShmQueryExtension(connection.display)) {}
+    ::Display* display;
+    bool unavailable;  // the server cannot share memory with us
     std::unordered_map<::Window, std::unique_ptr<SharedBuffer>> by_window;
 };
-
-// Never destroyed: at exit the display may already be closed, and the
-// segments were marked for removal when they were attached.
-Buffers& State() {
-    static Buffers* buffers = new Buffers;
-    auto* c = x11::Connection();
-    if (buffers->connection != c || (c && buffers->display != c->display)) {
-        // A new connection: the old segments go without X requests.
-        for (auto& [xid, buffer] : buffers->by_window) {
-            if (buffer->image) {
-                buffer->image->data = nullptr;
-                XDestroyImage(buffer->image);
-                buffer->image = nullptr;
-            }
-        }
-        buffers->by_window.clear();
-        buffers->connection = c;
-        buffers->display = c ? c->display : nullptr;
-        buffers->unavailable = !c || !XShmQueryExtension(c->display);
-    }
-    return *buffers;
-}
 
 std::unique_ptr<SharedBuffer> MakeBuffer(::Display* d, Window& window, int width, int height) {
     auto buffer = std::make_unique<SharedBuffer>();
@@ -106,9 +87,10 @@ std::unique_ptr<SharedBuffer> MakeBuffer(::Display* d, Window& window, int width
 }  // namespace
 
 bool PutImageShared(Window& window, const unsigned char* data, int width, int height, int stride) {
-    Buffers& state = State();
+    Buffers* buffers = x11::UseService<Buffers>();
+    if (!buffers || buffers->unavailable || !window.IsAlive()) return false;
+    Buffers& state = *buffers;
     ::Display* d = state.display;
-    if (state.unavailable || !d || !window.IsAlive()) return false;
     const ::Window xid = window.impl().xid;
 
     // Forget the buffers of windows that are gone.

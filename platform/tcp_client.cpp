@@ -109,6 +109,7 @@ UniqueFd TcpClient::ConnectSocket(const std::string& host, std::uint16_t port,
     if (error) *error = host + ":" + service + ": " + why;
     return {};
   }
+  // A refused NODELAY only delays small sends a little; the link works either way.
   int one = 1;
   ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;

@@ -28,6 +28,11 @@ unsigned InitialDelayMs() {
     return c ? c->DoubleClickTimeMs() : 500;
 }
 
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfaceOwner = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
 struct LayoutOwner {
     cairo_surface_t* surface;
     cairo_t* cr;
@@ -206,7 +211,8 @@ void Tooltip::Hide() {
 LResult Tooltip::TipProcedure(Window& w, Message m, WParam wp, LParam lp) {
     if (m != WM_PAINT) return DefaultWindowProcedure(w, m, wp, lp);
     const Size size = w.ClientSize();
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height);
+    SurfaceOwner owned(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.width, size.height));
+    cairo_surface_t* image = owned.get();
     {
         auto painter = MakeLayout(GbkToUtf8(text_), max_width_, image);
         cairo_t* cr = painter->cr;
@@ -222,7 +228,6 @@ LResult Tooltip::TipProcedure(Window& w, Message m, WParam wp, LParam lp) {
     }
     cairo_surface_flush(image);
     w.Present(image, {0, 0, size.width, size.height}, {0, 0});
-    cairo_surface_destroy(image);
     return 0;
 }
 

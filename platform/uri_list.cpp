@@ -2,23 +2,15 @@
 
 #include <unistd.h>
 
-#include <cctype>
 
+#include "text/letter_case.h"
 #include "text/percent_coding.h"
 
 namespace vidmora::platform {
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
-
 bool IsThisHost(std::string_view host) {
-    if (host.size() == 9 && StartsWithNoCase(host, "localhost")) return true;
+    if (host.size() == 9 && StartsWithIgnoringCase(host, "localhost")) return true;
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return false;
     return host == name;
@@ -36,7 +28,7 @@ std::vector<std::string> FilePathsFromUriList(std::string_view uri_list) {
         start = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (!StartsWithNoCase(line, "file:")) continue;
+        if (!StartsWithIgnoringCase(line, "file:")) continue;
         std::string_view rest = line.substr(5);
         if (rest.substr(0, 2) == "//") {
             // file://host/path: only this machine's files can be opened.

@@ -1,8 +1,20 @@
 #include "platform/worker.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/event_loop.h"
 
 namespace vidmora::platform {
+
+// Counts the job threads still running, so that a wait can sleep until the
+// last one ends instead of polling. Shared with the threads: a detached job
+// thread may end after the worker is gone.
+struct SupersedingWorker::Tracker {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t running = 0;
+};
 
 bool ResultPoster::Current() const { return current_->load() == generation_; }
 
@@ -15,7 +27,8 @@ bool ResultPoster::Post(std::function<void()> apply) const {
 }
 
 SupersedingWorker::SupersedingWorker()
-    : current_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
+    : current_(std::make_shared<std::atomic<std::uint64_t>>(0)),
+      tracker_(std::make_shared<Tracker>()) {}
 
 SupersedingWorker::~SupersedingWorker() {
   Stop();
@@ -30,9 +43,17 @@ void SupersedingWorker::Start(Job job) {
   const std::uint64_t generation = current_->load();
   ResultPoster poster(current_, generation);
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::jthread thread([job = std::move(job), poster, finished](std::stop_token stop) {
+  {
+    std::lock_guard lock(tracker_->mutex);
+    ++tracker_->running;
+  }
+  std::jthread thread([job = std::move(job), poster, finished, tracker = tracker_](std::stop_token stop) mutable {
     job(stop, poster);
+    job = nullptr;  // what the job captured goes before the end is announced
     finished->store(true);
+    std::lock_guard lock(tracker->mutex);
+    --tracker->running;
+    tracker->ended.notify_all();
   });
   runners_.push_back({std::move(thread), finished});
 }
@@ -40,6 +61,19 @@ void SupersedingWorker::Start(Job job) {
 void SupersedingWorker::Stop() {
   current_->fetch_add(1);
   for (auto& r : runners_) r.thread.request_stop();
+}
+
+void SupersedingWorker::Wait() {
+  for (auto& r : runners_) r.thread.join();
+  runners_.clear();
+}
+
+bool SupersedingWorker::WaitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(tracker_->mutex);
+  const bool all_ended = tracker_->ended.wait_for(lock, timeout, [&] { return tracker_->running == 0; });
+  lock.unlock();
+  Reap();
+  return all_ended;
 }
 
 std::uint64_t SupersedingWorker::Generation() const { return current_->load(); }

@@ -1,17 +1,24 @@
 // Background jobs of one kind of which only the latest counts (the link
-// request, the search): starting a new job asks the previous one to stop, and
-// whatever a superseded job still posts to the UI thread is dropped.
+// request, the redirect request, the search): starting a new job asks the
+// previous one to stop, and whatever a superseded job still posts to the UI
+// thread is dropped.
 //
-// Thread contract. `Start`, `Stop` and destruction belong to the UI thread.
-// A job runs on its own thread with a stop token (honour it: abort transfers,
-// leave loops) and a `ResultPoster`, whose `Post` may be called from the job's
-// thread; the posted function runs on the UI thread only if the job is still
-// the current one at that moment. A job must not touch UI objects itself.
-// Jobs that ignore their stop token are left to finish on their own: the UI
-// thread never waits for them.
+// Thread contract. `Start`, `Stop`, `Wait`, `WaitFor` and destruction belong
+// to the UI thread. A job runs on its own thread with a stop token (honour
+// it: abort transfers, leave loops) and a `ResultPoster`, whose `Post` may be
+// called from the job's thread; the posted function runs on the UI thread
+// only if the job is still the current one at that moment. A job must not
+// touch UI objects itself, and must own (capture by value) everything it
+// uses: a job that honours its stop token late may outlive the worker.
+//
+// Nothing here makes the UI thread wait for a job, except `Wait` and
+// `WaitFor`, which exist for tests and for an orderly shutdown. `Start`,
+// `Stop` and the destructor only ask the previous job to stop; a job that
+// ignores the request finishes on its own and its results are dropped.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +31,12 @@ namespace vidmora::platform {
 class ResultPoster {
  public:
   // Runs `apply` on the UI thread unless the job has been superseded or
-  // stopped by then. Answers false when it is already known to be dropped.
+  // stopped by then. Answers false when it is already known to be dropped
+  // (superseded, or no UI loop to post to). `apply` is destroyed on either
+  // side, run or not.
   bool Post(std::function<void()> apply) const;
+  // Whether the job is still the current one (a hint for long jobs: it may
+  // change at any moment after the answer).
   bool Current() const;
 
  private:
@@ -41,27 +52,37 @@ class SupersedingWorker {
   using Job = std::function<void(std::stop_token, ResultPoster)>;
 
   SupersedingWorker();
-  // Stops the current job and drops its results; does not wait for it.
+  // Stops the current job and drops its results; never waits for a job that
+  // is still running (it is left to end on its own).
   ~SupersedingWorker();
   SupersedingWorker(const SupersedingWorker&) = delete;
   SupersedingWorker& operator=(const SupersedingWorker&) = delete;
 
   // Supersedes the running job (if any) and starts `job` on a new thread.
+  // Does not wait for the superseded job.
   void Start(Job job);
   // Supersedes the running job without starting another.
   void Stop();
+  // Waits until every job started here, current or superseded, has returned.
+  // The current job is not stopped: its results stay valid and run at the
+  // loop's next turn. For tests and shutdown only.
+  void Wait();
+  // The same with a time limit; answers whether every job has returned.
+  bool WaitFor(std::chrono::milliseconds timeout);
   // The generation of the current job; it grows with every Start and Stop.
   std::uint64_t Generation() const;
   // Threads still running (the current one and superseded ones not yet ended).
   std::size_t RunningThreads();
 
  private:
+  struct Tracker;
   struct Runner {
     std::jthread thread;
     std::shared_ptr<std::atomic<bool>> finished;
   };
   void Reap();
   std::shared_ptr<std::atomic<std::uint64_t>> current_;
+  std::shared_ptr<Tracker> tracker_;
   std::vector<Runner> runners_;
 };
 

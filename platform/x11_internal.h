@@ -114,6 +114,27 @@ void SetTextLookup(TextLookup lookup);
 // message per byte of its GBK form, as an ANSI window receives it.
 void DeliverText(Window& window, const std::string& utf8, bool system);
 
+// Something of the platform layer that lives exactly as long as one display
+// connection (the clipboard and drop targets, the input method). The
+// connection owns it and destroys it, newest first, while the display is
+// still open, so its destructor may free its X resources; a program that
+// opens a new connection (tests do) thus frees the old connection's services.
+// A lost connection abandons them instead: their destructors would talk to a
+// dead server, and the memory goes with the process, as the display's does.
+class ConnectionService {
+ public:
+  virtual ~ConnectionService() = default;
+};
+
+// The open connection's service of type T, or nullptr (none yet, or no open
+// connection).
+template <class T>
+T* FindService();
+// The open connection's service of type T, made as T(connection) on first
+// use; nullptr without an open connection.
+template <class T>
+T* UseService();
+
 // Internal plumbing between the platform's own files.
 void DispatchEvent(XEvent& event);
 void RegisterWindow(Window* window);
@@ -176,10 +197,34 @@ struct DisplayConnection::Impl : EventSource {
   std::unordered_map<int, Cursor> system_cursors;
   Cursor current_cursor = 0;  // the last one SetCursor chose
 
+  // Newest last; see x11::ConnectionService.
+  std::vector<std::unique_ptr<x11::ConnectionService>> services;
+
   bool DispatchReady() override;
   bool DispatchIdle() override;
   bool PrepareToWait() override;
   void MarkLost();
 };
+
+template <class T>
+T* x11::FindService() {
+  auto* c = Connection();
+  if (!c || c->lost) return nullptr;
+  for (auto& service : c->services) {
+    if (auto* found = dynamic_cast<T*>(service.get())) return found;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* x11::UseService() {
+  if (T* found = FindService<T>()) return found;
+  auto* c = Connection();
+  if (!c || c->lost) return nullptr;
+  auto made = std::make_unique<T>(*c);
+  T* service = made.get();
+  c->services.push_back(std::move(made));
+  return service;
+}
 
 }  // namespace vidmora::platform

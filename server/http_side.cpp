@@ -1,5 +1,7 @@
 #include "server/http_side.h"
 
+#include <chrono>
+
 #include <httplib.h>
 
 #include <charconv>
@@ -104,7 +106,13 @@ bool HttpSide::Listen(const std::string& address, std::uint16_t port, std::strin
 }
 
 void HttpSide::Start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { server_->listen_after_bind(); });
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The server's stop() acts only once its loop runs: a Stop soon after
+    // Start would otherwise leave the loop waiting in accept for ever.
+    for (int waited = 0; waited < 2000 && !server_->is_running(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void HttpSide::Stop() {

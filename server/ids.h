@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// Letter case and percent coding of ids and addresses come from the text
+// library.
+#include "text/letter_case.h"
+#include "text/percent_coding.h"
+
 namespace vidmora::server {
 
 // SHA-1 of the bytes, as 40 upper-case hexadecimal digits.
@@ -15,13 +20,5 @@ std::string HexUpper(std::string_view bytes);
 
 // True when the text is exactly `length` hexadecimal digits (either case).
 bool IsHex(std::string_view text, std::size_t length);
-
-// ASCII upper case; other bytes unchanged.
-std::string AsciiUpper(std::string_view text);
-std::string AsciiLower(std::string_view text);
-
-// Every byte as %XX: the encoded text holds no letter that a marker search
-// could find, no "|", no space and no quote.
-std::string PercentEncodeEveryByte(std::string_view bytes);
 
 }  // namespace vidmora::server

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/broken_pipes.h"
 #include "server/companion_server.h"
 #include "server/torrent_maker.h"
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     // A client that goes away mid-write must not end the server; SIGINT and
     // SIGTERM are taken by sigwait below, so every thread started later
     // inherits them blocked.
-    signal(SIGPIPE, SIG_IGN);
+    vidmora::IgnoreBrokenPipes();
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);

@@ -33,15 +33,12 @@ std::string PageSafeName(std::string_view name) {
 // The keyword as it goes back into a link: every byte that is not a letter or
 // digit as %XX.
 std::string KeywordInLink(std::string_view keyword) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : keyword) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
             out += static_cast<char>(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            AppendPercentEscape(out, c);
         }
     }
     return out;

@@ -1,5 +1,6 @@
 #include "server/wire_server.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -7,7 +8,9 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -20,6 +23,9 @@ namespace vidmora::server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long accepting pauses when no descriptor is left, not even the reserve.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 struct Connection {
     UniqueFd fd;
@@ -65,8 +71,19 @@ bool WireServer::Listen(std::string* error) {
     getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
+    if (!wake || !epoll || !Watch(epoll.get(), fd.get(), EPOLLIN, EPOLL_CTL_ADD) ||
+        !Watch(epoll.get(), wake.get(), EPOLLIN, EPOLL_CTL_ADD)) {
+        if (error) *error = std::string("cannot watch the listening socket: ") + std::strerror(errno);
+        return false;
+    }
+    // Kept open so that, when every descriptor is taken, one can be given
+    // back to accept a waiting client and close it (see AcceptClients).
+    reserve_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     listener_ = std::move(fd);
-    wake_ = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    wake_ = std::move(wake);
+    epoll_ = std::move(epoll);
     return true;
 }
 
@@ -81,16 +98,18 @@ void WireServer::Stop() {
     thread_.join();
 }
 
+bool WireServer::Watch(int epoll, int fd, std::uint32_t events, int op) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.fd = fd;
+    return epoll_ctl(epoll, op, fd, &ev) == 0;
+}
+
 void WireServer::Loop() {
-    UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
-    auto watch = [&](int fd, std::uint32_t events, int op) {
-        epoll_event ev{};
-        ev.events = events;
-        ev.data.fd = fd;
-        epoll_ctl(epoll.get(), op, fd, &ev);
-    };
-    watch(listener_.get(), EPOLLIN, EPOLL_CTL_ADD);
-    watch(wake_.get(), EPOLLIN, EPOLL_CTL_ADD);
+    auto watch = [&](int fd, std::uint32_t events, int op) { return Watch(epoll_.get(), fd, events, op); };
+    // While accepting is paused, the listener is not watched until then.
+    constexpr Clock::time_point kNotPaused = Clock::time_point::max();
+    Clock::time_point resume_accepting = kNotPaused;
 
     std::unordered_map<int, Connection> clients;
     std::vector<int> closing;
@@ -125,14 +144,24 @@ void WireServer::Loop() {
             if (!c.input.empty()) wake = std::min(wake, c.lastInput + options_.settleTime);
             if (c.writing.empty() && !c.outbox.empty()) wake = std::min(wake, c.nextSend);
         }
+        wake = std::min(wake, resume_accepting);
         int timeout = -1;
         if (wake != Clock::time_point::max()) {
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
             timeout = static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
         }
-        int count = epoll_wait(epoll.get(), events.data(), static_cast<int>(events.size()), timeout);
-        if (count < 0 && errno != EINTR) return;
+        int count = epoll_wait(epoll_.get(), events.data(), static_cast<int>(events.size()), timeout);
+        if (count < 0) {
+            if (errno != EINTR) {
+                std::fprintf(stderr, "vidmora-server: the server link stops: epoll_wait: %s\n", std::strerror(errno));
+                return;
+            }
+            count = 0;
+        }
         now = Clock::now();
+        if (now >= resume_accepting && watch(listener_.get(), EPOLLIN, EPOLL_CTL_MOD)) {
+            resume_accepting = kNotPaused;
+        }
         for (int i = 0; i < count; ++i) {
             int fd = events[i].data.fd;
             std::uint32_t what = events[i].events;
@@ -140,13 +169,39 @@ void WireServer::Loop() {
             if (fd == listener_.get()) {
                 for (;;) {
                     int client = accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                    if (client < 0) break;
+                    if (client < 0) {
+                        if (errno == EINTR || errno == ECONNABORTED) continue;
+                        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                        // Out of descriptors (or memory): the client stays
+                        // queued and the listener stays readable, so waiting
+                        // again would wake at once, for ever. Give the reserve
+                        // back for a moment to take the client and close it: it
+                        // sees its connection end instead of hanging.
+                        // (The kernel takes a descriptor before it looks at the
+                        // queue: an empty queue fails the same way.)
+                        if ((errno == EMFILE || errno == ENFILE) && reserve_) {
+                            reserve_.reset();
+                            const int taken = accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+                            const int accept_error = errno;
+                            if (taken >= 0) ::close(taken);
+                            reserve_ = UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+                            if (reserve_) {
+                                if (taken >= 0) continue;  // turned away: look for the next one
+                                if (accept_error == EAGAIN || accept_error == EWOULDBLOCK) break;  // nobody waits
+                            }
+                        }
+                        // Without a reserve: stop listening for a while.
+                        if (watch(listener_.get(), 0, EPOLL_CTL_MOD)) resume_accepting = now + kAcceptPause;
+                        break;
+                    }
+                    // A refused NODELAY only delays answers a little.
                     int one = 1;
                     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    UniqueFd owned(client);
+                    if (!watch(client, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD)) continue;  // closed: cannot be served
                     Connection& c = clients[client];
-                    c.fd = UniqueFd(client);
+                    c.fd = std::move(owned);
                     c.interest = EPOLLIN | EPOLLRDHUP;
-                    watch(client, c.interest, EPOLL_CTL_ADD);
                 }
                 continue;
             }
@@ -213,11 +268,11 @@ void WireServer::Loop() {
                                      (c.writing.empty() ? 0u : std::uint32_t(EPOLLOUT));
             if (interest != c.interest) {
                 c.interest = interest;
-                watch(fd, interest, EPOLL_CTL_MOD);
+                if (!watch(fd, interest, EPOLL_CTL_MOD)) closing.push_back(fd);
             }
         }
         for (int fd : closing) {
-            epoll_ctl(epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+            epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);  // a failure only means it went already
             clients.erase(fd);
         }
         closing.clear();

@@ -13,7 +13,9 @@
 // Thread contract: Listen, Start and Stop are called from one controlling
 // thread; the loop runs on a thread of its own, which is the only one that
 // calls the answer function. Stop wakes the loop through an eventfd and
-// joins it; the destructor stops.
+// joins it; the destructor stops. When the process runs out of descriptors,
+// waiting clients are accepted and closed at once (a spare descriptor is
+// kept for that) rather than left to wake the loop without end.
 #pragma once
 
 #include <chrono>
@@ -54,11 +56,14 @@ public:
 
 private:
     void Loop();
+    static bool Watch(int epoll, int fd, std::uint32_t events, int op);
 
     AnswerFunction answer_;
     WireServerOptions options_;
     UniqueFd listener_;
     UniqueFd wake_;
+    UniqueFd epoll_;
+    UniqueFd reserve_;  // a spare descriptor for turning clients away when none is left
     std::uint16_t port_ = 0;
     std::thread thread_;
 };

@@ -4,6 +4,7 @@
 
 #include "source/builtin_settings.h"
 #include "text/gbk_text.h"
+#include "text/letter_case.h"
 #include "protocol/wire_protocol.h"
 #include "text/encoding.h"
 #include "text/percent_coding.h"
@@ -32,7 +33,7 @@ LinkInputDecision DecideLinkInput(std::string_view boxText) {
     Text text = RemoveSpaces(boxText);
     if (text.empty() || text == Gbk(settings::kLinkBoxPlaceholderUtf8))
         return {LinkInputDecision::kNothingEntered, {}};
-    if (!ContainsNoCase(text, kMagnetPrefixUpper)) return {LinkInputDecision::kLink, {}};
+    if (!ContainsIgnoringCase(text, kMagnetPrefixUpper)) return {LinkInputDecision::kLink, {}};
     text = UpperAscii(text);
     EraseAll(text, kMagnetPrefixUpper);
     if (text.size() > kHashLength) text.resize(kHashLength);
@@ -88,7 +89,7 @@ void OnOpenTorrentClicked(SourceContext& ctx) {
 }
 
 void OpenTorrentFile(SourceContext& ctx, const std::string& path) {
-    if (!ContainsNoCase(path, "torrent")) {
+    if (!ContainsIgnoringCase(path, "torrent")) {
         Call(ctx.seams.showNotice, Gbk("检测该文件不是BT种子!!!"));
         return;
     }

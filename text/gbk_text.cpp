@@ -19,8 +19,6 @@ void ForEachCharacter(std::string_view text, F f) {
     }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 Text UpperAscii(std::string_view text) {
@@ -40,13 +38,6 @@ Text RemoveSpaces(std::string_view text) {
         out.append(c);
     });
     return out;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view marker) {
-    if (marker.empty()) return true;
-    auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
-                          [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
-    return it != text.end();
 }
 
 TextList SplitGbk(std::string_view text, char separator) {

@@ -19,8 +19,6 @@ Text UpperAscii(std::string_view text);
 // Removes every half-width space and every full-width space (A1 A1).
 Text RemoveSpaces(std::string_view text);
 
-// Whether the text contains the ASCII marker, letter case ignored.
-bool ContainsNoCase(std::string_view text, std::string_view asciiMarker);
 
 // Splits at every separator byte that stands as a character of its own; an
 // empty piece at the very end is dropped, the empty text gives no pieces.

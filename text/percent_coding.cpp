@@ -37,15 +37,20 @@ Text PercentDecode(std::string_view text) {
 
 Text PercentDecodeUtf8(std::string_view text) { return Utf8ToGbkText(PercentDecode(text)); }
 
-Text PercentEncodeUtf8(std::string_view gbk_text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+Text PercentEncodeUtf8(std::string_view gbk_text) { return PercentEncodeEveryByte(GbkToUtf8(gbk_text)); }
+
+Text PercentEncodeEveryByte(std::string_view bytes) {
     Text out;
-    for (unsigned char byte : GbkToUtf8(gbk_text)) {
-        out += '%';
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0F];
-    }
+    out.reserve(bytes.size() * 3);
+    for (unsigned char byte : bytes) AppendPercentEscape(out, byte);
     return out;
+}
+
+void AppendPercentEscape(Text& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
 }
 
 }  // namespace vidmora

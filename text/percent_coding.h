@@ -16,4 +16,11 @@ Text PercentDecodeUtf8(std::string_view text);
 // The text's UTF-8 bytes, every one of them written as %XX (upper case).
 Text PercentEncodeUtf8(std::string_view gbk_text);
 
+// Every byte written as %XX (upper case), whatever it is: the result holds
+// no letter a marker search could find, no "|", no space and no quote.
+Text PercentEncodeEveryByte(std::string_view bytes);
+
+// One byte as %XX (upper case), added to `out`.
+void AppendPercentEscape(Text& out, unsigned char byte);
+
 }  // namespace vidmora

@@ -6,6 +6,7 @@
 // operation ran (whatever the operation found) and throws UsageError for a
 // command line it cannot take, which main turns into a one-line message and
 // exit status 2.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playback/broken_pipes.h"
+#include "base/broken_pipes.h"
 #include "web/cookies.h"
 #include "tools/playback_commands.h"
 #include "text/encoding.h"

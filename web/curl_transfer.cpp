@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "text/percent_coding.h"
+
 namespace vidmora {
 namespace {
 
@@ -54,6 +56,7 @@ struct TransferState {
     TransferResult result;
     std::stop_token stop;
     std::chrono::milliseconds idle_limit;
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
     bool connected = false;
     Clock::time_point last_activity = Clock::now();
     curl_off_t uploaded = 0;
@@ -63,6 +66,11 @@ struct TransferState {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& state = *static_cast<TransferState*>(user);
+    if (size * count > state.max_body_bytes - state.result.body.size()) {
+        // Answering less than was given makes curl end the transfer.
+        state.result.too_large = true;
+        return 0;
+    }
     state.result.body.append(data, size * count);
     state.Touch();
     return size * count;
@@ -145,14 +153,11 @@ CurlEasy NewCurlEasy() {
 }
 
 std::string AddressForCurl(std::string_view address) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(address.size());
     for (unsigned char byte : address) {
         if (byte <= 0x20 || byte == 0x7F) {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
+            AppendPercentEscape(out, byte);
         } else {
             out += static_cast<char>(byte);
         }
@@ -184,6 +189,7 @@ TransferResult RunTransfer(CURL* handle, const TransferLimits& limits, std::stop
     TransferState state;
     state.stop = stop;
     state.idle_limit = limits.idle;
+    state.max_body_bytes = limits.max_body_bytes;
 
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
@@ -230,7 +236,21 @@ TransferResult RunTransfer(CURL* handle, const TransferLimits& limits, std::stop
         }
     }
     if (state.result.stopped) state.result.code = CURLE_ABORTED_BY_CALLBACK;
+    // A body cut at the limit is no answer at all: nothing of it is kept.
+    if (state.result.too_large) state.result.body.clear();
     return std::move(state.result);
+}
+
+std::string TransferError(const TransferResult& result, const TransferLimits& limits) {
+    if (result.too_large) {
+        return "the response body is larger than " + std::to_string(limits.max_body_bytes) + " bytes";
+    }
+    if (result.stopped) return "the request was stopped";
+    if (result.timed_out) {
+        return "the server sent nothing for " + std::to_string(limits.idle.count()) + " ms";
+    }
+    if (result.code != CURLE_OK) return curl_easy_strerror(result.code);
+    return {};
 }
 
 Text JoinHeaderLines(const std::vector<std::string>& lines, StatusLine status) {

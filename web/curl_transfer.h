@@ -60,20 +60,31 @@ void UseHandleCookies(CURL* handle);
 // Forgets every cookie of the process-wide store (for tests).
 void ClearProcessCookieStore();
 
+// The largest response body taken by default. A page, a redirect answer or a
+// banner image is far smaller; a server that sends more (a media file asked
+// for by mistake, a stream that never ends) would otherwise fill the memory.
+inline constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
+
 struct TransferLimits {
     std::chrono::milliseconds connect{60'000};  // resolving and connecting
     std::chrono::milliseconds idle{30'000};     // connected, and no byte moves
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;  // more ends the transfer as a failure
 };
 
 struct TransferResult {
     CURLcode code = CURLE_OK;
     bool stopped = false;    // a stop was requested
     bool timed_out = false;  // the idle limit passed
+    bool too_large = false;  // the body grew past the limit; what came is dropped
     ByteArray body;
     // The header lines of the last response (the one a followed redirect led
     // to), status line first, without their line ends.
     std::vector<std::string> header_lines;
 };
+
+// Why the transfer failed, in a line a user or a log may see; empty when it
+// succeeded.
+std::string TransferError(const TransferResult& result, const TransferLimits& limits);
 
 // Runs the prepared handle to its end. Sets the handle's write, header and
 // progress callbacks; everything else is the caller's.

@@ -1,7 +1,6 @@
 #include "web/fetch_winhttp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -10,19 +9,13 @@
 #include "web/cookies.h"
 #include "web/curl_transfer.h"
 #include "text/encoding.h"
+#include "text/letter_case.h"
 #include "web/proxy_settings.h"
 #include "web/response_headers.h"
 #include "web/url_parts.h"
 
 namespace vidmora {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Request headers set one at a time: setting a name that is there already
 // replaces its value where it stands.
@@ -31,7 +24,7 @@ public:
     void Set(Text name, Text value) {
         if (name.empty()) return;  // a line without a name cannot be set
         for (auto& [existing, old_value] : headers_) {
-            if (SameName(existing, name)) {
+            if (EqualIgnoringCase(existing, name)) {
                 old_value = std::move(value);
                 return;
             }
@@ -45,7 +38,7 @@ public:
     }
     bool Has(std::string_view name) const {
         return std::any_of(headers_.begin(), headers_.end(),
-                           [&](const auto& header) { return SameName(header.first, name); });
+                           [&](const auto& header) { return EqualIgnoringCase(header.first, name); });
     }
     // "Name: value"; an empty value ("Name:") keeps curl from sending its own.
     void AddTo(CurlHeaderList& list) const {
@@ -71,8 +64,12 @@ TransferLimits WinHttpTimeLimits(int timeout_seconds) {
 }
 
 ByteArray FetchWithWinHttp(WinHttpRequest& request) {
+    request.error.clear();
     CurlEasy easy = NewCurlEasy();
-    if (!easy) return {};
+    if (!easy) {
+        request.error = "no transfer handle could be made";
+        return {};
+    }
     CURL* h = easy.get();
     const bool https = IsHttpsAddress(request.address);
 
@@ -121,7 +118,10 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
         if (!post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
     }
 
-    TransferResult result = RunTransfer(h, WinHttpTimeLimits(request.timeout_seconds), request.stop);
+    TransferLimits limits = WinHttpTimeLimits(request.timeout_seconds);
+    limits.max_body_bytes = request.max_body_bytes;
+    TransferResult result = RunTransfer(h, limits, request.stop);
+    request.error = TransferError(result, limits);
     ByteArray body;
     request.response_headers.clear();
     if (result.code == CURLE_OK) {

@@ -7,9 +7,9 @@
 // record belongs to the calling thread for the whole call. Each call keeps
 // its cookies to itself (they survive the redirects it follows). The call
 // blocks until the response is complete, a time-out passes, or a stop is
-// requested on `stop` from any thread, which ends the transfer at once. No
-// error is reported: a failed request gives an empty body and empty response
-// headers.
+// requested on `stop` from any thread, which ends the transfer at once. A
+// failed request gives an empty body and empty response headers, and says
+// why in `error`.
 #pragma once
 
 #include <stop_token>
@@ -56,7 +56,12 @@ struct WinHttpRequest {
     Text proxy_password;
     int proxy_credential_flag = 1;
 
+    // A body larger than this fails the request (see `error`).
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
     std::stop_token stop;
+    // Out: why the request failed, for a log or a diagnosis; empty when it
+    // succeeded. The caller's outputs above carry no error of their own.
+    std::string error;
 };
 
 // The agent sent when the caller's headers name none.

@@ -1,11 +1,11 @@
 #include "web/fetch_wininet.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "web/cookies.h"
 #include "text/encoding.h"
+#include "text/letter_case.h"
 #include "web/proxy_settings.h"
 #include "web/response_headers.h"
 #include "text/text_between.h"
@@ -13,13 +13,6 @@
 
 namespace vidmora {
 namespace {
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -66,9 +59,15 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     const Text agent = AgentFor(request.headers);
 
     const int port = UrlPort(address);
-    if (port < 0 || port > 65535) return {};
+    if (port < 0 || port > 65535) {
+        request.error = "the address has no usable port";
+        return {};
+    }
     CurlEasy easy = NewCurlEasy();
-    if (!easy) return {};
+    if (!easy) {
+        request.error = "no transfer handle could be made";
+        return {};
+    }
     CURL* h = easy.get();
 
     // Port 0 means the scheme's own port.
@@ -104,6 +103,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     }
 
     TransferResult result = RunTransfer(h, request.limits, request.stop);
+    request.error = TransferError(result, request.limits);
     ByteArray body = std::move(result.body);
     request.response_headers = JoinHeaderLines(result.header_lines, StatusLine::kKeep);
 
@@ -128,6 +128,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
 }  // namespace
 
 ByteArray FetchWithWinInet(WinInetRequest& request) {
+    request.error.clear();
     return FetchOnce(request, request.address, kMaxPermanentRedirects);
 }
 

@@ -8,8 +8,8 @@
 // given cookies share the process-wide cookie store (guarded by a lock). The
 // call blocks until the response is complete, the server falls silent for
 // longer than the idle limit, or a stop is requested on `stop` from any
-// thread, which ends the transfer at once. No error is reported: failures
-// give an empty or partial body.
+// thread, which ends the transfer at once. Failures give an empty or partial
+// body (an empty one past the size limit) and say why in `error`.
 #pragma once
 
 #include <optional>
@@ -51,9 +51,13 @@ struct WinInetRequest {
 
     // --- how long to wait, and how to stop early ---
     // A minute to connect and half a minute of silence, as the system's own
-    // request functions allow by default.
+    // request functions allow by default; a body past the size limit fails
+    // the request.
     TransferLimits limits;
     std::stop_token stop;
+    // Out: why the request failed, for a log or a diagnosis; empty when it
+    // succeeded. A partial body comes with the reason it ended early.
+    std::string error;
 };
 
 // The most times a "301 Moved" answer is followed by asking again; the answer

@@ -1,20 +1,10 @@
 #include "web/proxy_settings.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/letter_case.h"
 
 namespace vidmora {
-namespace {
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
-
 Text ProxyForScheme(std::string_view proxy_list, std::string_view scheme) {
     constexpr std::string_view kSeparators = "; \t\r\n";
     Text plain;
@@ -28,7 +18,7 @@ Text ProxyForScheme(std::string_view proxy_list, std::string_view scheme) {
         auto equals = entry.find('=');
         if (equals == std::string_view::npos) {
             if (plain.empty()) plain = Text(entry);
-        } else if (SameLetters(entry.substr(0, equals), scheme)) {
+        } else if (EqualIgnoringCase(entry.substr(0, equals), scheme)) {
             return Text(entry.substr(equals + 1));
         }
     }

@@ -1,10 +1,8 @@
 #include "web/response_headers.h"
 
-#include <algorithm>
-#include <cctype>
-
-#include "web/cookies.h"
+#include "text/letter_case.h"
 #include "text/text_between.h"
+#include "web/cookies.h"
 
 namespace vidmora {
 
@@ -26,12 +24,7 @@ HeaderFacts ReadHeaderFacts(std::string_view response_headers) {
 bool BodyIsUtf8(std::string_view body, std::string_view response_headers) {
     auto at = body.find("utf-8");
     if (at != std::string_view::npos && at < 499) return true;
-    auto lower = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    };
-    constexpr std::string_view kUtf8 = "utf-8";
-    return std::search(response_headers.begin(), response_headers.end(), kUtf8.begin(), kUtf8.end(),
-                       lower) != response_headers.end();
+    return ContainsIgnoringCase(response_headers, "utf-8");
 }
 
 }  // namespace vidmora

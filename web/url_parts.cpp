@@ -1,28 +1,17 @@
 #include "web/url_parts.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "text/letter_case.h"
 #include "text/text_between.h"
 
 namespace vidmora {
-namespace {
-
-Text Lower(std::string_view text) {
-    Text out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-}  // namespace
-
 bool IsHttpsAddress(std::string_view address) {
-    return Lower(address.substr(0, 5)) == "https";
+    return AsciiLower(address.substr(0, 5)) == "https";
 }
 
 Text UrlHost(std::string_view address, HostLabels labels, HostPort port) {
-    Text text = Lower(address);
+    Text text = AsciiLower(address);
     if (text.empty() || text.back() != '/') text += '/';
     std::string_view scheme = "http://";
     if (text.starts_with("https://")) {
@@ -55,7 +44,7 @@ int UrlPort(std::string_view address) {
 }
 
 Text UrlPath(std::string_view address) {
-    Text lowered = Lower(address);
+    Text lowered = AsciiLower(address);
     Text host = UrlHost(address);
     // The host is looked for after the scheme, so that a host such as "h" or
     // "tp" is not found inside "http://" itself.

@@ -17,7 +17,7 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "app/client_wiring.h"
-#include "playback/broken_pipes.h"
+#include "base/broken_pipes.h"
 #include "playback/play_session.h"
 #include "server/companion_server.h"
 

@@ -12,7 +12,7 @@
 #include "app/client_wiring.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
-#include "playback/broken_pipes.h"
+#include "base/broken_pipes.h"
 #include "tests/e2e/slow_server.h"
 #include "text/encoding.h"
 

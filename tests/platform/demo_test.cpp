@@ -8,8 +8,9 @@
 
 #include <chrono>
 
+#include "platform/path_lookup.h"
 #include "platform/process.h"
-#include "tests/platform/private_x_server.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform::testing {
 namespace {
@@ -19,7 +20,7 @@ using ::testing::HasSubstr;
 class DemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    if (!FindOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     ASSERT_TRUE(server_.Start()) << "cannot start Xvfb";
     output_ = Pipe::Create();
     SpawnOptions options;
@@ -58,7 +59,7 @@ class DemoTest : public ::testing::Test {
     EXPECT_EQ(tool->Wait(), 0);
   }
 
-  PrivateXServer server_;
+  TestXServer server_;
   std::optional<Pipe> output_;
   Process demo_;
   std::string text_;

@@ -1,7 +1,7 @@
 // Keys, focus, the global key state, cursors and the screen, with real
 // input through XTEST.
 
-#include "tests/platform/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -22,7 +22,7 @@ class InputTest : public UiTest {
     o.bounds = {50, 50, 200, 150};
     o.visible = true;
     Window* w = MakeWindow(o, &r);
-    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == w; }));
+    EXPECT_TRUE(RunUntil([&] { return GetFocus() == w; }));
     return w;
   }
 };
@@ -46,7 +46,7 @@ TEST_F(InputTest, KeysGiveVirtualKeyCodes) {
     SCOPED_TRACE(XKeysymToString(c.keysym));
     r.log.clear();
     Tap(c.keysym);
-    ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return r.Count(WM_KEYUP) == 1; }));
     ASSERT_NE(r.Last(WM_KEYDOWN), nullptr);
     EXPECT_EQ(static_cast<int>(r.Last(WM_KEYDOWN)->wparam), c.vk);
     EXPECT_EQ(static_cast<int>(r.Last(WM_KEYUP)->wparam), c.vk);
@@ -65,7 +65,7 @@ TEST_F(InputTest, TypedCharactersFollowTheKeyDown) {
   Key(XK_Shift_L, false);
   Tap(XK_Return);
   Tap(XK_Left);  // no character
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 5; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_KEYUP) == 5; }));
   std::vector<WParam> chars;
   for (const auto& m : r.log) {
     if (m.message == WM_CHAR) chars.push_back(m.wparam);
@@ -97,11 +97,11 @@ TEST_F(InputTest, NonAsciiCharacterArrivesAsItsGbkBytes) {
   KeySym zhong[2] = {0x1004E2D, 0x1004E2D};
   XChangeKeyboardMapping(Dpy(), spare, 2, zhong, 1);
   XSync(Dpy(), False);
-  PumpFor(50);  // the server announces the new mapping
+  PumpFor(std::chrono::milliseconds(50));  // the server announces the new mapping
   XTestFakeKeyEvent(Dpy(), spare, True, CurrentTime);
   XTestFakeKeyEvent(Dpy(), spare, False, CurrentTime);
   XSync(Dpy(), False);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_CHAR) == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_CHAR) == 2; }));
   std::vector<WParam> bytes;
   for (const auto& m : r.log) {
     if (m.message == WM_CHAR) bytes.push_back(m.wparam);
@@ -115,7 +115,7 @@ TEST_F(InputTest, AltMakesSystemKeysAndCharacters) {
   Key(XK_Alt_L, true);
   Tap(XK_f);
   Key(XK_Alt_L, false);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_SYSKEYUP) == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_SYSKEYUP) == 2; }));
   EXPECT_EQ(r.Count(WM_KEYDOWN), 0);
   EXPECT_THAT(r.Only({WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP}),
               ElementsAre(WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP));
@@ -126,9 +126,9 @@ TEST_F(InputTest, HeldKeyRepeatsAsKeyDownWithThePreviousStateBit) {
   Recorder& r = NewRecorder();
   FocusedWindow(r);
   Key(XK_Right, true);
-  PumpFor(900);  // past the server's auto-repeat delay
+  PumpFor(std::chrono::milliseconds(900));  // past the server's auto-repeat delay
   Key(XK_Right, false);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_KEYUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_KEYUP) == 1; }));
   std::vector<std::uint32_t> previous_bits;
   for (const auto& m : r.log) {
     if (m.message == WM_KEYDOWN) previous_bits.push_back((static_cast<std::uint32_t>(m.lparam) >> 30) & 1);
@@ -181,7 +181,7 @@ TEST_F(InputTest, FocusMovesBetweenOurWindowsWithKillAndSetFocus) {
   // Keys now go to the child, even with the pointer elsewhere.
   MovePointer(900, 900);
   Tap(XK_x);
-  ASSERT_TRUE(PumpUntil([&] { return child_log.Count(WM_KEYUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return child_log.Count(WM_KEYUP) == 1; }));
   EXPECT_EQ(top_log.Count(WM_KEYDOWN), 0);
   Settle();
   EXPECT_EQ(GetFocus(), child);  // the server's focus events agree
@@ -200,7 +200,7 @@ TEST_F(InputTest, DisabledWindowGetsNoInput) {
   EXPECT_EQ(r.Count(WM_KEYDOWN), 0);
   w->Enable(true);
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
 }
 
 TEST_F(InputTest, CursorCountHidesThePointerBelowZero) {
@@ -234,7 +234,7 @@ TEST_F(InputTest, SetCursorMessageAsksTheWindowUnderThePointer) {
   Window* w = MakeWindow(o, &r);
   Settle();
   MovePointer(100, 100);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_SETCURSOR) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_SETCURSOR) > 0; }));
   const Received* m = r.Last(WM_SETCURSOR);
   EXPECT_EQ(m->wparam, w->Handle());
   EXPECT_EQ(LoWord(static_cast<std::uintptr_t>(m->lparam)), HTCLIENT);
@@ -270,11 +270,7 @@ TEST_F(InputTest, WorkAreaAndTaskbarHeightFromTheDesktop) {
 
 TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
   Recorder& r = NewRecorder();
-  WindowOptions o;
-  o.bounds = {10, 20, 960, 610};
-  o.visible = true;
-  Window* w = MakeWindow(o, &r);
-  Settle();
+  Window* w = &ShownWindow({10, 20, 960, 610}, {}, &r);
   Size s = PrimaryScreenSize();
   w->SetPosition(PositionCode::kFillScreen);
   EXPECT_EQ(w->Bounds(), (Rect{0, 0, s.width, s.height}));
@@ -302,11 +298,7 @@ namespace {
 
 TEST_F(InputTest, WindowManagerMinimisingAndRestoringGivesSizeMessages) {
   Recorder& r = NewRecorder();
-  WindowOptions o;
-  o.bounds = {10, 20, 300, 200};
-  o.visible = true;
-  Window* w = MakeWindow(o, &r);
-  Settle();
+  Window* w = &ShownWindow({10, 20, 300, 200}, {}, &r);
   // What a window manager writes when it iconifies and restores a window.
   Atom wm_state = XInternAtom(Dpy(), "WM_STATE", False);
   auto set_state = [&](long state) {
@@ -316,10 +308,10 @@ TEST_F(InputTest, WindowManagerMinimisingAndRestoringGivesSizeMessages) {
     XSync(Dpy(), False);
   };
   set_state(IconicState);
-  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_MINIMIZED; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_MINIMIZED; }));
   EXPECT_EQ(w->Position(), PositionCode::kMinimised);
   set_state(NormalState);
-  ASSERT_TRUE(PumpUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_RESTORED; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Last(WM_SIZE)->wparam == SIZE_RESTORED; }));
   EXPECT_EQ(XFromLParam(r.Last(WM_SIZE)->lparam), 300);
   EXPECT_EQ(w->Position(), PositionCode::kNormal);
 }

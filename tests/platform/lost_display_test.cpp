@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/platform/private_x_server.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(LostDisplayTest, ServerGoingAwayEndsTheLoopAndLaterCallsDoNothing) {
-  testing::PrivateXServer x;
+  testing::TestXServer x;
   if (!x.Start("640x480x24")) GTEST_SKIP() << "cannot start a private Xvfb";
   Process& server = x.process();
   const std::string* name = &x.Name();

@@ -1,5 +1,5 @@
 // Child processes with piped standard handles, dying with their parent,
-// the process list and ending processes by name; folders and new files.
+// the one PATH lookup, the process list and ending processes by name.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,15 +17,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/path_lookup.h"
 #include "platform/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using vidmora::testing::TempDir;
 using ::testing::HasSubstr;
 
 // Reads from fd until `wanted` appears or the time-out passes.
@@ -56,18 +59,92 @@ int WaitForPid(pid_t pid, int timeout_ms) {
   return -1;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/vidmora-platform-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
+// Makes an executable file (a shell script) at `path`.
+void MakeProgram(const std::string& path) {
+  std::ofstream(path) << "#!/bin/sh\n";
+  ::chmod(path.c_str(), 0755);
+}
 
- private:
-  std::string path_;
+// Runs in a folder that holds a program of the looked-up name (itself, and
+// under a relative folder "rel"), so that any lookup that resolves against
+// the working folder finds it there.
+class PathLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* sub : {"/a", "/b", "/c", "/d", "/d/tool", "/work", "/work/rel"}) {
+      fs::create_directory(root_.path() + sub);
+    }
+    MakeProgram(root_.path() + "/a/tool");
+    MakeProgram(root_.path() + "/b/tool");
+    std::ofstream(root_.path() + "/c/tool") << "not executable";
+    MakeProgram(root_.path() + "/work/tool");
+    MakeProgram(root_.path() + "/work/rel/tool");
+    previous_ = fs::current_path();
+    fs::current_path(root_.path() + "/work");
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  TempDir root_;
+  fs::path previous_;
 };
+
+TEST_F(PathLookupTest, OnlyAbsoluteEntriesAreSearchedInOrder) {
+  const std::string a = root_.path() + "/a";
+  const std::string b = root_.path() + "/b";
+  const std::string c = root_.path() + "/c";
+  const std::string d = root_.path() + "/d";
+  struct Case {
+    std::string path_list;
+    std::string name;
+    std::optional<std::string> found;
+  } cases[] = {
+      {a + ":" + b, "tool", a + "/tool"},
+      {b + ":" + a, "tool", b + "/tool"},
+      {a + "/", "tool", a + "/tool"},
+      // An empty entry, leading, inner or trailing, is not the working folder.
+      {":" + a, "tool", a + "/tool"},
+      {b + "::" + a, "tool", b + "/tool"},
+      {"", "tool", std::nullopt},
+      {":", "tool", std::nullopt},
+      // Neither is "." or a relative folder.
+      {".", "tool", std::nullopt},
+      {"rel:" + b, "tool", b + "/tool"},
+      {"./rel", "tool", std::nullopt},
+      // Only regular files that may be run count.
+      {c + ":" + a, "tool", a + "/tool"},
+      {d, "tool", std::nullopt},
+      {a, "missing", std::nullopt},
+      // A name with a "/" is a path, never searched; neither is no name.
+      {a + ":" + root_.path(), "a/tool", std::nullopt},
+      {".", "./tool", std::nullopt},
+      {a, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindOnPath(c.name, c.path_list.c_str()), c.found)
+        << "PATH=" << c.path_list << " name=" << c.name;
+  }
+}
+
+TEST_F(PathLookupTest, AnUnsetPathSearchesTheSystemFolders) {
+  EXPECT_EQ(FindOnPath("tool", nullptr), std::nullopt);
+  auto sh = FindOnPath("sh", nullptr);
+  ASSERT_TRUE(sh);
+  EXPECT_TRUE(sh->starts_with("/usr/local/bin/") || sh->starts_with("/usr/bin/") ||
+              sh->starts_with("/bin/"))
+      << *sh;
+}
+
+TEST_F(PathLookupTest, ChildrenAreStartedThroughTheSameLookup) {
+  std::string error;
+  std::optional<Process> child;
+  {
+    vidmora::testing::EnvironmentGuard path("PATH");
+    path.Set(":rel:" + root_.path() + "/c");
+    child = SpawnProcess({"tool"}, {}, &error);
+  }
+  EXPECT_FALSE(child) << "a program in the working folder was started";
+  EXPECT_THAT(error, HasSubstr("not found"));
+}
 
 TEST(ProcessTest, ChildReadsCommandsFromOnePipeAndWritesOutputAndErrorsIntoAnother) {
   auto commands = Pipe::Create();
@@ -122,6 +199,20 @@ TEST(ProcessTest, StartingWhatCannotRunIsReported) {
   }
 }
 
+TEST(ProcessTest, AStandardHandleThatCannotBeRedirectedIsReportedNotIgnored) {
+  // An fd number that is not open: the child cannot make it its output, and
+  // must not run with ours instead.
+  const int closed = 1000;
+  ASSERT_EQ(::fcntl(closed, F_GETFD), -1);
+  SpawnOptions options;
+  options.stdout_fd = closed;
+  std::string error;
+  auto child = SpawnProcess({"echo", "leaked"}, options, &error);
+  EXPECT_FALSE(child);
+  EXPECT_THAT(error, HasSubstr("cannot redirect"));
+  EXPECT_THAT(error, HasSubstr("Bad file descriptor"));
+}
+
 TEST(ProcessTest, KillEndsTheChildAndTheObjectReapsIt) {
   auto child = SpawnProcess({"sleep", "30"});
   ASSERT_TRUE(child);
@@ -171,7 +262,7 @@ TEST(ProcessTest, ProcessListKnowsOurselves) {
   auto self = std::find_if(list.begin(), list.end(),
                            [](const ProcessInfo& p) { return p.pid == ::getpid(); });
   ASSERT_NE(self, list.end());
-  EXPECT_EQ(self->exe_name, ExecutableFileName());
+  EXPECT_EQ(self->exe_name, "platform_process_test");
   EXPECT_EQ(self->uid, ::getuid());
 }
 
@@ -181,7 +272,7 @@ class EndByNameTest : public ::testing::Test {
   void SetUp() override {
     ::chmod(dir_.path().c_str(), 0755);
     program_ = dir_.path() + "/VmSleeper" + std::to_string(::getpid());
-    fs::copy_file(FindProgram("sleep"), program_);
+    fs::copy_file(FindOnPath("sleep").value(), program_);
     ::chmod(program_.c_str(), 0755);
   }
   std::string Name() const { return fs::path(program_).filename().string(); }
@@ -234,87 +325,6 @@ TEST_F(EndByNameTest, SparesAnotherUsersProcessOfThatName) {
   EXPECT_EQ(::kill(other, 0), 0) << "another user's process was ended";
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
-}
-
-// --- folders and files --------------------------------------------------------
-
-class EnvironmentGuard {
- public:
-  explicit EnvironmentGuard(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~EnvironmentGuard() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(FilesTest, TemporaryDirectoryFromTmpdirElseTmp) {
-  EnvironmentGuard guard("TMPDIR");
-  ::setenv("TMPDIR", "/var/tmp/", 1);
-  EXPECT_EQ(TemporaryDirectory(), "/var/tmp");
-  ::setenv("TMPDIR", "", 1);
-  EXPECT_EQ(TemporaryDirectory(), "/tmp");
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(TemporaryDirectory(), "/tmp");
-}
-
-TEST(FilesTest, DocumentsDirectoryFromTheDesktopElseHomeDocuments) {
-  EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME");
-  TempDir dir;
-  ::setenv("HOME", dir.path().c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Documents");
-  if (FindProgram("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dir is not installed";
-  fs::create_directories(dir.path() + "/.config");
-  std::ofstream(dir.path() + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
-  EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Papers");
-}
-
-TEST(FilesTest, ExecutablePathNameAndDirectory) {
-  EXPECT_EQ(ExecutableFileName(), "platform_process_test");
-  EXPECT_EQ(ExecutableDirectory() + "/" + ExecutableFileName(), ExecutablePath());
-  EXPECT_TRUE(fs::exists(ExecutablePath()));
-}
-
-TEST(FilesTest, NewFilesAreCreatedExclusivelyWithTheirExactMode) {
-  TempDir dir;
-  const mode_t old_umask = ::umask(077);
-  std::string error;
-  auto fd = CreateNewFile(dir.path() + "/player", 0755, &error);
-  ASSERT_TRUE(fd) << error;
-  struct stat st;
-  ASSERT_EQ(::fstat(fd->get(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
-  ::umask(old_umask);
-
-  // An existing file or a planted link is never reused or followed.
-  EXPECT_FALSE(CreateNewFile(dir.path() + "/player", 0700, &error));
-  EXPECT_THAT(error, HasSubstr("File exists"));
-  const std::string target = dir.path() + "/target";
-  ASSERT_EQ(::symlink(target.c_str(), (dir.path() + "/link").c_str()), 0);
-  EXPECT_FALSE(CreateNewFile(dir.path() + "/link", 0700));
-  EXPECT_FALSE(fs::exists(target));
-}
-
-TEST(FilesTest, UniqueFilesGetFreshNames) {
-  TempDir dir;
-  auto a = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
-  auto b = CreateUniqueFile(dir.path(), ".", ".tmp", 0700);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a->path, b->path);
-  EXPECT_EQ(fs::path(a->path).filename().string().front(), '.');
-  EXPECT_EQ(fs::path(a->path).extension(), ".tmp");
-  std::string error;
-  EXPECT_FALSE(CreateUniqueFile(dir.path() + "/missing", ".", ".tmp", 0700, &error));
-  EXPECT_THAT(error, HasSubstr("No such file"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Windows, messages from real X events, capture and leave tracking.
 
-#include "tests/platform/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 #include <X11/keysym.h>
 
@@ -23,7 +23,7 @@ class WindowTest : public UiTest {
     o.visible = true;
     o.double_clicks = double_clicks;
     Window* w = MakeWindow(o, &recorder);
-    EXPECT_TRUE(PumpUntil([&] { return recorder.Count(WM_PAINT) > 0; }));
+    EXPECT_TRUE(RunUntil([&] { return recorder.Count(WM_PAINT) > 0; }));
     return w;
   }
 };
@@ -61,8 +61,8 @@ TEST_F(WindowTest, InvalidAreasAreJoinedIntoOnePaint) {
   r.paint_areas.clear();
   w->Invalidate({10, 10, 20, 20});
   w->Invalidate({50, 40, 10, 10});
-  ASSERT_TRUE(PumpUntil([&] { return !r.paint_areas.empty(); }));
-  PumpFor(30);
+  ASSERT_TRUE(RunUntil([&] { return !r.paint_areas.empty(); }));
+  PumpFor(std::chrono::milliseconds(30));
   ASSERT_EQ(r.paint_areas.size(), 1u);
   EXPECT_EQ(r.paint_areas[0], (Rect{10, 10, 50, 40}));
 }
@@ -73,7 +73,7 @@ TEST_F(WindowTest, ClicksGiveDownAndUpWithClientCoordinates) {
   MovePointer(130, 150);
   Click(1);
   Click(3);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_RBUTTONUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_RBUTTONUP) == 1; }));
   EXPECT_THAT(r.Only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}),
               ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP));
   const Received* down = r.Last(WM_LBUTTONDOWN);
@@ -105,7 +105,7 @@ TEST_F(WindowTest, DoubleClickNeedsTheWindowsConsentAQuickSecondPressAndAShortDi
     if (c.pause_ms) std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
     MovePointer(150 + c.second_dx, 150);
     Click();
-    ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
     EXPECT_EQ(r.Count(WM_LBUTTONDBLCLK), c.expected_doubles);
     EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 2 - c.expected_doubles);
     w->Destroy();
@@ -120,7 +120,7 @@ TEST_F(WindowTest, ThirdQuickClickIsAPressAgain) {
   Click();
   Click();
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 3; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 3; }));
   EXPECT_THAT(r.Only({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
               ElementsAre(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN));
 }
@@ -131,7 +131,7 @@ TEST_F(WindowTest, WheelGivesSignedNotchesAndScreenCoordinates) {
   MovePointer(120, 130);
   Click(4);
   Click(5);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSEWHEEL) == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_MOUSEWHEEL) == 2; }));
   std::vector<int> deltas;
   for (const auto& m : r.log) {
     if (m.message == WM_MOUSEWHEEL) {
@@ -146,7 +146,7 @@ TEST_F(WindowTest, LeaveIsReportedOnceAfterTrackingIsArmed) {
   Recorder& r = NewRecorder();
   Window* w = Shown(r);
   MovePointer(150, 150);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSEMOVE) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_MOUSEMOVE) > 0; }));
   MovePointer(600, 600);  // not armed: nothing
   MovePointer(150, 150);
   Settle();
@@ -155,7 +155,7 @@ TEST_F(WindowTest, LeaveIsReportedOnceAfterTrackingIsArmed) {
   w->TrackMouseLeave();
   EXPECT_TRUE(w->MouseLeaveTracked());
   MovePointer(600, 600);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
   MovePointer(150, 150);
   MovePointer(600, 600);
   Settle();
@@ -168,7 +168,7 @@ TEST_F(WindowTest, ArmingLeaveTrackingWhileOutsideReportsAtOnce) {
   Window* w = Shown(r);
   MovePointer(700, 700);
   w->TrackMouseLeave();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
 }
 
 TEST_F(WindowTest, EnteringAChildWindowLeavesTheParent) {
@@ -182,10 +182,10 @@ TEST_F(WindowTest, EnteringAChildWindowLeavesTheParent) {
   MakeWindow(o, &child_log);
   Settle();
   MovePointer(110, 110);
-  ASSERT_TRUE(PumpUntil([&] { return parent_log.Count(WM_MOUSEMOVE) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return parent_log.Count(WM_MOUSEMOVE) > 0; }));
   parent->TrackMouseLeave();
   MovePointer(250, 200);  // inside the child
-  ASSERT_TRUE(PumpUntil([&] { return child_log.Count(WM_MOUSEMOVE) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return child_log.Count(WM_MOUSEMOVE) > 0; }));
   EXPECT_EQ(parent_log.Count(WM_MOUSELEAVE), 1);
   const Received* move = child_log.Last(WM_MOUSEMOVE);
   EXPECT_EQ(XFromLParam(move->lparam), 50);
@@ -201,18 +201,18 @@ TEST_F(WindowTest, CaptureKeepsDeliveringOutsideTheWindowInItsCoordinates) {
   SetCapture(w);
   EXPECT_EQ(GetCapture(), w);
   MovePointer(700, 500);
-  ASSERT_TRUE(PumpUntil([&] {
+  ASSERT_TRUE(RunUntil([&] {
     const Received* m = r.Last(WM_MOUSEMOVE);
     return m && XFromLParam(m->lparam) == 600;
   }));
   EXPECT_EQ(YFromLParam(r.Last(WM_MOUSEMOVE)->lparam), 400);
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
   EXPECT_EQ(r.Count(WM_MOUSELEAVE), 0);  // held back while captured
   ReleaseCapture();
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(r.Count(WM_CAPTURECHANGED), 1);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_MOUSELEAVE) == 1; }));
   r.log.clear();
   MovePointer(710, 510);
   Settle();
@@ -232,7 +232,7 @@ TEST_F(WindowTest, NonClientHitTestTurnsPressesIntoNonClientPresses) {
   Click();
   MovePointer(150, 150);
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) >= 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) >= 1; }));
   const Received* nc = r.Last(WM_NCLBUTTONDOWN);
   ASSERT_NE(nc, nullptr);
   EXPECT_EQ(static_cast<LResult>(nc->wparam), HTLEFT);
@@ -300,7 +300,7 @@ TEST_F(WindowTest, DeleteWindowRequestBecomesClose) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy(), "WM_DELETE_WINDOW", False));
   XSendEvent(Dpy(), x11::XidOf(*w), False, 0, &e);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_CLOSE) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_CLOSE) == 1; }));
   EXPECT_FALSE(w->IsAlive());
 }
 
@@ -362,7 +362,7 @@ TEST_F(WindowTest, DoubleClickLimitsComeFromTheDesktopSettings) {
   std::this_thread::sleep_for(std::chrono::milliseconds(650));
   MovePointer(156, 150);
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 2; }));
   EXPECT_EQ(r.Count(WM_LBUTTONDBLCLK), 1);
 
   // A truncated blob changes nothing.
@@ -418,7 +418,7 @@ TEST_F(WindowTest, RawEventFiltersSeeEventsFirstAndMayConsumeThem) {
   });
   MovePointer(150, 150);
   Click();
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_LBUTTONUP) == 1; }));
   EXPECT_EQ(seen_global, 1);
   EXPECT_EQ(seen_window, 1);
   EXPECT_EQ(r.Count(WM_LBUTTONDOWN), 0);
@@ -493,7 +493,7 @@ TEST_F(WindowTest, RequestsFromTimersReachTheServerBeforeTheLoopSleeps) {
     if (XGetGeometry(other, xid, &root, &x, &y, &width, &height, &border, &depth)) seen_x = x;
     XCloseDisplay(other);
   });
-  PumpFor(300);
+  PumpFor(std::chrono::milliseconds(300));
   observer.join();
   EXPECT_EQ(seen_x, 77);
 }
@@ -556,7 +556,7 @@ TEST_F(WindowTest, AWindowFreedByItsOwnCloseHandlerIsSafe) {
   dialog = Window::Create(o);
   const WindowHandle handle = dialog->Handle();
   PostMessage(handle, WM_CLOSE);
-  ASSERT_TRUE(PumpUntil([&] { return !dialog; }));
+  ASSERT_TRUE(RunUntil([&] { return !dialog; }));
   EXPECT_EQ(Window::FromHandle(handle), nullptr);
   Settle();
 }

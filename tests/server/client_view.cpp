@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "server/ids.h"
+#include "tests/support/loopback.h"
 #include "protocol/wire_protocol.h"
 #include "text/percent_coding.h"
 #include "text/text_between.h"
@@ -29,42 +30,30 @@ std::vector<std::string> AllBetween(std::string_view source, std::string_view le
     return found.Items();
 }
 
-RawClient::RawClient(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Close();
-}
+RawClient::RawClient(std::uint16_t port) : fd_(vidmora::testing::ConnectToLoopback(port)) {}
 
-RawClient::~RawClient() { Close(); }
-
-void RawClient::Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
+void RawClient::Close() { fd_.reset(); }
 
 void RawClient::Send(std::string_view bytes) {
-    if (fd_ >= 0) [[maybe_unused]] auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (fd_) [[maybe_unused]] auto n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 std::optional<std::string> RawClient::ReadArrival(std::chrono::milliseconds timeout) {
-    if (fd_ < 0) return std::nullopt;
-    pollfd p{fd_, POLLIN, 0};
+    if (!fd_) return std::nullopt;
+    pollfd p{fd_.get(), POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
     int waiting = 0;
-    ioctl(fd_, FIONREAD, &waiting);
+    ioctl(fd_.get(), FIONREAD, &waiting);
     std::string data(static_cast<std::size_t>(std::max(waiting, 1)), '\0');
-    ssize_t n = ::recv(fd_, data.data(), data.size(), 0);
+    ssize_t n = ::recv(fd_.get(), data.data(), data.size(), 0);
     if (n <= 0) return std::nullopt;
     data.resize(static_cast<std::size_t>(n));
     // Then in pieces of up to 1024 bytes while more is waiting.
     for (;;) {
-        ioctl(fd_, FIONREAD, &waiting);
+        ioctl(fd_.get(), FIONREAD, &waiting);
         if (waiting <= 0) break;
         char piece[1024];
-        n = ::recv(fd_, piece, sizeof piece, 0);
+        n = ::recv(fd_.get(), piece, sizeof piece, 0);
         if (n <= 0) break;
         data.append(piece, static_cast<std::size_t>(n));
     }
@@ -80,10 +69,10 @@ std::optional<std::string> RawClient::ReadAnswer(std::chrono::milliseconds timeo
 bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd_, POLLIN, 0};
+    while (fd_ && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_.get(), POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
         if (n <= 0) return true;
     }
     return false;

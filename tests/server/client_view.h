@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unique_fd.h"
+
 namespace vidmora::server::test {
 
 std::string Between(std::string_view source, std::string_view left, std::string_view right);
@@ -19,8 +21,7 @@ std::vector<std::string> AllBetween(std::string_view source, std::string_view le
 class RawClient {
 public:
     explicit RawClient(std::uint16_t port);
-    ~RawClient();
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return static_cast<bool>(fd_); }
     void Send(std::string_view bytes);
     // Waits up to `timeout` for data, then takes every byte waiting at that
     // moment, as the client does; nothing on time-out or a closed link.
@@ -32,7 +33,7 @@ public:
     void Close();
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // One request-answer exchange on a fresh connection.

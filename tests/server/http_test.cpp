@@ -27,23 +27,10 @@ std::string RemoveAll(std::string text, const std::string& what) {
     return text;
 }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public StandardServerTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = MakeStandardLibrary().release();
-        server_ = StartServer(library_->library.Dir()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete library_;
-    }
     static std::string Url(const std::string& path) { return server_->HttpBase() + path; }
-
-    static StandardLibrary* library_;
-    static CompanionServer* server_;
 };
-StandardLibrary* HttpTest::library_ = nullptr;
-CompanionServer* HttpTest::server_ = nullptr;
 
 TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
     const StandardLibrary& s = *library_;
@@ -69,7 +56,9 @@ TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
         EXPECT_EQ(r.status, c.status) << c.path;
         EXPECT_EQ(r.Header("Location"), c.location) << c.path;
         // The client reads the header by its exact name.
-        if (!c.location.empty()) EXPECT_NE(r.headers.find("\r\nLocation: "), std::string::npos);
+        if (!c.location.empty()) {
+            EXPECT_NE(r.headers.find("\r\nLocation: "), std::string::npos) << c.path;
+        }
     }
 }
 

@@ -13,17 +13,7 @@ namespace fs = std::filesystem;
 
 fs::path FixtureClip(const std::string& name) { return fs::path(VIDMORA_SOURCE_DIR) / "tests" / "fixtures" / name; }
 
-TempLibrary::TempLibrary() {
-    std::string pattern = (fs::temp_directory_path() / "vidmora-library-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    dir_ = pattern;
-}
-
-TempLibrary::~TempLibrary() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-}
+TempLibrary::TempLibrary() : dir_(folder_.path()) { EXPECT_FALSE(dir_.empty()); }
 
 std::string TempLibrary::AddClip(const std::string& relative, const std::string& fixture) {
     fs::path target = dir_ / relative;

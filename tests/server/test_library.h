@@ -2,11 +2,14 @@
 // made in the test, and a companion server on free ports serving it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "server/companion_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora::server::test {
 
@@ -15,7 +18,6 @@ std::filesystem::path FixtureClip(const std::string& name);  // "clip-sound.mp4"
 class TempLibrary {
 public:
     TempLibrary();
-    ~TempLibrary();
     const std::filesystem::path& Dir() const { return dir_; }
     // Copies a fixture clip to the relative path; gives its file id.
     std::string AddClip(const std::string& relative, const std::string& fixture = "clip-sound.mp4");
@@ -25,6 +27,7 @@ public:
     void WriteCatalogue(const std::string& text);
 
 private:
+    vidmora::testing::TempDir folder_{"vidmora-library"};
     std::filesystem::path dir_;
 };
 
@@ -46,5 +49,22 @@ std::unique_ptr<StandardLibrary> MakeStandardLibrary();
 // A companion server on free ports, quiet, serving `dir`.
 std::unique_ptr<CompanionServer> StartServer(const std::filesystem::path& dir,
                                              std::chrono::milliseconds gap = std::chrono::milliseconds(200));
+
+// A test suite that shares one standard library and one server serving it:
+// made before the suite's first test, ended after its last.
+class StandardServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        library_ = MakeStandardLibrary();
+        server_ = StartServer(library_->library.Dir());
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        library_.reset();
+    }
+
+    static inline std::unique_ptr<StandardLibrary> library_;
+    static inline std::unique_ptr<CompanionServer> server_;
+};
 
 }  // namespace vidmora::server::test

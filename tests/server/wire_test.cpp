@@ -19,16 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WireTest : public ::testing::Test {
+class WireTest : public StandardServerTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = MakeStandardLibrary().release();
-        server_ = StartServer(library_->library.Dir()).release();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete library_;
-    }
     std::uint16_t Port() const { return server_->LinkPort(); }
     std::string Play(const std::string& gcid, int quality) const {
         return server_->HttpBase() + "/play/" + gcid + "/" + std::to_string(quality);
@@ -36,12 +28,7 @@ protected:
     std::string PlayAll(const std::string& gcid) const {
         return Play(gcid, 1) + "|" + Play(gcid, 2) + "|" + Play(gcid, 3);
     }
-
-    static StandardLibrary* library_;
-    static CompanionServer* server_;
 };
-StandardLibrary* WireTest::library_ = nullptr;
-CompanionServer* WireTest::server_ = nullptr;
 
 TEST_F(WireTest, HelloAnswersScrambledHomeData) {
     RawClient client(Port());
@@ -88,7 +75,9 @@ TEST_F(WireTest, EveryRequestKindGetsItsAnswer) {
         {"magnet as a link", LinkRequest("magnet:?xt=urn:btih:" + s.alpha + "&dn=x"), PlayAll(s.alpha)},
         {"web address",
          LinkRequest("http://example.org/a b.mp4"),
-         server_->HttpBase() + "/go?to=" + PercentEncodeEveryByte("http://example.org/a%20b.mp4")},
+         // Every byte of the address as %XX, the space already as %20.
+         server_->HttpBase() +
+             "/go?to=%68%74%74%70%3A%2F%2F%65%78%61%6D%70%6C%65%2E%6F%72%67%2F%61%25%32%30%62%2E%6D%70%34"},
         {"other link", LinkRequest("thunder://QUFodHRw"), unknown},
         {"garbage", "\x01\x02\xFFgarbage", unknown},
     };

@@ -9,7 +9,7 @@
 #include "platform/event_loop.h"
 #include "source/tcp_link_transport.h"
 #include "protocol/wire_protocol.h"
-#include "tests/source/fake_peer.h"
+#include "tests/support/loopback.h"
 #include "text/encoding.h"
 
 namespace vidmora {
@@ -25,7 +25,7 @@ struct Dispatched {
 
 struct ServerLinkFixture : ::testing::Test {
     platform::EventLoop loop;
-    test::FakePeer peer;
+    testing::FakePeer peer;
     HomeState state;
     AppSeams seams;
     ServerLink link;
@@ -74,7 +74,7 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
     seams.showNotice = [&](const Text& t) { notices.push_back(t); };
     ServerLink link;
     {
-        test::FakePeer closed;  // a port that was free a moment ago
+        testing::FakePeer closed;  // a port that was free a moment ago
         link.port = closed.Port();
     }
     ConnectServer(link, seams, ConnectTcpLink, nullptr);
@@ -94,7 +94,7 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
 
 TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
     platform::EventLoop loop;
-    test::FakePeer peer;
+    testing::FakePeer peer;
     AppSeams seams;
     ServerLink link;
     link.port = peer.Port();

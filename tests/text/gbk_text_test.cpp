@@ -39,10 +39,5 @@ TEST(GbkText, UpperAsciiLeavesDoubleByteCharactersAlone) {
     EXPECT_EQ(UpperAscii("ab\x81\x61" "c"), "AB\x81\x61" "C");
 }
 
-TEST(GbkText, ContainsNoCase) {
-    EXPECT_TRUE(ContainsNoCase("x Magnet:?XT=urn:btih:y", "MAGNET:?XT=URN:BTIH:"));
-    EXPECT_FALSE(ContainsNoCase("magnet:xt", "MAGNET:?XT"));
-}
-
 }  // namespace
 }  // namespace vidmora

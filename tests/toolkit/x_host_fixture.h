@@ -14,7 +14,7 @@
 #include "platform/event_loop.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/platform/private_x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/toolkit/test_controls.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/platform_window_port.h"
@@ -147,7 +147,7 @@ protected:
         return n;
     }
 
-    platform::testing::PrivateXServer server_;
+    platform::testing::TestXServer server_;
     std::vector<std::unique_ptr<BoxControl>> boxes;
     std::vector<SeenMessage> seen;  // messages that reached the window's own procedure
     std::unique_ptr<platform::EventLoop> loop_;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loopback_servers.h"
+#include "tests/support/loopback_http.h"
 #include "text/encoding.h"
 #include "web/fetch_wininet.h"
 
@@ -190,21 +190,25 @@ struct Outcome {
     ByteArray body;
     Text location;
     Text response_headers;
+    std::string error;
 };
 
-Outcome Fetch(Path path, const std::string& address, bool no_redirect) {
+Outcome Fetch(Path path, const std::string& address, bool no_redirect,
+              std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
     if (path == Path::kWinHttp) {
         WinHttpRequest request;
         request.address = address;
         request.no_redirects = no_redirect;
+        request.max_body_bytes = max_body_bytes;
         ByteArray body = FetchWithWinHttp(request);
-        return {body, request.location, request.response_headers};
+        return {body, request.location, request.response_headers, request.error};
     }
     WinInetRequest request;
     request.address = address;
     request.no_auto_redirect = no_redirect;
+    request.limits.max_body_bytes = max_body_bytes;
     ByteArray body = FetchWithWinInet(request);
-    return {body, request.location, request.response_headers};
+    return {body, request.location, request.response_headers, request.error};
 }
 
 class BothPaths : public ::testing::TestWithParam<Path> {};
@@ -282,6 +286,48 @@ TEST_P(BothPaths, AddressBytesReachTheServer) {
     EXPECT_EQ(Fetch(GetParam(), server.Url("/a b?q=\xD6\xD0"), false).body, "ok");
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(server.Requests()[0].starts_with("GET /a%20b?q=\xD6\xD0 HTTP/1.1\r\n")) << server.Requests()[0];
+}
+
+TEST_P(BothPaths, ABodyPastTheSizeLimitIsAnErrorNotAnEmptySuccess) {
+    // The size is told in advance, or only known when the server closes.
+    auto sized = [](std::size_t n) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" + std::string(n, 'x');
+    };
+    auto unsized = [](std::size_t n) {
+        return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(n, 'x');
+    };
+    struct Case {
+        const char* what;
+        std::string reply;
+        std::size_t limit;
+        bool fits;
+    } cases[] = {
+        {"exactly the limit", sized(1000), 1000, true},
+        {"one byte more", sized(1001), 1000, false},
+        {"far more, size unknown", unsized(300'000), 1000, false},
+        {"more than the default limit", sized(100'000), 64 * 1024, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedHttpServer server([&](const std::string&) { return ScriptedReply{c.reply}; });
+        Outcome got = Fetch(GetParam(), server.Url("/big"), false, c.limit);
+        if (c.fits) {
+            EXPECT_EQ(got.body.size(), c.limit) << c.what;
+            EXPECT_EQ(got.error, "") << c.what;
+        } else {
+            EXPECT_EQ(got.body, "") << c.what;
+            EXPECT_EQ(got.error, "the response body is larger than " + std::to_string(c.limit) + " bytes")
+                << c.what;
+        }
+    }
+}
+
+TEST_P(BothPaths, AFailedRequestSaysWhy) {
+    const std::string refused = "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/";
+    Outcome got = Fetch(GetParam(), refused, false);
+    EXPECT_EQ(got.body, "");
+    EXPECT_NE(got.error, "");
+    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    EXPECT_EQ(Fetch(GetParam(), server.Url("/"), false).error, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Web, BothPaths, ::testing::Values(Path::kWinHttp, Path::kWinInet),

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "loopback_servers.h"
+#include "tests/support/loopback_http.h"
 #include "web/curl_transfer.h"
 #include "text/encoding.h"
 

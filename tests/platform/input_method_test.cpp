@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/input_method.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
@@ -17,11 +17,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class InputMethodTest : public testing::Layer2UiTest {
+class InputMethodTest : public testing::UiTest {
 protected:
     InputMethodTest() {
         // Give a free key the dead acute accent before our connection reads
         // the keyboard map.
+        server_.Start();
         ::Display* d = server_.Connect();
         int min = 0, max = 0;
         XDisplayKeycodes(d, &min, &max);
@@ -41,7 +42,7 @@ protected:
         ::setenv("XMODIFIERS", "@im=none", 1);
     }
     void SetUp() override {
-        Layer2UiTest::SetUp();
+        UiTest::SetUp();
         ASSERT_NE(dead_key_, 0);
         ASSERT_TRUE(InstallInputMethod());
         WindowOptions o;
@@ -52,7 +53,7 @@ protected:
             if (m == WM_CHAR) chars_ += static_cast<char>(wp);
             return DefaultWindowProcedure(w, m, wp, lp);
         };
-        window_ = &MakeWindow(o);
+        window_ = MakeWindow(o);
         MovePointer(200, 200);
         Settle(200ms);
     }

@@ -7,7 +7,7 @@
 
 #include "platform/input.h"
 #include "platform/move_resize.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace vidmora::platform {
 namespace {
@@ -42,11 +42,11 @@ TEST(DraggedBounds, EdgesMoveWithinTheTrackingLimits) {
     }
 }
 
-class MoveResizeTest : public testing::Layer2UiTest {
+class MoveResizeTest : public testing::UiTest {
 protected:
     void SetUp() override {
-        Layer2UiTest::SetUp();
-        ASSERT_FALSE(connection_->HasWindowManager());
+        UiTest::SetUp();
+        ASSERT_FALSE(display_->HasWindowManager());
         InstallMoveAndSize();
         WindowOptions o;
         o.bounds = {100, 100, 300, 200};
@@ -75,8 +75,8 @@ protected:
             if (m == WM_CAPTURECHANGED) ++capture_changes_;
             return DefaultWindowProcedure(w, m, wp, lp);
         };
-        window_ = &MakeWindow(o);
-        Settle();
+        window_ = MakeWindow(o);
+        Settle(100ms);
     }
 
     // Presses at `from`, drags to `to` in a few steps and releases; the steps
@@ -96,7 +96,7 @@ protected:
         });
         LeftButton(true);
         ASSERT_TRUE(RunUntil([&] { return released; }));
-        Settle();
+        Settle(100ms);
     }
 
     Window* window_ = nullptr;
@@ -165,9 +165,12 @@ namespace {
 // With a window manager that moves windows, a press hands the move or size
 // over through _NET_WM_MOVERESIZE. The "window manager" here only announces
 // itself and listens on the root window.
-class WindowManagerMoveTest : public testing::Layer2UiTest {
+class WindowManagerMoveTest : public testing::UiTest {
 protected:
     WindowManagerMoveTest() {
+        // The server comes up here already: the window manager must be there
+        // before our connection opens.
+        server_.Start();
         wm_ = server_.Connect();
         ::Window root = DefaultRootWindow(wm_);
         ::Window check = XCreateSimpleWindow(wm_, root, 0, 0, 1, 1, 0, 0, 0);
@@ -182,8 +185,8 @@ protected:
     ~WindowManagerMoveTest() override { XCloseDisplay(wm_); }
 
     void SetUp() override {
-        Layer2UiTest::SetUp();
-        ASSERT_TRUE(connection_->HasWindowManager());
+        UiTest::SetUp();
+        ASSERT_TRUE(display_->HasWindowManager());
         InstallMoveAndSize();
         WindowOptions o;
         o.bounds = {100, 100, 300, 200};
@@ -193,7 +196,7 @@ protected:
             if (m == WM_NCHITTEST) return YFromLParam(lp) - w.ScreenRect().y < 30 ? HTCAPTION : HTCLIENT;
             return DefaultWindowProcedure(w, m, wp, lp);
         };
-        window_ = &MakeWindow(o);
+        window_ = MakeWindow(o);
         loop_->WatchFd(ConnectionNumber(wm_), kFdReadable, [this](unsigned) {
             while (XPending(wm_)) {
                 XEvent e;
@@ -204,7 +207,7 @@ protected:
                 }
             }
         });
-        Settle();
+        Settle(100ms);
     }
 
     ::Display* wm_ = nullptr;
@@ -234,7 +237,7 @@ TEST_F(WindowManagerMoveTest, CaptionPressAndSizingCommandAreHandedToTheWindowMa
     ASSERT_TRUE(RunUntil([&] { return requests_.size() == 2; }, 3s));
     EXPECT_EQ(requests_[1].data.l[2], 4);  // size from the bottom-right corner
     LeftButton(false);
-    Settle();
+    Settle(100ms);
     EXPECT_EQ(window_->ScreenRect(), (Rect{100, 100, 300, 200}));  // the layer itself moved nothing
 }
 

@@ -6,19 +6,20 @@
 
 #include "platform/argv_launch.h"
 #include "platform/clipboard.h"
-#include "tests/platform/own_x_server.h"
-#include "tests/platform/x_pump.h"
+#include "tests/support/x_pump.h"
+#include "tests/support/x_server.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {
 
-using testing::OwnXServer;
+using testing::TestXServer;
 using namespace std::chrono_literals;
 
 class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
         display_ = server_.Connect();
         ASSERT_NE(display_, nullptr);
         auto xclip = FindOnPath("xclip");
@@ -59,7 +60,7 @@ protected:
         return run.standard_output;
     }
 
-    OwnXServer server_;
+    TestXServer server_;
     Display* display_ = nullptr;
     std::unique_ptr<Clipboard> clipboard_;
     std::string xclip_;

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "loopback_servers.h"
+#include "tests/support/loopback_http.h"
 
 extern char** environ;
 

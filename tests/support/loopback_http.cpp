@@ -1,43 +1,11 @@
-#include "loopback_servers.h"
+#include "tests/support/loopback_http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
 namespace vidmora::testing {
-namespace {
-
-int ListenOnLoopback(int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket");
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind/listen");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
-// Waits up to `ms` for `fd` to become readable; false on time-out.
-bool WaitReadable(int fd, int ms) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, ms) > 0;
-}
-
-}  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer() {
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -48,6 +16,11 @@ void LoopbackHttpServer::Start() {
     // Bound and listening already: connections wait in the backlog until the
     // loop below takes them, so the server is usable as soon as this returns.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() acts only once the loop runs; a server destroyed right after
+    // Start would otherwise wait in accept for ever.
+    for (int waited = 0; waited < 2000 && !server_.is_running(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -60,18 +33,16 @@ std::string LoopbackHttpServer::Url(const std::string& path) const {
 }
 
 ScriptedHttpServer::ScriptedHttpServer(Script script) : script_(std::move(script)) {
-    listener_ = ListenOnLoopback(&port_);
     thread_ = std::thread([this] { Run(); });
 }
 
 ScriptedHttpServer::~ScriptedHttpServer() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    ::close(listener_);
 }
 
 std::string ScriptedHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(listener_.port()) + path;
 }
 
 std::vector<std::string> ScriptedHttpServer::Requests() const {
@@ -89,11 +60,8 @@ std::vector<std::string> ScriptedHttpServer::WaitForRequests(std::size_t count) 
 
 void ScriptedHttpServer::Run() {
     while (!stopping_) {
-        if (!WaitReadable(listener_, 50)) continue;
-        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        Serve(connection);
-        ::close(connection);
+        UniqueFd connection = listener_.Accept(std::chrono::milliseconds(50));
+        if (connection) Serve(connection.get());
     }
 }
 
@@ -103,7 +71,7 @@ void ScriptedHttpServer::Serve(int connection) {
     std::size_t wanted = std::string::npos;
     char buffer[4096];
     while (!stopping_ && request.size() < wanted) {
-        if (!WaitReadable(connection, 50)) continue;
+        if (!WaitReadable(connection, std::chrono::milliseconds(50))) continue;
         ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0) {
             // The client gave up before a whole request: keep what it sent.
@@ -133,16 +101,9 @@ void ScriptedHttpServer::Serve(int connection) {
     if (!reply.hold_open) return;
     // Held open: only the client's close (or the end of the test) ends it.
     while (!stopping_) {
-        if (!WaitReadable(connection, 50)) continue;
+        if (!WaitReadable(connection, std::chrono::milliseconds(50))) continue;
         if (::recv(connection, buffer, sizeof buffer, 0) <= 0) return;
     }
-}
-
-int RefusingPort() {
-    int port = 0;
-    int fd = ListenOnLoopback(&port);
-    ::close(fd);
-    return port;
 }
 
 std::chrono::milliseconds TimeOf(const std::function<void()>& work) {

@@ -10,11 +10,12 @@
 
 #include "platform/round_rect_region.h"
 #include "platform/window_effects.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace vidmora::platform {
 namespace {
 
+using namespace std::chrono_literals;
 using PixelSet = std::set<std::pair<int, int>>;
 
 PixelSet Pixels(const std::vector<RegionRect>& rects) {
@@ -27,7 +28,7 @@ PixelSet Pixels(const std::vector<RegionRect>& rects) {
     return pixels;
 }
 
-class WindowEffectsTest : public testing::Layer2UiTest {
+class WindowEffectsTest : public testing::UiTest {
 protected:
     static constexpr int kW = 100, kH = 80;
 
@@ -37,8 +38,8 @@ protected:
         o.kind = WindowKind::kPopup;
         o.argb_visual = true;
         o.visible = true;
-        Window& w = MakeWindow(o);
-        Settle();
+        Window& w = *MakeWindow(o);
+        Settle(100ms);
         return w;
     }
     // A 5-pixel transparent margin, opaque red inside, and a half-transparent
@@ -140,11 +141,7 @@ TEST_F(WindowEffectsTest, WithACompositorTheImageKeepsItsAlphaAndTheWindowItsRec
 }
 
 TEST_F(WindowEffectsTest, RoundedRegionShapesTheWindowUntilRemoved) {
-    WindowOptions o;
-    o.bounds = {100, 100, 300, 200};
-    o.visible = true;
-    Window& w = MakeWindow(o);
-    Settle();
+    Window& w = ShownWindow({100, 100, 300, 200});
     EXPECT_FALSE(IsShaped(w));
     const auto region = RoundRectRegion(6, 6, 300 - 5, 200 - 5, 5, 5);
     SetWindowRegion(w, region);
@@ -155,11 +152,7 @@ TEST_F(WindowEffectsTest, RoundedRegionShapesTheWindowUntilRemoved) {
 }
 
 TEST_F(WindowEffectsTest, BlurBehindHintCarriesTheRegionsRectanglesInTopLevelCoordinates) {
-    WindowOptions o;
-    o.bounds = {100, 100, 300, 200};
-    o.visible = true;
-    Window& w = MakeWindow(o);
-    Settle();
+    Window& w = ShownWindow({100, 100, 300, 200});
     SetBlurBehind(w, RoundRectRegion(6, 6, 300 - 5, 200 - 5, 6, 6));
     std::vector<long> values = CardinalProperty(w, "_KDE_NET_WM_BLUR_BEHIND_REGION");
     // (6, 6)-(295, 195) less the last row and column, corners cut over three rows.
@@ -179,8 +172,8 @@ TEST_F(WindowEffectsTest, BlurBehindHintCarriesTheRegionsRectanglesInTopLevelCoo
     p.parent = &w;
     p.bounds = {20, 30, 100, 50};
     p.visible = true;
-    Window& panel = MakeWindow(p);
-    Settle();
+    Window& panel = *MakeWindow(p);
+    Settle(100ms);
     SetBlurBehind(panel, {{0, 0, 10, 10}});
     EXPECT_EQ(CardinalProperty(w, "_KDE_NET_WM_BLUR_BEHIND_REGION"), (std::vector<long>{20, 30, 10, 10}));
     ClearBlurBehind(panel);

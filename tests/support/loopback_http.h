@@ -1,6 +1,6 @@
-// Servers on loopback for the request tests: a real HTTP server (cpp-httplib)
-// and a scripted one that answers with exact bytes. Both pick a free port and
-// run on their own thread until destroyed.
+// HTTP servers on loopback for request tests: a real one (cpp-httplib) and a
+// scripted one that answers with exact bytes. Both pick a free port and run
+// on their own thread until destroyed.
 #pragma once
 
 #include <httplib.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/loopback.h"
 
 namespace vidmora::testing {
 
@@ -44,7 +46,7 @@ public:
     explicit ScriptedHttpServer(Script script);
     ~ScriptedHttpServer();
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     std::string Url(const std::string& path) const;
     // Every request received so far: head and body, byte for byte (what
     // arrived, when the client closed before finishing one).
@@ -57,16 +59,12 @@ private:
     void Serve(int connection);
 
     Script script_;
-    int listener_ = -1;
-    int port_ = -1;
+    LoopbackListener listener_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::thread thread_;
 };
-
-// A loopback port that nothing listens on: connecting is refused.
-int RefusingPort();
 
 // Runs `work` and gives how long it took.
 std::chrono::milliseconds TimeOf(const std::function<void()>& work);

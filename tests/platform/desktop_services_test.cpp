@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -12,14 +14,17 @@
 #include "platform/clipboard_text.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/drag_source.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/ui_fixture.h"
+#include "tests/support/x_pump.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using ServicesTest = testing::Layer2UiTest;
+using ServicesTest = testing::UiTest;
 
 TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     auto xclip = FindOnPath("xclip");
@@ -39,70 +44,31 @@ TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     EXPECT_TRUE(ClipboardHasText());
 }
 
-// Sends the source side of a drag from a second connection.
-void SendXdnd(::Display* d, ::Window source, ::Window target, const char* type, long l1, long l2, long l3, long l4) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = target;
-    e.xclient.message_type = XInternAtom(d, type, False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(source);
-    e.xclient.data.l[1] = l1;
-    e.xclient.data.l[2] = l2;
-    e.xclient.data.l[3] = l3;
-    e.xclient.data.l[4] = l4;
-    XSendEvent(d, target, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
     WindowOptions main_options;
     main_options.bounds = {100, 100, 400, 300};
     main_options.visible = true;
-    Window& main_window = MakeWindow(main_options);
+    Window& main_window = *MakeWindow(main_options);
     WindowOptions panel_options;
     panel_options.parent = &main_window;
     panel_options.bounds = {0, 26, 400, 214};
     panel_options.visible = true;
-    Window& panel = MakeWindow(panel_options);
-    Settle();
+    Window& panel = *MakeWindow(panel_options);
+    Settle(100ms);
     std::vector<std::string> on_main, on_panel;
     RegisterFileDrop(main_window, [&](const std::vector<std::string>& p) { on_main = p; });
     RegisterFileDrop(panel, [&](const std::vector<std::string>& p) { on_panel = p; });
 
     ::Display* s = server_.Connect();
-    ::Window source = XCreateSimpleWindow(s, DefaultRootWindow(s), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(s, XInternAtom(s, "XdndSelection", False), source, CurrentTime);
-    const ::Window target = Xid(main_window);
-    const Atom uri_list = XInternAtom(s, "text/uri-list", False);
-    SendXdnd(s, source, target, "XdndEnter", 5L << 24, static_cast<long>(uri_list), 0, 0);
-    SendXdnd(s, source, target, "XdndPosition", 0, (200L << 16) | 200, CurrentTime,
-             static_cast<long>(XInternAtom(s, "XdndActionCopy", False)));
-    SendXdnd(s, source, target, "XdndDrop", 0, CurrentTime, 0, 0);
     const std::string data = "file:///srv/%E7%A7%8D%E5%AD%90/one.torrent\r\nfile:///srv/two.torrent\r\n";
-    bool finished = false;
+    testing::DragSource source(s, {"text/uri-list"}, data);
+    const ::Window target = Xid(main_window);
+    source.Enter(target);
+    source.Position(target, 200, 200);
+    source.Drop(target);
     ASSERT_TRUE(RunUntil([&] {
-        while (XPending(s)) {
-            XEvent e;
-            XNextEvent(s, &e);
-            if (e.type == SelectionRequest) {
-                XSelectionRequestEvent& r = e.xselectionrequest;
-                XChangeProperty(s, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.property = r.property;
-                reply.xselection.time = r.time;
-                XSendEvent(s, r.requestor, False, NoEventMask, &reply);
-                XFlush(s);
-            } else if (e.type == ClientMessage && e.xclient.message_type == XInternAtom(s, "XdndFinished", False)) {
-                finished = true;
-            }
-        }
-        return finished;
+        testing::Pump(s, [&](XEvent& e) { source.Handle(e); });
+        return source.finished_accepted.has_value();
     }));
     EXPECT_EQ(on_panel, (std::vector<std::string>{"/srv/种子/one.torrent", "/srv/two.torrent"}));
     EXPECT_TRUE(on_main.empty());
@@ -110,25 +76,21 @@ TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
 }
 
 TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
-    WindowOptions o;
-    o.bounds = {100, 100, 400, 300};
-    o.visible = true;
-    Window& owner = MakeWindow(o);
-    Settle();
+    Window& owner = ShownWindow({100, 100, 400, 300});
 
     // A stand-in zenity on a private PATH: records its arguments, takes a
     // moment, then answers a file.
-    char pattern[] = "/tmp/vidmora-zenity-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    vidmora::testing::TempDir folder("vidmora-zenity");
+    const std::string dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     {
         std::ofstream script(dir + "/zenity");
         script << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > '" << dir
                << "/args'\nsleep 0.3\nprintf '/srv/a.torrent\\n'\n";
     }
     ::chmod((dir + "/zenity").c_str(), 0755);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", dir.c_str(), 1);
+    auto path = std::make_unique<vidmora::testing::EnvironmentGuard>("PATH");
+    path->Set(dir);
 
     int ticks = 0;
     bool disabled_meanwhile = false;
@@ -137,7 +99,7 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
         disabled_meanwhile |= !owner.IsEnabled();
     });
     OpenFileDialogResult result = ShowOpenFileDialog(owner, Gbk("种子文件(*.torrent)|*.torrent"));
-    ::setenv("PATH", old_path.c_str(), 1);
+    path.reset();
 
     EXPECT_EQ(result.outcome, FileDialogOutcome::kChosen);
     EXPECT_EQ(result.path, "/srv/a.torrent");
@@ -149,7 +111,46 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
     args << args_file.rdbuf();
     EXPECT_EQ(args.str(), "--file-selection\n--modal\n--attach=" + std::to_string(owner.Handle()) +
                               "\n--file-filter=种子文件(*.torrent) | *.torrent\n");
-    std::filesystem::remove_all(dir);
+}
+
+// A service of the test's own beside the real ones: it notes, as it goes,
+// whether the display was still open.
+struct ProbeService : x11::ConnectionService {
+    explicit ProbeService(DisplayConnection::Impl&) {}
+    ~ProbeService() override {
+        if (on_end) on_end(x11::GetDisplay() != nullptr);
+    }
+    std::function<void(bool)> on_end;
+};
+
+TEST_F(ServicesTest, AConnectionFreesItsServicesWhileOpenAndANewOneStartsAfresh) {
+    ProbeService* probe = x11::UseService<ProbeService>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(x11::UseService<ProbeService>(), probe);
+    std::optional<bool> ended_while_open;
+    probe->on_end = [&](bool open) { ended_while_open = open; };
+    // The real services of this connection: the clipboard and a drop target.
+    ASSERT_TRUE(SetClipboardText("first"));
+    WindowOptions o;
+    o.bounds = {50, 50, 200, 100};
+    o.visible = true;
+    RegisterFileDrop(*MakeWindow(o), [](const std::vector<std::string>&) {});
+    Settle();
+    const std::size_t services = display_->impl().services.size();
+    EXPECT_GE(services, 2u);
+
+    windows_.clear();
+    display_.reset();
+    EXPECT_EQ(ended_while_open, true);
+
+    std::string error;
+    display_ = DisplayConnection::Open(*loop_, &error, server_.Name().c_str());
+    ASSERT_TRUE(display_) << error;
+    EXPECT_EQ(x11::FindService<ProbeService>(), nullptr);
+    EXPECT_TRUE(display_->impl().services.empty());
+    // The clipboard comes back on the new connection, and works there.
+    ASSERT_TRUE(SetClipboardText("second"));
+    EXPECT_EQ(GetClipboardText(), "second");
 }
 
 }  // namespace

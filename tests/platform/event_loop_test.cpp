@@ -1,7 +1,7 @@
 // The UI loop: posted work, timers, nesting, fd watches, and messages sent
 // and posted from other threads.
 
-#include "tests/platform/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 #include <sys/socket.h>
 
@@ -153,6 +153,30 @@ TEST(LoopLifetime, PostAfterTheLoopIsGoneIsDropped) {
   EXPECT_EQ(EventLoop::Current(), nullptr);
 }
 
+TEST(LoopLifetime, APostedTaskFreesWhatItHoldsWhetherItRunsOrNot) {
+  // What a task captures goes when it has run, when its loop ends before
+  // running it, and at once when there is no loop to post to.
+  enum class Fate { kRuns, kLoopEndsFirst, kNoLoop };
+  for (Fate fate : {Fate::kRuns, Fate::kLoopEndsFirst, Fate::kNoLoop}) {
+    auto payload = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = payload;
+    bool ran = false;
+    if (fate == Fate::kNoLoop) {
+      EXPECT_FALSE(PostToUiThread([payload, &ran] { ran = *payload == 7; }));
+      payload.reset();
+    } else {
+      EventLoop loop;
+      std::thread poster([&] { PostToUiThread([payload, &ran] { ran = *payload == 7; }); });
+      poster.join();
+      payload.reset();
+      EXPECT_FALSE(watch.expired()) << "the queued task holds it";
+      if (fate == Fate::kRuns) loop.ProcessPending();
+    }
+    EXPECT_TRUE(watch.expired()) << static_cast<int>(fate);
+    EXPECT_EQ(ran, fate == Fate::kRuns) << static_cast<int>(fate);
+  }
+}
+
 // Messages across threads need windows, hence a display.
 class CrossThreadTest : public UiTest {};
 
@@ -174,7 +198,7 @@ TEST_F(CrossThreadTest, SendFromAWorkerReturnsTheUiThreadsAnswer) {
     answer = SendMessage(handle, WM_USER, 40, 2);
     done = true;
   });
-  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(RunUntil([&] { return done.load(); }));
   EXPECT_EQ(answer, 42);
   EXPECT_EQ(handled_on, std::this_thread::get_id());
   // From the UI thread itself the procedure is called directly.
@@ -192,7 +216,7 @@ TEST_F(CrossThreadTest, SendToAWindowThatDiesMeanwhileAnswersZero) {
     answer = SendMessage(handle, WM_USER, 0, 0);
     done = true;
   });
-  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(RunUntil([&] { return done.load(); }));
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(r.Count(WM_USER), 0);
 }
@@ -232,11 +256,30 @@ TEST_F(CrossThreadTest, PostedMessagesArriveInOrderAfterTheCallReturns) {
   });
   worker.join();
   EXPECT_EQ(r.Count(WM_APP), 0);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_APP) == 10; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_APP) == 10; }));
   WParam expected = 0;
   for (const auto& m : r.log) {
-    if (m.message == WM_APP) EXPECT_EQ(m.wparam, expected++);
+    if (m.message == WM_APP) {
+      EXPECT_EQ(m.wparam, expected++);
+    }
   }
+}
+
+TEST_F(CrossThreadTest, AMessagePostedToAWindowThatIsGoneIsDroppedOnArrival) {
+  Recorder& gone = NewRecorder();
+  Recorder& stays = NewRecorder();
+  Window* doomed = MakeWindow({}, &gone);
+  Window* other = MakeWindow({}, &stays);
+  const WindowHandle doomed_handle = doomed->Handle();
+  std::jthread worker([&] {
+    EXPECT_TRUE(PostMessage(doomed_handle, WM_APP, 1, 0));
+    EXPECT_TRUE(PostMessage(other->Handle(), WM_APP, 2, 0));
+  });
+  worker.join();
+  const int before = gone.Count(WM_APP);
+  std::erase_if(windows_, [&](const auto& w) { return w.get() == doomed; });
+  ASSERT_TRUE(RunUntil([&] { return stays.Count(WM_APP) == 1; }));
+  EXPECT_EQ(gone.Count(WM_APP), before);
 }
 
 TEST_F(CrossThreadTest, WindowTimersGiveTimerMessagesOrCallTheirProcedure) {
@@ -249,21 +292,21 @@ TEST_F(CrossThreadTest, WindowTimersGiveTimerMessagesOrCallTheirProcedure) {
     EXPECT_EQ(id, 8u);
     if (++called == 3) win.KillTimer(8);
   });
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_TIMER) >= 3; }));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_TIMER) >= 3; }));
   EXPECT_EQ(r.Last(WM_TIMER)->wparam, 7u);
   EXPECT_TRUE(w->KillTimer(7));
   EXPECT_FALSE(w->KillTimer(7));
   const int timers = r.Count(WM_TIMER);
-  PumpFor(120);
+  PumpFor(std::chrono::milliseconds(120));
   EXPECT_EQ(r.Count(WM_TIMER), timers);
   EXPECT_EQ(called, 3);
   // Setting an existing id again changes its period.
   w->SetTimer(9, 1000);
   w->SetTimer(9, 10);
-  ASSERT_TRUE(PumpUntil([&] { return r.Count(WM_TIMER) > timers; }, 500));
+  ASSERT_TRUE(RunUntil([&] { return r.Count(WM_TIMER) > timers; }, std::chrono::milliseconds(500)));
   // A destroyed window's timers stop.
   w->Destroy();
-  PumpFor(50);
+  PumpFor(std::chrono::milliseconds(50));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A UI loop and display connection per test, windows that record their
-// messages, and real input through the XTEST extension.
+// A UI loop and a display connection per test on an X server of the test's
+// own, windows that record their messages, and real input through the XTEST
+// extension. Platform tests and toolkit tests on real windows build on it.
 #pragma once
 
 // GoogleTest before Xlib: Xlib's macros (None, Bool) break its headers.
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@
 #include "platform/event_loop.h"
 #include "platform/window.h"
 #include "platform/x11_internal.h"
-#include "tests/platform/private_x_server.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform::testing {
 
@@ -69,9 +71,11 @@ class UiTest : public ::testing::Test {
     loop_ = std::make_unique<EventLoop>();
     std::string error;
     // Our own server when we can have one; else the one we were given.
-    const char* name = server_.Start() ? server_.Name().c_str() : nullptr;
-    display_ = DisplayConnection::Open(*loop_, &error, name);
+    server_.Start();
+    display_ = DisplayConnection::Open(*loop_, &error, server_.Running() ? server_.Name().c_str() : nullptr);
     ASSERT_TRUE(display_) << error;
+    input_ = server_.Connect();
+    ASSERT_NE(input_, nullptr);
     int event_base, error_base, major, minor;
     ASSERT_TRUE(XTestQueryExtension(Dpy(), &event_base, &error_base, &major, &minor))
         << "the X server lacks XTEST";
@@ -84,9 +88,12 @@ class UiTest : public ::testing::Test {
     recorders_.clear();
     display_.reset();
     loop_.reset();
+    if (input_) XCloseDisplay(input_);
+    input_ = nullptr;
   }
 
   ::Display* Dpy() { return x11::GetDisplay(); }
+  ::Window Xid(Window& w) { return x11::XidOf(w); }
 
   Recorder& NewRecorder() { return recorders_.emplace_back(); }
 
@@ -99,20 +106,34 @@ class UiTest : public ::testing::Test {
     return windows_.back().get();
   }
 
-  // Runs the loop until pred() holds; false after the time-out.
-  template <typename Pred>
-  bool PumpUntil(Pred pred, int timeout_ms = 3000) {
-    return loop_->RunUntil(pred, std::chrono::milliseconds(timeout_ms));
-  }
-  void PumpFor(int ms) {
-    loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
-  }
-  // Waits until the server has handled everything and the loop has seen it.
-  void Settle() {
-    XSync(Dpy(), False);
-    PumpFor(50);
+  // A visible top-level window at `bounds` (other options as given), once
+  // the server has shown it.
+  Window& ShownWindow(Rect bounds, WindowOptions options = {}, Recorder* recorder = nullptr) {
+    options.bounds = bounds;
+    options.visible = true;
+    Window& window = *MakeWindow(std::move(options), recorder);
+    Settle(std::chrono::milliseconds(100));
+    return window;
   }
 
+  // Runs the loop until done() holds; false after the time-out.
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+    return loop_->RunUntil(done, timeout);
+  }
+  // Runs the loop for a while, whatever happens.
+  void PumpFor(std::chrono::milliseconds time) {
+    loop_->RunUntil([] { return false; }, time);
+  }
+  // Waits until the server has handled everything and lets the loop handle
+  // what it sent back within a short while.
+  void Settle(std::chrono::milliseconds time = std::chrono::milliseconds(50)) {
+    XSync(Dpy(), False);
+    PumpFor(time);
+  }
+
+  // Input goes through the test's own connection to the server, so that a
+  // sync of it (Settle) also waits for the input to be handled.
   void MovePointer(int x, int y) {
     XTestFakeMotionEvent(Dpy(), DefaultScreen(Dpy()), x, y, CurrentTime);
     XSync(Dpy(), False);
@@ -128,6 +149,11 @@ class UiTest : public ::testing::Test {
     Button(button, true);
     Button(button, false);
   }
+  // One press or release of the left button, handled by the server on return.
+  void LeftButton(bool press) {
+    Button(1, press);
+    XSync(Dpy(), False);
+  }
   void Key(KeySym keysym, bool down) {
     KeyCode code = XKeysymToKeycode(Dpy(), keysym);
     XTestFakeKeyEvent(Dpy(), code, down, CurrentTime);
@@ -138,9 +164,12 @@ class UiTest : public ::testing::Test {
     Key(keysym, false);
   }
 
-  PrivateXServer server_;
+  TestXServer server_;
   std::unique_ptr<EventLoop> loop_;
   std::unique_ptr<DisplayConnection> display_;
+  // A second connection of the test's own, for input that must come from
+  // another client (an input method's view of the keyboard, for one).
+  ::Display* input_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
   std::deque<Recorder> recorders_;  // outlive the windows that log into them
 };

@@ -1,5 +1,5 @@
-// File drops: a small XDND drag source written here, on a second connection,
-// drops onto a main window and a panel inside it.
+// File drops: a small XDND drag source on a second connection drops onto a
+// main window and a panel inside it.
 #include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
@@ -7,13 +7,15 @@
 
 #include "platform/drop_target.h"
 #include "platform/uri_list.h"
-#include "tests/platform/own_x_server.h"
-#include "tests/platform/x_pump.h"
+#include "tests/support/drag_source.h"
+#include "tests/support/x_pump.h"
+#include "tests/support/x_server.h"
 
 namespace vidmora::platform {
 namespace {
 
-using testing::OwnXServer;
+using testing::DragSource;
+using testing::TestXServer;
 
 TEST(UriList, LocalFilePathsAreDecodedAndEverythingElseLeftOut) {
     const std::string list =
@@ -33,91 +35,10 @@ TEST(UriList, LocalFilePathsAreDecodedAndEverythingElseLeftOut) {
     EXPECT_TRUE(FilePathsFromUriList("").empty());
 }
 
-// The drag source: owns XdndSelection and speaks the source side of XDND.
-class DragSource {
-public:
-    DragSource(Display* display, std::vector<std::string> types, std::string data)
-        : display_(display), types_(std::move(types)), data_(std::move(data)) {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        selection_ = A("XdndSelection");
-        XSetSelectionOwner(display_, selection_, window_, CurrentTime);
-        XSync(display_, False);
-    }
-    ::Atom A(const char* name) { return XInternAtom(display_, name, False); }
-
-    void Send(::Window target, const char* type, long l1, long l2, long l3, long l4) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target;
-        e.xclient.message_type = A(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(window_);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(display_, target, False, NoEventMask, &e);
-        XFlush(display_);
-    }
-    void Enter(::Window target) {
-        long l[3] = {0, 0, 0};
-        const bool many = types_.size() > 3;
-        if (many) {
-            std::vector<long> atoms;
-            for (auto& t : types_) atoms.push_back(static_cast<long>(A(t.c_str())));
-            XChangeProperty(display_, window_, A("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-        } else {
-            for (std::size_t i = 0; i < types_.size(); ++i) l[i] = static_cast<long>(A(types_[i].c_str()));
-        }
-        Send(target, "XdndEnter", (5L << 24) | (many ? 1 : 0), l[0], l[1], l[2]);
-    }
-    void Position(::Window target, int root_x, int root_y) {
-        Send(target, "XdndPosition", 0, (static_cast<long>(root_x) << 16) | root_y, CurrentTime,
-             static_cast<long>(A("XdndActionCopy")));
-    }
-    void Drop(::Window target) { Send(target, "XdndDrop", 0, CurrentTime, 0, 0); }
-
-    // Serves the data request and records the target's answers.
-    void Handle(XEvent& e) {
-        if (e.type == ClientMessage && e.xclient.message_type == A("XdndStatus")) {
-            status_accepts = (e.xclient.data.l[1] & 1) != 0;
-        } else if (e.type == ClientMessage && e.xclient.message_type == A("XdndFinished")) {
-            finished_accepted = (e.xclient.data.l[1] & 1) != 0;
-        } else if (e.type == SelectionRequest) {
-            const XSelectionRequestEvent& r = e.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = r.requestor;
-            reply.xselection.selection = r.selection;
-            reply.xselection.target = r.target;
-            reply.xselection.time = r.time;
-            reply.xselection.property = None;
-            if (r.target == A("text/uri-list")) {
-                XChangeProperty(display_, r.requestor, r.property, r.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data_.data()),
-                                static_cast<int>(data_.size()));
-                reply.xselection.property = r.property;
-            }
-            XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
-            XFlush(display_);
-        }
-    }
-
-    std::optional<bool> status_accepts;
-    std::optional<bool> finished_accepted;
-
-private:
-    Display* display_;
-    std::vector<std::string> types_;
-    std::string data_;
-    ::Window window_;
-    ::Atom selection_;
-};
-
 class DropTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
         target_display_ = server_.Connect();
         source_display_ = server_.Connect();
         ASSERT_TRUE(target_display_ && source_display_);
@@ -151,7 +72,7 @@ protected:
                                        [&] { PumpBoth(source); }));
     }
 
-    OwnXServer server_;
+    TestXServer server_;
     Display* target_display_ = nullptr;
     Display* source_display_ = nullptr;
     ::Window main_window_ = 0, panel_ = 0;

@@ -14,8 +14,7 @@
 
 #include "platform/event_loop.h"
 #include "platform/tcp_client.h"
-#include "base/unique_fd.h"
-#include "platform/worker.h"
+#include "tests/support/loopback.h"
 
 namespace vidmora::platform {
 namespace {
@@ -24,49 +23,12 @@ using std::chrono::milliseconds;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A listening socket on 127.0.0.1 with a free port.
-struct Listener {
-  UniqueFd fd;
-  std::uint16_t port = 0;
-
-  explicit Listener(int backlog = 8) {
-    fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd.get(), backlog);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
-  UniqueFd Accept(int timeout_ms = 3000) {
-    pollfd p{fd.get(), POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return {};
-    return UniqueFd(::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  }
-};
-
-std::string ReadExactly(int fd, std::size_t n, int timeout_ms = 5000) {
-  std::string got;
-  while (got.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) break;
-    char buf[65536];
-    ssize_t r = ::read(fd, buf, std::min(sizeof buf, n - got.size()));
-    if (r <= 0) break;
-    got.append(buf, static_cast<std::size_t>(r));
-  }
-  return got;
-}
-
 class TcpTest : public ::testing::Test {
  protected:
   void ConnectClient() {
     std::string error;
-    ASSERT_TRUE(client_.Connect("127.0.0.1", listener_.port, milliseconds(2000), &error)) << error;
-    peer_ = listener_.Accept();
-    ASSERT_TRUE(peer_);
+    ASSERT_TRUE(client_.Connect("127.0.0.1", peer_.Port(), milliseconds(2000), &error)) << error;
+    ASSERT_TRUE(peer_.Accept());
   }
   template <typename Pred>
   bool PumpUntil(Pred pred, int ms = 3000) {
@@ -74,9 +36,8 @@ class TcpTest : public ::testing::Test {
   }
 
   EventLoop loop_;
-  Listener listener_;
+  vidmora::testing::FakePeer peer_;
   TcpClient client_{loop_};
-  UniqueFd peer_;
   std::vector<std::string> arrivals_;
 };
 
@@ -86,7 +47,7 @@ TEST_F(TcpTest, SendsExactlyTheGivenBytes) {
   const std::string hello("vmhome");
   ASSERT_TRUE(client_.Send(hello));
   ASSERT_TRUE(client_.Send(std::string("a\0b", 3)));
-  EXPECT_EQ(ReadExactly(peer_.get(), 9), hello + std::string("a\0b", 3));
+  EXPECT_EQ(peer_.Read(9), hello + std::string("a\0b", 3));
 }
 
 TEST_F(TcpTest, SendsFromSeveralThreadsNeverInterleave) {
@@ -96,7 +57,7 @@ TEST_F(TcpTest, SendsFromSeveralThreadsNeverInterleave) {
   for (char letter : {'a', 'b', 'c', 'd'}) {
     senders.emplace_back([this, letter] { EXPECT_TRUE(client_.Send(std::string(kBlock, letter))); });
   }
-  std::string got = ReadExactly(peer_.get(), 4 * kBlock);
+  std::string got = peer_.Read(4 * kBlock);
   senders.clear();
   ASSERT_EQ(got.size(), 4 * kBlock);
   for (std::size_t i = 0; i < got.size(); i += kBlock) {
@@ -109,14 +70,14 @@ TEST_F(TcpTest, EverythingReadableAtOneNotificationIsOneArrival) {
   client_.SetDataHandler([this](std::string bytes) { arrivals_.push_back(std::move(bytes)); });
   ConnectClient();
   // Two messages before the client reads: one arrival.
-  ASSERT_EQ(::write(peer_.get(), "first|", 6), 6);
-  ASSERT_EQ(::write(peer_.get(), "second", 6), 6);
+  ASSERT_TRUE(peer_.Write("first|"));
+  ASSERT_TRUE(peer_.Write("second"));
   std::this_thread::sleep_for(milliseconds(50));
   ASSERT_TRUE(PumpUntil([&] { return arrivals_.size() == 1; }));
   // One message in two pieces at different times: two arrivals.
-  ASSERT_EQ(::write(peer_.get(), "half", 4), 4);
+  ASSERT_TRUE(peer_.Write("half"));
   ASSERT_TRUE(PumpUntil([&] { return arrivals_.size() == 2; }));
-  ASSERT_EQ(::write(peer_.get(), "-other", 6), 6);
+  ASSERT_TRUE(peer_.Write("-other"));
   ASSERT_TRUE(PumpUntil([&] { return arrivals_.size() == 3; }));
   EXPECT_THAT(arrivals_, ElementsAre("first|second", "half", "-other"));
 }
@@ -125,7 +86,7 @@ TEST_F(TcpTest, LargeArrivalIsReadWhole) {
   client_.SetDataHandler([this](std::string bytes) { arrivals_.push_back(std::move(bytes)); });
   ConnectClient();
   const std::string big(60000, 'x');
-  ASSERT_EQ(::write(peer_.get(), big.data(), big.size()), static_cast<ssize_t>(big.size()));
+  ASSERT_TRUE(peer_.Write(big));
   std::this_thread::sleep_for(milliseconds(50));
   ASSERT_TRUE(PumpUntil([&] { return !arrivals_.empty(); }));
   EXPECT_EQ(arrivals_[0].size(), big.size());
@@ -136,8 +97,8 @@ TEST_F(TcpTest, ClosedConnectionIsReportedOnceAfterTheLastData) {
   client_.SetDataHandler([this](std::string bytes) { arrivals_.push_back(std::move(bytes)); });
   client_.SetClosedHandler([&] { ++closed; });
   ConnectClient();
-  ASSERT_EQ(::write(peer_.get(), "bye", 3), 3);
-  peer_.reset();
+  ASSERT_TRUE(peer_.Write("bye"));
+  peer_.Close();
   ASSERT_TRUE(PumpUntil([&] { return closed == 1; }));
   EXPECT_THAT(arrivals_, ElementsAre("bye"));
   EXPECT_FALSE(client_.Connected());
@@ -147,11 +108,7 @@ TEST_F(TcpTest, ClosedConnectionIsReportedOnceAfterTheLastData) {
 }
 
 TEST_F(TcpTest, RefusedConnectIsReportedAtOnce) {
-  std::uint16_t port;
-  {
-    Listener gone;  // a port that was free a moment ago and has no listener now
-    port = gone.port;
-  }
+  const std::uint16_t port = vidmora::testing::RefusingPort();
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(client_.Connect("127.0.0.1", port, milliseconds(2000), &error));
@@ -164,21 +121,17 @@ TEST_F(TcpTest, RefusedConnectIsReportedAtOnce) {
 TEST_F(TcpTest, UnansweredConnectGivesUpAtItsTimeOut) {
   // A listener whose queue is full drops further connection requests, so the
   // connect neither succeeds nor is refused.
-  Listener full(0);
+  vidmora::testing::LoopbackListener full(0);
   std::vector<UniqueFd> fillers;
   for (int i = 0; i < 4; ++i) {
     UniqueFd f(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(full.port);
-    ::connect(f.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    vidmora::testing::ConnectToLoopback(f.get(), full.port());
     fillers.push_back(std::move(f));
   }
   std::this_thread::sleep_for(milliseconds(50));
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  bool ok = client_.Connect("127.0.0.1", full.port, milliseconds(300), &error);
+  bool ok = client_.Connect("127.0.0.1", full.port(), milliseconds(300), &error);
   const auto took = std::chrono::steady_clock::now() - start;
   if (ok) GTEST_SKIP() << "this kernel accepted the connection despite the full queue";
   EXPECT_THAT(error, HasSubstr("timed out"));
@@ -190,44 +143,6 @@ TEST_F(TcpTest, NameThatDoesNotResolveIsReported) {
   std::string error;
   EXPECT_FALSE(client_.Connect("no-such-host.invalid", 7209, milliseconds(500), &error));
   EXPECT_FALSE(error.empty());
-}
-
-// --- superseding workers ------------------------------------------------------
-
-TEST(WorkerTest, OnlyTheLatestJobsResultsAreApplied) {
-  EventLoop loop;
-  SupersedingWorker worker;
-  std::vector<int> applied;
-  std::atomic<bool> first_stopped{false};
-  // The first job holds on until asked to stop, then still tries to post.
-  worker.Start([&](std::stop_token stop, ResultPoster poster) {
-    while (!stop.stop_requested()) std::this_thread::sleep_for(milliseconds(1));
-    first_stopped = true;
-    poster.Post([&] { applied.push_back(1); });
-  });
-  worker.Start([&](std::stop_token, ResultPoster poster) {
-    std::this_thread::sleep_for(milliseconds(20));
-    poster.Post([&] { applied.push_back(2); });
-  });
-  ASSERT_TRUE(loop.RunUntil([&] { return !applied.empty() && first_stopped; }, milliseconds(3000)));
-  loop.RunUntil([] { return false; }, milliseconds(50));
-  EXPECT_THAT(applied, ElementsAre(2));
-}
-
-TEST(WorkerTest, AResultPostedJustBeforeBeingSupersededIsDroppedOnTheUiThread) {
-  EventLoop loop;
-  SupersedingWorker worker;
-  std::vector<int> applied;
-  std::atomic<bool> posted{false};
-  worker.Start([&](std::stop_token, ResultPoster poster) {
-    poster.Post([&] { applied.push_back(1); });
-    posted = true;
-  });
-  while (!posted) std::this_thread::sleep_for(milliseconds(1));
-  worker.Stop();  // before the loop ran the posted result
-  loop.RunUntil([] { return false; }, milliseconds(50));
-  EXPECT_TRUE(applied.empty());
-  EXPECT_TRUE(loop.RunUntil([&] { return worker.RunningThreads() == 0; }, milliseconds(2000)));
 }
 
 }  // namespace

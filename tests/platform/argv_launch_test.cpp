@@ -13,6 +13,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/shell_open.h"
+#include "tests/support/temp_dir.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
@@ -24,15 +25,8 @@ namespace fs = std::filesystem;
 class PrivatePath : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vidmora-path-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        if (const char* old = std::getenv("PATH")) old_path_ = old;
-        ::setenv("PATH", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::setenv("PATH", old_path_.c_str(), 1);
-        fs::remove_all(dir_);
+        ASSERT_FALSE(folder_.path().empty());
+        path_.Set(dir_);
     }
     // A stand-in program: writes each argument and a NUL to args.bin, then
     // runs `body`.
@@ -66,8 +60,9 @@ protected:
         return args;
     }
 
-    std::string dir_;
-    std::string old_path_;
+    vidmora::testing::TempDir folder_{"vidmora-path"};
+    const std::string dir_ = folder_.path();
+    vidmora::testing::EnvironmentGuard path_{"PATH"};
 };
 
 const std::string kTorrentFilter = Gbk("种子文件(*.torrent)|*.torrent");

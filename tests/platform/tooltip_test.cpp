@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/tooltip.h"
-#include "tests/platform/layer2_ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 #include "text/encoding.h"
 
 namespace vidmora::platform {
@@ -13,21 +13,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TooltipTest : public testing::Layer2UiTest {
+class TooltipTest : public testing::UiTest {
 protected:
     void SetUp() override {
-        Layer2UiTest::SetUp();
+        UiTest::SetUp();
         WindowOptions o;
         o.bounds = {100, 100, 400, 300};
         o.borderless = true;
         o.visible = true;
-        owner_ = &MakeWindow(o);
-        Settle();
+        owner_ = MakeWindow(o);
+        Settle(100ms);
         tip_ = std::make_unique<Tooltip>(*owner_);
     }
     void TearDown() override {
         tip_.reset();
-        Layer2UiTest::TearDown();
+        UiTest::TearDown();
     }
     // Counts the tip's pixels of the text colour (dark) and checks the rest.
     int DarkPixels() {
@@ -65,7 +65,7 @@ TEST_F(TooltipTest, AppearsWithItsTextBelowThePointerAfterARestInTheRectangle) {
     EXPECT_GT(r.width, 20);
     EXPECT_LT(r.width, 200);
     EXPECT_EQ(tip_->Text(), Gbk("播放 / 暂停"));
-    Settle();
+    Settle(100ms);
     EXPECT_GT(DarkPixels(), 20);  // the text is drawn
     EXPECT_EQ(background_, 0xFFFFE1u);
 }

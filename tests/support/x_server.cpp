@@ -1,0 +1,44 @@
+#include "tests/support/x_server.h"
+
+#include <fcntl.h>
+
+#include "platform/path_lookup.h"
+#include "tests/support/loopback.h"
+
+namespace vidmora::platform::testing {
+
+bool TestXServer::Start(const std::string& screen) {
+    if (Running() || !FindOnPath("Xvfb")) return Running();
+    auto pipe = Pipe::Create();
+    if (!pipe) return false;
+    // Xvfb reports every display number it found taken while searching.
+    UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    SpawnOptions options;
+    options.stdout_fd = pipe->write.get();
+    options.stderr_fd = quiet.get();
+    options.die_with_parent = true;
+    auto child = SpawnProcess({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                              options);
+    pipe->write.reset();
+    if (!child) return false;
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    while (number.find('\n') == std::string::npos &&
+           vidmora::testing::WaitReadable(pipe->read.get(), std::chrono::seconds(10))) {
+        char buffer[16];
+        const ssize_t n = ::read(pipe->read.get(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (number.find('\n') == std::string::npos) return false;
+    number.resize(number.find('\n'));
+    name_ = ":" + number;
+    process_ = std::move(*child);
+    display_ = std::make_unique<vidmora::testing::EnvironmentGuard>("DISPLAY");
+    display_->Set(name_);
+    return true;
+}
+
+::Display* TestXServer::Connect() const { return XOpenDisplay(Running() ? name_.c_str() : nullptr); }
+
+}  // namespace vidmora::platform::testing

@@ -1,0 +1,47 @@
+// An X server of the test's own. Tests that move the real pointer, grab it,
+// type through XTEST, own the clipboard or pose as a compositor must not share
+// a display with tests running beside them (ctest runs several at once), so
+// each starts its own Xvfb: no window manager, no compositor, and it dies
+// with the test even when the test is killed on a time-out.
+//
+// Thread contract: the object belongs to the test's main thread.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vidmora::platform::testing {
+
+class TestXServer {
+public:
+    TestXServer() = default;
+    // Ends the server and gives $DISPLAY its old value back.
+    ~TestXServer() = default;
+    TestXServer(const TestXServer&) = delete;
+    TestXServer& operator=(const TestXServer&) = delete;
+
+    // Starts Xvfb with one screen of the given geometry and points $DISPLAY
+    // at it, for the helper programs the test runs (xclip, xdotool). False
+    // when Xvfb is missing or did not come up.
+    bool Start(const std::string& screen = "1280x1024x24");
+    bool Running() const { return !name_.empty(); }
+    // ":N"; empty before Start.
+    const std::string& Name() const { return name_; }
+    // A new connection of the test's own (the other side of a selection or
+    // a drag, the source of XTEST input); the caller closes it.
+    ::Display* Connect() const;
+    // The server process, for tests that take the server away on purpose.
+    Process& process() { return process_; }
+
+private:
+    std::unique_ptr<vidmora::testing::EnvironmentGuard> display_;  // set once the server runs
+    std::string name_;
+    Process process_;
+};
+
+}  // namespace vidmora::platform::testing
