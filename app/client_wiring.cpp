@@ -78,7 +78,7 @@ void ClientWiring::PlayLink(const Text& text) {
     OnPlayClicked(*source_);
 }
 
-void ClientWiring::OpenTorrent(const std::string& path) { OpenTorrentFile(*source_, path); }
+void ClientWiring::OpenTorrent(const std::filesystem::path& path) { OpenTorrentFile(*source_, path); }
 
 void ClientWiring::DoubleClickSubfileRow(int row) {
     subfileRow_ = row;

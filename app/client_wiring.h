@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "app/app_state.h"
@@ -49,7 +50,7 @@ public:
     // The play button with this text in the link box.
     void PlayLink(const Text& link);
     // A chosen or dropped file.
-    void OpenTorrent(const std::string& path);
+    void OpenTorrent(const std::filesystem::path& path);
     // A double click on row `row` of the subfile list (1-based).
     void DoubleClickSubfileRow(int row);
     // One tick of the play bar's timer: asks the player for its length while

@@ -35,9 +35,9 @@ Text PlayerOptionText(int largeCacheMode) {
     return text;
 }
 
-std::vector<std::string> BuildPlayerArgv(const std::string& playerPath, int largeCacheMode,
+std::vector<std::string> BuildPlayerArgv(const std::filesystem::path& playerPath, int largeCacheMode,
                                          unsigned long windowId, const Text& address) {
-    std::vector<std::string> argv{playerPath};
+    std::vector<std::string> argv{playerPath.native()};
     const Text options = PercentDecode(PlayerOptionText(largeCacheMode));
     std::size_t start = 0;
     while (start < options.size()) {

@@ -2,6 +2,7 @@
 // launch. Stateless; safe from any thread.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ Text PlayerOptionText(int largeCacheMode);
 // their spaces; the text is built in, never outside input), the window id
 // after "-wid", then "--" and the address as one argument, so an address
 // can never add player options.
-std::vector<std::string> BuildPlayerArgv(const std::string& playerPath, int largeCacheMode,
+std::vector<std::string> BuildPlayerArgv(const std::filesystem::path& playerPath, int largeCacheMode,
                                          unsigned long windowId, const Text& address);
 
 }  // namespace vidmora

@@ -5,6 +5,8 @@
 // to the UI thread, which applies it here.
 #pragma once
 
+#include <filesystem>
+
 #include "text/text.h"
 
 namespace vidmora {
@@ -20,7 +22,7 @@ enum PlayState : int {
 
 struct PlayerState {
     // Player process and command channel.
-    Text playerPath;
+    std::filesystem::path playerPath;
     int playState = kStopped;
     int largeCacheMode = 0;
     Text lengthText;

@@ -9,6 +9,7 @@
 // postToUi when it starts, since the UI thread may rebind seams meanwhile.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 
 #include "text/text.h"
@@ -27,7 +28,7 @@ struct AppSeams {
     std::function<Text()> linkBoxText;
     std::function<void(const Text&)> setLinkBoxText;
     std::function<Text()> clipboardText;
-    std::function<Text()> chooseTorrentFile;  // empty when cancelled
+    std::function<std::filesystem::path()> chooseTorrentFile;  // empty when cancelled
 
     // Quality button group: button 1 is the cache-mode button, buttons 2 to 4
     // play quality 1 to 3.

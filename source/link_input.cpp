@@ -84,12 +84,12 @@ void RequestByHash(SourceContext& ctx, Text& hash) {
 }
 
 void OnOpenTorrentClicked(SourceContext& ctx) {
-    const Text path = Get<Text>(ctx.seams.chooseTorrentFile);
+    const std::filesystem::path path = Get<std::filesystem::path>(ctx.seams.chooseTorrentFile);
     if (!path.empty()) OpenTorrentFile(ctx, path);
 }
 
-void OpenTorrentFile(SourceContext& ctx, const std::string& path) {
-    if (!ContainsIgnoringCase(path, "torrent")) {
+void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {
+    if (!ContainsIgnoringCase(path.native(), "torrent")) {
         Call(ctx.seams.showNotice, Gbk("检测该文件不是BT种子!!!"));
         return;
     }
@@ -108,12 +108,12 @@ void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes)
     RequestByHash(ctx, hash);
 }
 
-Text ReadTorrentInfoHash(const std::string& path) {
+Text ReadTorrentInfoHash(const std::filesystem::path& path) {
     // Loading limits keep a hostile file from taking the client's memory.
     lt::load_torrent_limits limits;
     limits.max_buffer_size = 64 * 1024 * 1024;
     try {
-        lt::torrent_info info(path, limits);
+        lt::torrent_info info(path.native(), limits);
         const lt::sha1_hash digest = info.info_hashes().get_best();
         static const char* const kHex = "0123456789ABCDEF";
         Text hex;

@@ -7,6 +7,7 @@
 // Thread contract: every function here runs on the UI thread.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 #include "source/source_context.h"
@@ -32,7 +33,7 @@ void OnOpenTorrentClicked(SourceContext& ctx);
 // dialog and the drop target give it). A path without "torrent" (any letter case) is
 // refused with a notice; otherwise its info-hash is requested (empty for a
 // file that is no readable torrent).
-void OpenTorrentFile(SourceContext& ctx, const std::string& path);
+void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path);
 
 // The result list's double click: the current row's hash, if any.
 void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes);
@@ -40,7 +41,7 @@ void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes)
 // The info-hash of a torrent file as 40 upper-case hexadecimal digits, or the
 // empty text when the file cannot be read or parsed. The path is in the
 // file system's own encoding.
-Text ReadTorrentInfoHash(const std::string& path);
+Text ReadTorrentInfoHash(const std::filesystem::path& path);
 
 // What the play button makes of the link box's text.
 struct LinkInputDecision {
