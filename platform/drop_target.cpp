@@ -195,34 +195,29 @@ void DropTarget::OnSelectionNotify(const XSelectionEvent& selection) {
 }
 
 void DropTarget::SendStatus(bool accept) {
-    XEvent reply{};
-    reply.xclient.type = ClientMessage;
-    reply.xclient.display = display_;
-    reply.xclient.window = source_;
-    reply.xclient.message_type = xdnd_status_;
-    reply.xclient.format = 32;
-    reply.xclient.data.l[0] = static_cast<long>(toplevel_);
     // Bit 1: send a position message for every move (no "quiet" rectangle),
     // since the registered windows under the pointer may change anywhere.
-    reply.xclient.data.l[1] = (accept ? 1 : 0) | 2;
-    reply.xclient.data.l[2] = 0;
-    reply.xclient.data.l[3] = 0;
-    reply.xclient.data.l[4] = accept ? static_cast<long>(xdnd_action_copy_) : None;
-    XErrorTrap trap(display_);  // the source may have gone
-    XSendEvent(display_, source_, False, NoEventMask, &reply);
-    XFlush(display_);
+    SendToSource(xdnd_status_, (accept ? 1 : 0) | 2, 0, 0,
+                 accept ? static_cast<long>(xdnd_action_copy_) : None);
 }
 
 void DropTarget::SendFinished(bool accepted) {
+    SendToSource(xdnd_finished_, accepted ? 1 : 0,
+                 accepted ? static_cast<long>(xdnd_action_copy_) : None, 0, 0);
+}
+
+void DropTarget::SendToSource(Atom message_type, long l1, long l2, long l3, long l4) {
     XEvent reply{};
     reply.xclient.type = ClientMessage;
     reply.xclient.display = display_;
     reply.xclient.window = source_;
-    reply.xclient.message_type = xdnd_finished_;
+    reply.xclient.message_type = message_type;
     reply.xclient.format = 32;
     reply.xclient.data.l[0] = static_cast<long>(toplevel_);
-    reply.xclient.data.l[1] = accepted ? 1 : 0;
-    reply.xclient.data.l[2] = accepted ? static_cast<long>(xdnd_action_copy_) : None;
+    reply.xclient.data.l[1] = l1;
+    reply.xclient.data.l[2] = l2;
+    reply.xclient.data.l[3] = l3;
+    reply.xclient.data.l[4] = l4;
     XErrorTrap trap(display_);  // the source may have gone
     XSendEvent(display_, source_, False, NoEventMask, &reply);
     XFlush(display_);

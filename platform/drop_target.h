@@ -50,6 +50,8 @@ private:
     void OnSelectionNotify(const XSelectionEvent& selection);
     void SendStatus(bool accept);
     void SendFinished(bool accepted);
+    // An XDND client message to the drag source: our window, then four words.
+    void SendToSource(Atom message_type, long l1, long l2, long l3, long l4);
     void Reset();
     // The registered window under a point in root coordinates, or 0.
     ::Window RegisteredWindowAt(int root_x, int root_y) const;
