@@ -13,7 +13,7 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "base/broken_pipes.h"
-#include "tests/e2e/slow_server.h"
+#include "tests/support/slow_server.h"
 #include "text/encoding.h"
 
 namespace vidmora {
@@ -36,8 +36,8 @@ TEST(ClientChain, AgainstASlowServerTheLoopKeepsTurningAndTheStepsKeepTheirOrder
         display = platform::DisplayConnection::Open(loop);
     }
     ASSERT_TRUE(display);
-    test::SlowRedirect redirect(kClip);
-    test::SlowLinkPeer peer(redirect.PlayAddress());
+    testing::SlowRedirect redirect(kClip);
+    testing::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     ASSERT_TRUE(client);
 

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace vidmora::test {
 
 inline std::string UnshareCommand() {
@@ -37,8 +39,9 @@ struct ScriptResult {
 // process killed at the namespace's end or by the limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
     ScriptResult result;
-    std::string folder = (std::filesystem::temp_directory_path() / "vidmora-e2e-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
+    const testing::TempDir scratch("vidmora-e2e");
+    const std::string& folder = scratch.path();
+    if (folder.empty()) {
         result.output = "cannot make a temporary folder";
         return result;
     }
@@ -55,8 +58,6 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
         const int status = ::pclose(p);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return result;
 }
 

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 
 #include "source/link_input.h"
 #include "tests/e2e/namespace_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora {
 namespace {
@@ -29,8 +31,9 @@ constexpr int kLongClipSeconds = 20;  // clip-long.mp4
 class E2eLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vidmora-e2e-lib-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        folder_ = std::make_unique<testing::TempDir>("vidmora-e2e-lib");
+        dir_ = folder_->path();
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "multi");
         fs::copy_file(kFixtures / "clip-long.mp4", dir_ / "clip-long.mp4");
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "busy.mp4");
@@ -47,7 +50,7 @@ protected:
         std::ofstream(dir_ / "catalogue.txt") << "transcoding busy.mp4\nlist pack.torrent compact\n";
         std::ofstream(dir_ / "broken.torrent") << "d4:infoi3e";
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { folder_.reset(); }
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
@@ -83,9 +86,11 @@ protected:
                kCli + " play " + args + "\n";
     }
 
+    static std::unique_ptr<testing::TempDir> folder_;
     static fs::path dir_;
 };
 
+std::unique_ptr<testing::TempDir> E2eLibrary::folder_;
 fs::path E2eLibrary::dir_;
 
 // The "time:" lines as (position, length) pairs.

@@ -1,48 +1,36 @@
 #include "playback/play_session.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <thread>
 
 #include "platform/event_loop.h"
+#include "tests/support/loopback_http.h"
 
 namespace vidmora {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A small HTTP server on a free loopback port, for the redirect requests.
-class PlayAddressServer {
+// The loopback HTTP server of the redirect requests: a quick redirect, a slow
+// one (after two seconds) and an address that does not redirect.
+class PlayAddressServer : public testing::LoopbackHttpServer {
 public:
     PlayAddressServer() {
-        server_.Get("/play/redirect", [](const httplib::Request&, httplib::Response& r) {
+        server().Get("/play/redirect", [](const httplib::Request&, httplib::Response& r) {
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/clip");
         });
-        // A slow server: the redirect comes after two seconds.
-        server_.Get("/play/slow", [](const httplib::Request&, httplib::Response& r) {
+        server().Get("/play/slow", [](const httplib::Request&, httplib::Response& r) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/slow");
         });
-        server_.Get("/play/plain", [](const httplib::Request&, httplib::Response& r) {
+        server().Get("/play/plain", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("not a redirect", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Start();
     }
-    ~PlayAddressServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 TEST(ResolvePlayAddress, TakesTheRedirectTargetWithoutFollowingIt) {
