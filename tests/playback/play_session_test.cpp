@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "platform/event_loop.h"
@@ -21,8 +23,11 @@ public:
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/clip");
         });
-        server().Get("/play/slow", [](const httplib::Request&, httplib::Response& r) {
+        // The handler may outlive this object's members (the server stops in
+        // the base's destructor): it holds the flag itself.
+        server().Get("/play/slow", [answered = slowAnswered](const httplib::Request&, httplib::Response& r) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
+            *answered = true;
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/slow");
         });
@@ -31,6 +36,8 @@ public:
         });
         Start();
     }
+    // Set once the slow redirect has come (whether or not anyone still waits).
+    const std::shared_ptr<std::atomic<bool>> slowAnswered = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST(ResolvePlayAddress, TakesTheRedirectTargetWithoutFollowingIt) {
@@ -142,11 +149,14 @@ TEST_F(SessionFixture, ANewPlayStartDropsTheResultOfTheOneBefore) {
     StartPlaySession(ctx, 1);
     StartPlaySession(ctx, 2);
     ASSERT_TRUE(WaitForPictures(1));
-    // Long enough for the first request to have answered, were it not stopped.
-    loop.RunUntil([] { return false; }, 2500ms);
+    // The first request is stopped, not waited out: its worker ends long
+    // before the slow redirect's two seconds. Whatever it posted before it
+    // ended has reached the loop once the loop has turned after that.
+    ASSERT_TRUE(loop.RunUntil([&] { return playStart.RunningThreads() == 0; }, 10s));
+    EXPECT_FALSE(*server.slowAnswered);
+    loop.ProcessPending();
     EXPECT_EQ(events, (std::vector<std::string>{"hide, launched http://127.0.0.1:1/media/clip", "pictures 2"}));
     EXPECT_EQ(state.currentAddress, "http://127.0.0.1:1/media/clip");
-    EXPECT_EQ(playStart.RunningThreads(), 0u);  // the first request was stopped, not waited out
 }
 
 TEST_F(SessionFixture, TheModeButtonTwiceReturnsToTheSmallCache) {
