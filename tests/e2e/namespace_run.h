@@ -16,7 +16,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace vidmora::test {
+namespace vidmora::testing {
 
 inline std::string UnshareCommand() {
     return ::geteuid() == 0 ? "unshare -n -p -f --mount-proc" : "unshare -r -n -p -f --mount-proc";
@@ -39,7 +39,7 @@ struct ScriptResult {
 // process killed at the namespace's end or by the limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
     ScriptResult result;
-    const testing::TempDir scratch("vidmora-e2e");
+    const TempDir scratch("vidmora-e2e");
     const std::string& folder = scratch.path();
     if (folder.empty()) {
         result.output = "cannot make a temporary folder";
@@ -61,4 +61,4 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
     return result;
 }
 
-}  // namespace vidmora::test
+}  // namespace vidmora::testing

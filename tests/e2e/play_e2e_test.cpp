@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        if (!test::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+        if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
     }
 
     // A loose file's item id: the SHA-1 of its path in the library.
@@ -75,7 +75,7 @@ protected:
     // seconds), then runs the command-line player with the arguments. A play
     // that is to reach a position ends as soon as it has; its --seconds is
     // only the upper bound.
-    static test::ScriptResult Play(const std::string& args) { return test::RunInNamespace(MakeScript(args), 150); }
+    static testing::ScriptResult Play(const std::string& args) { return testing::RunInNamespace(MakeScript(args), 150); }
     static std::string MakeScript(const std::string& args) {
         return kServer + " --library " + dir_.string() + " --quiet &\n" +
                "i=0\n"
@@ -171,7 +171,7 @@ TEST_F(E2eLibrary, ABrokenTorrentAsksWithAnEmptyHashAndFindsNothing) {
 }
 
 TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingOne) {
-    const auto r = test::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
+    const auto r = testing::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
                                         "' --seconds 1\n");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
@@ -193,7 +193,7 @@ TEST_F(E2eLibrary, AClientEndedByASignalRemovesItsPlayerCopy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("SIG") + c.name);
         // A background job starts with SIGINT ignored; env gives it back.
-        const auto r = test::RunInNamespace(
+        const auto r = testing::RunInNamespace(
             "out=\"$TMPDIR/../cli.out\"\n"
             "env --default-signal=INT " + kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
             "' --seconds 60 >\"$out\" 2>&1 &\n"

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "tests/support/x_server.h"
 
-namespace vidmora::test {
+namespace vidmora::testing {
 
 class VideoWindow {
 public:
@@ -61,4 +61,4 @@ private:
     std::unique_ptr<platform::Window> panel_;
 };
 
-}  // namespace vidmora::test
+}  // namespace vidmora::testing

@@ -24,7 +24,7 @@ struct LinkInputFixture : ::testing::Test {
     ServerLink link;
     platform::SupersedingWorker worker;
     SourceContext ctx{state, seams, link, worker};
-    test::RecordedSends sent = test::RecordSends(link);
+    testing::RecordedSends sent = testing::RecordSends(link);
     std::vector<Text> notices;
     Text box;
     Text clipboard;

@@ -93,7 +93,7 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
     loop.ProcessPending();
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(link.Connected());
-    const test::RecordedSends sent = test::RecordSends(link);
+    const testing::RecordedSends sent = testing::RecordSends(link);
     EXPECT_TRUE(sent->empty());
     SendToServer(link, "vidmora:Y");
     EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:Y"});  // the attached transport works
