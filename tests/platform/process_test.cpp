@@ -125,11 +125,18 @@ TEST_F(PathLookupTest, OnlyAbsoluteEntriesAreSearchedInOrder) {
 
 TEST_F(PathLookupTest, AnUnsetPathSearchesTheSystemFolders) {
   EXPECT_EQ(FindOnPath("tool", nullptr), std::nullopt);
-  auto sh = FindOnPath("sh", nullptr);
-  ASSERT_TRUE(sh);
-  EXPECT_TRUE(sh->starts_with("/usr/local/bin/") || sh->starts_with("/usr/bin/") ||
-              sh->starts_with("/bin/"))
-      << *sh;
+  // The system folders are searched in their order: the first that holds
+  // an executable sh gives it (on a merged /usr, /usr/bin before /bin).
+  std::string expected;
+  for (const char* folder : {"/usr/local/bin/", "/usr/bin/", "/bin/"}) {
+    const std::string candidate = std::string(folder) + "sh";
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      expected = candidate;
+      break;
+    }
+  }
+  ASSERT_FALSE(expected.empty()) << "no sh in the system folders";
+  EXPECT_EQ(FindOnPath("sh", nullptr), expected);
 }
 
 TEST_F(PathLookupTest, ChildrenAreStartedThroughTheSameLookup) {

@@ -124,8 +124,9 @@ TEST_F(LinkInputFixture, ANewLinkSupersedesTheRequestOfThePreviousOne) {
     Play();
     ASSERT_EQ(sent->size(), 1u);
     EXPECT_EQ(sent->back().substr(settings::LinkAnalysisPrefix().size()), "%68%74%74%70%3A%2F%2F%61%2F%32");
-    // Both showed the analysing notice, in order.
-    EXPECT_EQ(notices.size(), 2u);
+    // Both showed the analysing notice.
+    const Text analysing = Gbk("开始分析视频来源信息,用于加速视频播放...");
+    EXPECT_EQ(notices, (std::vector<Text>{analysing, analysing}));
 }
 
 TEST_F(LinkInputFixture, ALinkRequestAfterItsOwnerIsGoneIsDropped) {
