@@ -22,7 +22,7 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "base/broken_pipes.h"
-#include "tests/e2e/slow_server.h"
+#include "tests/support/slow_server.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
         std::fputs("bench_app_ui_stall: needs an X display (run under xvfb-run)\n", stderr);
         return 1;
     }
-    vidmora::test::SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
-    vidmora::test::SlowLinkPeer peer(redirect.PlayAddress());
+    vidmora::testing::SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
+    vidmora::testing::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = vidmora::ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     if (!client) {
         std::fputs("bench_app_ui_stall: cannot make the window\n", stderr);

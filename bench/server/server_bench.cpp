@@ -7,11 +7,8 @@
 //                             request on a fresh connection (as the player
 //                             makes one)
 // Run: build/bench/server/bench_server
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +19,8 @@
 
 #include "server/companion_server.h"
 #include "server/ids.h"
+#include "tests/support/loopback.h"
+#include "tests/support/temp_dir.h"
 #include "protocol/wire_protocol.h"
 
 namespace {
@@ -32,15 +31,12 @@ constexpr int kClients = 50;
 
 // A library of one film in a temporary folder, removed at the end.
 struct BenchLibrary {
-    fs::path dir;
-    std::string film;
+    vidmora::testing::TempDir folder{"vidmora-bench"};
+    fs::path dir = folder.path();
+    std::string film = vidmora::server::Sha1Hex("film.mp4");
     BenchLibrary() {
-        std::string pattern = (fs::temp_directory_path() / "vidmora-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         fs::copy_file(fs::path(VIDMORA_SOURCE_DIR) / "tests/fixtures/clip-sound.mp4", dir / "film.mp4");
-        film = vidmora::server::Sha1Hex("film.mp4");
     }
-    ~BenchLibrary() { fs::remove_all(dir); }
 };
 
 std::unique_ptr<CompanionServer> Start(const BenchLibrary& library, int gap_ms) {
@@ -55,19 +51,6 @@ std::unique_ptr<CompanionServer> Start(const BenchLibrary& library, int gap_ms) 
     return server;
 }
 
-int Connect(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 void BM_HashAnswers(benchmark::State& state) {
     BenchLibrary library;
     int gap = static_cast<int>(state.range(0));
@@ -78,13 +61,13 @@ void BM_HashAnswers(benchmark::State& state) {
     }
     const int rounds = gap == 0 ? 200 : 3;
     const std::string request = "vidmora:" + library.film;
-    std::vector<int> sockets;
-    for (int i = 0; i < kClients; ++i) sockets.push_back(Connect(server->LinkPort()));
+    std::vector<vidmora::UniqueFd> connections;
+    for (int i = 0; i < kClients; ++i) connections.push_back(vidmora::testing::ConnectToLoopback(server->LinkPort()));
     std::atomic<long> answers{0};
     for (auto _ : state) {
         std::vector<std::thread> clients;
-        for (int fd : sockets) {
-            clients.emplace_back([&, fd] {
+        for (const auto& connection : connections) {
+            clients.emplace_back([&, fd = connection.get()] {
                 char buffer[4096];
                 for (int r = 0; r < rounds; ++r) {
                     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) <= 0) return;
@@ -95,7 +78,6 @@ void BM_HashAnswers(benchmark::State& state) {
         }
         for (auto& t : clients) t.join();
     }
-    for (int fd : sockets) ::close(fd);
     state.SetItemsProcessed(answers.load());
     state.counters["clients"] = kClients;
 }

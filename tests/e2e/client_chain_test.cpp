@@ -6,14 +6,14 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/client_wiring.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "base/broken_pipes.h"
-#include "tests/e2e/slow_server.h"
+#include "tests/support/slow_server.h"
+#include "tests/support/x_server.h"
 #include "text/encoding.h"
 
 namespace vidmora {
@@ -28,16 +28,11 @@ TEST(ClientChain, AgainstASlowServerTheLoopKeepsTurningAndTheStepsKeepTheirOrder
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     IgnoreBrokenPipes();
     platform::EventLoop loop;
-    std::unique_ptr<platform::DisplayConnection> display;
-    // An X server without -noreset refuses connections for a moment while it
-    // resets after its last client left.
-    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(50ms);
-        display = platform::DisplayConnection::Open(loop);
-    }
-    ASSERT_TRUE(display);
-    test::SlowRedirect redirect(kClip);
-    test::SlowLinkPeer peer(redirect.PlayAddress());
+    std::string error;
+    const auto display = platform::testing::OpenSharedDisplay(loop, &error);
+    ASSERT_TRUE(display) << error;
+    testing::SlowRedirect redirect(kClip);
+    testing::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     ASSERT_TRUE(client);
 

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <string>
 
-namespace vidmora::test {
+#include "tests/support/temp_dir.h"
+
+namespace vidmora::testing {
 
 inline std::string UnshareCommand() {
     return ::geteuid() == 0 ? "unshare -n -p -f --mount-proc" : "unshare -r -n -p -f --mount-proc";
@@ -37,8 +39,9 @@ struct ScriptResult {
 // process killed at the namespace's end or by the limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
     ScriptResult result;
-    std::string folder = (std::filesystem::temp_directory_path() / "vidmora-e2e-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
+    const TempDir scratch("vidmora-e2e");
+    const std::string& folder = scratch.path();
+    if (folder.empty()) {
         result.output = "cannot make a temporary folder";
         return result;
     }
@@ -55,9 +58,7 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
         const int status = ::pclose(p);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return result;
 }
 
-}  // namespace vidmora::test
+}  // namespace vidmora::testing

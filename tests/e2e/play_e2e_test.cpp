@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 
 #include "source/link_input.h"
 #include "tests/e2e/namespace_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace vidmora {
 namespace {
@@ -29,8 +31,9 @@ constexpr int kLongClipSeconds = 20;  // clip-long.mp4
 class E2eLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("vidmora-e2e-lib-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        folder_ = std::make_unique<testing::TempDir>("vidmora-e2e-lib");
+        dir_ = folder_->path();
+        ASSERT_FALSE(dir_.empty());
         fs::create_directories(dir_ / "multi");
         fs::copy_file(kFixtures / "clip-long.mp4", dir_ / "clip-long.mp4");
         fs::copy_file(kFixtures / "clip-silent.mp4", dir_ / "busy.mp4");
@@ -47,11 +50,11 @@ protected:
         std::ofstream(dir_ / "catalogue.txt") << "transcoding busy.mp4\nlist pack.torrent compact\n";
         std::ofstream(dir_ / "broken.torrent") << "d4:infoi3e";
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
+    static void TearDownTestSuite() { folder_.reset(); }
 
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        if (!test::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+        if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
     }
 
     // A loose file's item id: the SHA-1 of its path in the library.
@@ -72,7 +75,7 @@ protected:
     // seconds), then runs the command-line player with the arguments. A play
     // that is to reach a position ends as soon as it has; its --seconds is
     // only the upper bound.
-    static test::ScriptResult Play(const std::string& args) { return test::RunInNamespace(MakeScript(args), 150); }
+    static testing::ScriptResult Play(const std::string& args) { return testing::RunInNamespace(MakeScript(args), 150); }
     static std::string MakeScript(const std::string& args) {
         return kServer + " --library " + dir_.string() + " --quiet &\n" +
                "i=0\n"
@@ -83,9 +86,11 @@ protected:
                kCli + " play " + args + "\n";
     }
 
+    static std::unique_ptr<testing::TempDir> folder_;
     static fs::path dir_;
 };
 
+std::unique_ptr<testing::TempDir> E2eLibrary::folder_;
 fs::path E2eLibrary::dir_;
 
 // The "time:" lines as (position, length) pairs.
@@ -166,7 +171,7 @@ TEST_F(E2eLibrary, ABrokenTorrentAsksWithAnEmptyHashAndFindsNothing) {
 }
 
 TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingOne) {
-    const auto r = test::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
+    const auto r = testing::RunInNamespace(kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
                                         "' --seconds 1\n");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
@@ -188,7 +193,7 @@ TEST_F(E2eLibrary, AClientEndedByASignalRemovesItsPlayerCopy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("SIG") + c.name);
         // A background job starts with SIGINT ignored; env gives it back.
-        const auto r = test::RunInNamespace(
+        const auto r = testing::RunInNamespace(
             "out=\"$TMPDIR/../cli.out\"\n"
             "env --default-signal=INT " + kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
             "' --seconds 60 >\"$out\" 2>&1 &\n"

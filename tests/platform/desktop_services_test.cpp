@@ -45,16 +45,10 @@ TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
 }
 
 TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
-    WindowOptions main_options;
-    main_options.bounds = {100, 100, 400, 300};
-    main_options.visible = true;
-    Window& main_window = *MakeWindow(main_options);
-    WindowOptions panel_options;
-    panel_options.parent = &main_window;
-    panel_options.bounds = {0, 26, 400, 214};
-    panel_options.visible = true;
-    Window& panel = *MakeWindow(panel_options);
-    Settle(100ms);
+    Window& main_window = ShownWindow({100, 100, 400, 300});
+    WindowOptions in_main;
+    in_main.parent = &main_window;
+    Window& panel = ShownWindow({0, 26, 400, 214}, in_main);
     std::vector<std::string> on_main, on_panel;
     RegisterFileDrop(main_window, [&](const std::vector<std::string>& p) { on_main = p; });
     RegisterFileDrop(panel, [&](const std::vector<std::string>& p) { on_panel = p; });

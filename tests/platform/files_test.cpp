@@ -23,20 +23,20 @@ using vidmora::testing::EnvironmentGuard;
 using vidmora::testing::TempDir;
 
 TEST(FilesTest, TemporaryDirectoryFromTmpdirElseTmp) {
-  EnvironmentGuard guard("TMPDIR");
-  ::setenv("TMPDIR", "/var/tmp/", 1);
+  EnvironmentGuard tmpdir("TMPDIR");
+  tmpdir.Set("/var/tmp/");
   EXPECT_EQ(TemporaryDirectory(), "/var/tmp");
-  ::setenv("TMPDIR", "", 1);
+  tmpdir.Set("");
   EXPECT_EQ(TemporaryDirectory(), "/tmp");
-  ::unsetenv("TMPDIR");
+  tmpdir.Unset();
   EXPECT_EQ(TemporaryDirectory(), "/tmp");
 }
 
 TEST(FilesTest, DocumentsDirectoryFromTheDesktopElseHomeDocuments) {
   EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME");
   TempDir dir;
-  ::setenv("HOME", dir.path().c_str(), 1);
-  ::unsetenv("XDG_CONFIG_HOME");
+  home.Set(dir.path());
+  config.Unset();
   EXPECT_EQ(DocumentsDirectory(), dir.path() + "/Documents");
   if (!FindOnPath("xdg-user-dir")) GTEST_SKIP() << "xdg-user-dir is not installed";
   fs::create_directories(dir.path() + "/.config");

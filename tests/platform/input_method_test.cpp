@@ -6,7 +6,6 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
-#include <cstdlib>
 
 #include "platform/input_method.h"
 #include "tests/support/ui_fixture.h"
@@ -39,7 +38,7 @@ protected:
         e_key_ = XKeysymToKeycode(d, XK_e);
         XSync(d, False);
         XCloseDisplay(d);
-        ::setenv("XMODIFIERS", "@im=none", 1);
+        xmodifiers_.Set("@im=none");
     }
     void SetUp() override {
         UiTest::SetUp();
@@ -63,6 +62,7 @@ protected:
         XSync(input_, False);
     }
 
+    vidmora::testing::EnvironmentGuard xmodifiers_{"XMODIFIERS"};
     int dead_key_ = 0;
     int e_key_ = 0;
     Window* window_ = nullptr;

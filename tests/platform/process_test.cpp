@@ -18,10 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "platform/path_lookup.h"
 #include "platform/process.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace vidmora::platform {
@@ -51,12 +51,10 @@ std::string ReadUntil(int fd, const std::string& wanted, int timeout_ms = 5000) 
 // Waits for a child of ours (or a reparented orphan, with us as subreaper)
 // to end; answers its raw wait status, or -1 after the time-out.
 int WaitForPid(pid_t pid, int timeout_ms) {
-  for (int waited = 0; waited < timeout_ms; waited += 10) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
+  int status = 0;
+  const bool ended = vidmora::testing::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                                 std::chrono::milliseconds(timeout_ms));
+  return ended ? status : -1;
 }
 
 // Makes an executable file (a shell script) at `path`.
@@ -127,11 +125,18 @@ TEST_F(PathLookupTest, OnlyAbsoluteEntriesAreSearchedInOrder) {
 
 TEST_F(PathLookupTest, AnUnsetPathSearchesTheSystemFolders) {
   EXPECT_EQ(FindOnPath("tool", nullptr), std::nullopt);
-  auto sh = FindOnPath("sh", nullptr);
-  ASSERT_TRUE(sh);
-  EXPECT_TRUE(sh->starts_with("/usr/local/bin/") || sh->starts_with("/usr/bin/") ||
-              sh->starts_with("/bin/"))
-      << *sh;
+  // The system folders are searched in their order: the first that holds
+  // an executable sh gives it (on a merged /usr, /usr/bin before /bin).
+  std::string expected;
+  for (const char* folder : {"/usr/local/bin/", "/usr/bin/", "/bin/"}) {
+    const std::string candidate = std::string(folder) + "sh";
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      expected = candidate;
+      break;
+    }
+  }
+  ASSERT_FALSE(expected.empty()) << "no sh in the system folders";
+  EXPECT_EQ(FindOnPath("sh", nullptr), expected);
 }
 
 TEST_F(PathLookupTest, ChildrenAreStartedThroughTheSameLookup) {
@@ -311,13 +316,14 @@ TEST_F(EndByNameTest, SparesAnotherUsersProcessOfThatName) {
   auto ours = SpawnProcess({program_, "30"});
   ASSERT_TRUE(ours);
   // Until the other user's child has become the program, it would not match.
-  bool exec_done = false;
-  for (int i = 0; i < 200 && !exec_done; ++i) {
-    for (const auto& p : RunningProcesses()) {
-      if (p.pid == other && p.exe_name == Name() && p.uid == nobody->pw_uid) exec_done = true;
-    }
-    if (!exec_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const bool exec_done = vidmora::testing::PollUntil(
+      [&] {
+        for (const auto& p : RunningProcesses()) {
+          if (p.pid == other && p.exe_name == Name() && p.uid == nobody->pw_uid) return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(2));
   ASSERT_TRUE(exec_done);
   EndByNameResult result = EndProcessesByName(Name());
   EXPECT_EQ(result.ended, 1);

@@ -168,12 +168,9 @@ TEST_F(WindowEffectsTest, BlurBehindHintCarriesTheRegionsRectanglesInTopLevelCoo
     EXPECT_EQ(covered, Pixels(RoundRectRegion(6, 6, 295, 195, 6, 6)));
 
     // A panel inside the window: its region is moved by the panel's place.
-    WindowOptions p;
-    p.parent = &w;
-    p.bounds = {20, 30, 100, 50};
-    p.visible = true;
-    Window& panel = *MakeWindow(p);
-    Settle(100ms);
+    WindowOptions in_w;
+    in_w.parent = &w;
+    Window& panel = ShownWindow({20, 30, 100, 50}, in_w);
     SetBlurBehind(panel, {{0, 0, 10, 10}});
     EXPECT_EQ(CardinalProperty(w, "_KDE_NET_WM_BLUR_BEHIND_REGION"), (std::vector<long>{20, 30, 10, 10}));
     ClearBlurBehind(panel);

@@ -12,6 +12,7 @@
 
 #include "platform/event_loop.h"
 #include "platform/worker.h"
+#include "tests/support/poll_until.h"
 
 namespace vidmora::platform {
 namespace {
@@ -52,7 +53,7 @@ TEST(WorkerTest, AResultPostedJustBeforeBeingSupersededIsDroppedOnTheUiThread) {
     poster.Post([&] { applied.push_back(1); });
     posted = true;
   });
-  while (!posted) std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_TRUE(vidmora::testing::PollUntil([&] { return posted.load(); }, milliseconds(5000)));
   worker.Stop();  // before the loop ran the posted result
   loop.ProcessPending();
   EXPECT_TRUE(applied.empty());

@@ -1,48 +1,43 @@
 #include "playback/play_session.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "platform/event_loop.h"
+#include "tests/support/loopback_http.h"
 
 namespace vidmora {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A small HTTP server on a free loopback port, for the redirect requests.
-class PlayAddressServer {
+// The loopback HTTP server of the redirect requests: a quick redirect, a slow
+// one (after two seconds) and an address that does not redirect.
+class PlayAddressServer : public testing::LoopbackHttpServer {
 public:
     PlayAddressServer() {
-        server_.Get("/play/redirect", [](const httplib::Request&, httplib::Response& r) {
+        server().Get("/play/redirect", [](const httplib::Request&, httplib::Response& r) {
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/clip");
         });
-        // A slow server: the redirect comes after two seconds.
-        server_.Get("/play/slow", [](const httplib::Request&, httplib::Response& r) {
+        // The handler may outlive this object's members (the server stops in
+        // the base's destructor): it holds the flag itself.
+        server().Get("/play/slow", [answered = slowAnswered](const httplib::Request&, httplib::Response& r) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
+            *answered = true;
             r.status = 302;
             r.set_header("Location", "http://127.0.0.1:1/media/slow");
         });
-        server_.Get("/play/plain", [](const httplib::Request&, httplib::Response& r) {
+        server().Get("/play/plain", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("not a redirect", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Start();
     }
-    ~PlayAddressServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    // Set once the slow redirect has come (whether or not anyone still waits).
+    const std::shared_ptr<std::atomic<bool>> slowAnswered = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST(ResolvePlayAddress, TakesTheRedirectTargetWithoutFollowingIt) {
@@ -154,11 +149,14 @@ TEST_F(SessionFixture, ANewPlayStartDropsTheResultOfTheOneBefore) {
     StartPlaySession(ctx, 1);
     StartPlaySession(ctx, 2);
     ASSERT_TRUE(WaitForPictures(1));
-    // Long enough for the first request to have answered, were it not stopped.
-    loop.RunUntil([] { return false; }, 2500ms);
+    // The first request is stopped, not waited out: its worker ends long
+    // before the slow redirect's two seconds. Whatever it posted before it
+    // ended has reached the loop once the loop has turned after that.
+    ASSERT_TRUE(loop.RunUntil([&] { return playStart.RunningThreads() == 0; }, 10s));
+    EXPECT_FALSE(*server.slowAnswered);
+    loop.ProcessPending();
     EXPECT_EQ(events, (std::vector<std::string>{"hide, launched http://127.0.0.1:1/media/clip", "pictures 2"}));
     EXPECT_EQ(state.currentAddress, "http://127.0.0.1:1/media/clip");
-    EXPECT_EQ(playStart.RunningThreads(), 0u);  // the first request was stopped, not waited out
 }
 
 TEST_F(SessionFixture, TheModeButtonTwiceReturnsToTheSmallCache) {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/process.h"
-#include "tests/playback/poll_until.h"
+#include "tests/support/poll_until.h"
 
 namespace vidmora {
 namespace {
@@ -37,7 +37,7 @@ struct Received {
 };
 
 bool EndsWithin(const PlayerOutputReader& reader, std::chrono::milliseconds timeout) {
-    return test::PollUntil([&] { return !reader.Running(); }, timeout);
+    return testing::PollUntil([&] { return !reader.Running(); }, timeout);
 }
 
 // A stand-in player running a shell script, printing into a new pipe of
@@ -71,7 +71,7 @@ TEST_F(ReaderOfAPlayer, APlayerThatPrintsAndExitsEndsTheReader) {
 
 TEST_F(ReaderOfAPlayer, AKilledPlayerEndsTheReaderWithoutSpinning) {
     Start("echo started; exec sleep 30");
-    ASSERT_TRUE(test::PollUntil([&] { return received.Bytes() == "started\n"; }, 5s)) << received.Bytes();
+    ASSERT_TRUE(testing::PollUntil([&] { return received.Bytes() == "started\n"; }, 5s)) << received.Bytes();
     EXPECT_TRUE(reader->Running());  // the player still runs: the reader waits
     const std::clock_t before = std::clock();
     child->Kill();

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
+#include "tests/support/x_server.h"
 
-namespace vidmora::test {
+namespace vidmora::testing {
 
 class VideoWindow {
 public:
@@ -21,12 +21,7 @@ public:
     static std::unique_ptr<VideoWindow> Open(std::string* error) {
         if (!std::getenv("DISPLAY")) return nullptr;
         auto w = std::unique_ptr<VideoWindow>(new VideoWindow);
-        // An X server without -noreset refuses connections for a moment
-        // while it resets after its last client left (the previous test).
-        for (int attempt = 0; attempt < 40 && !w->display_; ++attempt) {
-            if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            w->display_ = platform::DisplayConnection::Open(w->loop_, error);
-        }
+        w->display_ = platform::testing::OpenSharedDisplay(w->loop_, error);
         if (!w->display_) return nullptr;
         platform::WindowOptions top;
         top.bounds = {0, 0, 640, 400};
@@ -66,4 +61,4 @@ private:
     std::unique_ptr<platform::Window> panel_;
 };
 
-}  // namespace vidmora::test
+}  // namespace vidmora::testing

@@ -1,6 +1,10 @@
-// The listening side of the server link when the process has no descriptor
-// left: waiting clients are turned away, the loop does not spin, and it serves
-// again once descriptors are free.
+// The server link's listening side (the wire server) over a real loopback
+// socket: every answer kind, one piece per answer, bad input that must not
+// stop the server, and a process with no descriptor left (waiting clients
+// are turned away, the loop does not spin, and it serves again once
+// descriptors are free).
+#include "server/wire_server.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,18 +17,199 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "base/unique_fd.h"
 #include "protocol/wire_protocol.h"
-#include "server/wire_server.h"
+#include "server/ed2k_hash.h"
+#include "server/ids.h"
+#include "tests/server/client_view.h"
+#include "tests/server/test_library.h"
 #include "tests/support/loopback.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
+#include "text/text.h"
 
 namespace vidmora::server::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+class WireTest : public StandardServerTest {
+protected:
+    std::uint16_t Port() const { return server_->LinkPort(); }
+    std::string Play(const std::string& gcid, int quality) const {
+        return server_->HttpBase() + "/play/" + gcid + "/" + std::to_string(quality);
+    }
+    std::string PlayAll(const std::string& gcid) const {
+        return Play(gcid, 1) + "|" + Play(gcid, 2) + "|" + Play(gcid, 3);
+    }
+};
+
+TEST_F(WireTest, HelloAnswersScrambledHomeData) {
+    RawClient client(Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("vmhome");
+    auto raw = client.ReadArrival();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->find(Gbk("首页展示")), std::string::npos) << "sent scrambled";
+    // The home tag's GBK bytes (CA D7 D2 B3 D5 B9 CA BE), each raised by one,
+    // written out here so that the wire format does not rest on the shared
+    // scramble function alone.
+    EXPECT_NE(raw->find("\xCB\xD8\xD3\xB4\xD6\xBA\xCB\xBF"), std::string::npos) << "each byte raised by one";
+    EXPECT_EQ(raw->find(static_cast<char>(wire::kScrambleAddend)), std::string::npos)
+        << "no byte descrambles to zero";
+    EXPECT_EQ(raw->find('\0'), std::string::npos) << "no byte on the wire is zero (the home tag's GBK included)";
+    std::string home = wire::Descramble(*raw);
+    EXPECT_NE(home.find(Gbk("首页展示")), std::string::npos);
+    EXPECT_EQ(AllBetween(home, "syD", "syZ").size(), 3u);
+    EXPECT_EQ(Between(home, "bber", "bbeq"), "4.7|" + server_->HttpBase() + "/update/Vidmora-4.7.zip");
+}
+
+TEST_F(WireTest, EveryRequestKindGetsItsAnswer) {
+    const StandardLibrary& s = *library_;
+    std::string unknown = "{\"resp\": {\"subfile_list\": [], \"ret\": 0}, \"tag\": \"vidmora\"}";
+    std::string silent_hash = *Ed2kHashOfFile(FixtureClip("clip-silent.mp4"));
+    std::string silent_size = std::to_string(std::filesystem::file_size(FixtureClip("clip-silent.mp4")));
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"loose film by hash", "vidmora:" + s.alpha, PlayAll(s.alpha)},
+        {"hash in lower case", "vidmora:" + AsciiLower(s.alpha), PlayAll(s.alpha)},
+        {"separate quality files", "vidmora:" + s.beta, Play(s.beta, 1) + "|" + Play(s.beta, 2)},
+        {"single-file torrent", "vidmora:" + s.single, PlayAll(s.singleFile)},
+        {"still transcoding", "vidmora:" + s.busy, "|"},
+        {"unknown hash", "vidmora:" + std::string(40, 'A'), unknown},
+        {"hash one short", "vidmora:" + s.alpha.substr(1), unknown},
+        {"hash one long", "vidmora:" + s.alpha + "0", unknown},
+        {"empty hash (unreadable torrent)", "vidmora:", unknown},
+        {"gcid", s.alpha, PlayAll(s.alpha)},
+        {"unknown gcid", std::string(40, '7'), unknown},
+        {"ed2k link by file name",
+         LinkRequest("ed2k://|file|alpha.MP4|1|00000000000000000000000000000000|/"), PlayAll(s.alpha)},
+        {"ed2k link by hash", LinkRequest("ed2k://|file|renamed.avi|" + silent_size + "|" + silent_hash + "|/"), ""},
+        {"ed2k link to nothing", LinkRequest("ed2k://|file|none.avi|5|00000000000000000000000000000000|/"), unknown},
+        {"magnet as a link", LinkRequest("magnet:?xt=urn:btih:" + s.alpha + "&dn=x"), PlayAll(s.alpha)},
+        {"web address",
+         LinkRequest("http://example.org/a b.mp4"),
+         // Every byte of the address as %XX, the space already as %20.
+         server_->HttpBase() +
+             "/go?to=%68%74%74%70%3A%2F%2F%65%78%61%6D%70%6C%65%2E%6F%72%67%2F%61%25%32%30%62%2E%6D%70%34"},
+        {"other link", LinkRequest("thunder://QUFodHRw"), unknown},
+        {"garbage", "\x01\x02\xFFgarbage", unknown},
+    };
+    for (const Case& c : cases) {
+        std::string answer = AskServer(Port(), c.request);
+        if (c.expected.empty()) {
+            // Any copy of the silent clip matches its hash.
+            std::set<std::string> copies = {Sha1Hex("films/Beta.mp4"), Sha1Hex("torrents/Series/ep2.mp4"),
+                                            Sha1Hex("torrents/Pair/b.mp4")};
+            EXPECT_EQ(copies.count(Between(answer, "/play/", "/1")), 1u) << c.what << ": " << answer;
+        } else {
+            EXPECT_EQ(answer, c.expected) << c.what;
+        }
+    }
+}
+
+TEST_F(WireTest, MultiFileTorrentsAnswerTheirListInTheChosenForm) {
+    std::string spaced = AskServer(Port(), "vidmora:" + library_->series);
+    EXPECT_EQ(spaced.find("vidmorac"), std::string::npos);
+    auto gcids = AllBetween(spaced, "gcid\": \"", "\", ");
+    ASSERT_EQ(gcids.size(), 3u);
+    EXPECT_EQ(AllBetween(PercentDecodeUtf8(spaced), "name\": \"", "\", "),
+              (std::vector<std::string>{"ep1.mp4", "ep2.mp4", "extras/making of.mp4"}));
+    // The client then asks for a file by its gcid alone.
+    EXPECT_EQ(AskServer(Port(), gcids[1]), PlayAll(gcids[1]));
+
+    std::string compact = AskServer(Port(), "vidmora:" + library_->pair);
+    EXPECT_NE(compact.find("vidmorac"), std::string::npos);
+    EXPECT_EQ(AllBetween(compact, "gcid\":\"", "\",").size(), 2u);
+    EXPECT_EQ(Between(compact, "name\":\"", "\","), "a.mp4");
+}
+
+TEST_F(WireTest, AnswersToOneClientArriveOneByOne) {
+    RawClient client(Port());
+    client.Send("vmhome" + std::string("vidmora:") + library_->alpha);  // two requests in one send
+    auto first = client.ReadAnswer();
+    auto at_first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find(Gbk("首页展示")), std::string::npos);
+    EXPECT_EQ(first->find("/play/"), std::string::npos) << "the play answer came in the same read";
+    auto second = client.ReadAnswer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, PlayAll(library_->alpha));
+    EXPECT_GE(std::chrono::steady_clock::now() - at_first, 150ms);
+}
+
+TEST_F(WireTest, ARequestInPiecesIsAnsweredOnce) {
+    RawClient client(Port());
+    client.Send("vidm");
+    std::this_thread::sleep_for(20ms);
+    client.Send("ora:" + library_->alpha.substr(0, 10));
+    std::this_thread::sleep_for(20ms);
+    client.Send(library_->alpha.substr(10));
+    EXPECT_EQ(client.ReadAnswer(), PlayAll(library_->alpha));
+    EXPECT_FALSE(client.ReadArrival(400ms)) << "a second answer";
+
+    // A link request ends when the client goes quiet.
+    std::string link = LinkRequest("ed2k://|file|Alpha.mp4|1|00000000000000000000000000000000|/");
+    client.Send(link.substr(0, 40));
+    std::this_thread::sleep_for(10ms);
+    client.Send(link.substr(40));
+    EXPECT_EQ(client.ReadAnswer(), PlayAll(library_->alpha));
+}
+
+TEST_F(WireTest, FloodsGarbageAndVanishingClientsDoNotStopTheServer) {
+    {
+        RawClient flooder(Port());
+        std::string flood;
+        for (int i = 0; i < 200; ++i) flood += "vidmora:" + library_->alpha;
+        flooder.Send(flood);
+        EXPECT_TRUE(flooder.ClosedByServer(3s)) << "a client that floods is let go";
+    }
+    {
+        RawClient big(Port());
+        std::string garbage(300 * 1024, '\x7F');
+        big.Send(garbage);
+        auto answer = big.ReadAnswer();
+        ASSERT_TRUE(answer);
+        EXPECT_NE(answer->find("vidmora"), std::string::npos);
+    }
+    for (int i = 0; i < 20; ++i) {
+        RawClient gone(Port());
+        gone.Send(i % 2 ? "vmhome" : "vidmora:" + library_->series.substr(0, 20));
+    }  // closed before any answer
+    RawClient half(Port());
+    half.Send("vidmora:" + library_->alpha);
+    half.Close();
+
+    // Many clients at once, each answered.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 50; ++i) clients.push_back(std::make_unique<RawClient>(Port()));
+    for (auto& c : clients) c->Send("vidmora:" + library_->alpha);
+    for (auto& c : clients) EXPECT_EQ(c->ReadAnswer(), PlayAll(library_->alpha));
+}
+
+TEST(WirePublicHost, AHostNamedAfterTheTagDoesNotTurnPlayAnswersIntoLists) {
+    TempLibrary l;
+    std::string film = l.AddClip("film.mp4");
+    ServerOptions options;
+    options.library = l.Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.publicHost = "play.vidmora.test";
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    std::string answer = AskServer(server.LinkPort(), "vidmora:" + film);
+    EXPECT_EQ(answer.find("vidmora"), std::string::npos) << answer;
+    EXPECT_EQ(answer.rfind("http://PLAY.VIDMORA.TEST:", 0), 0u) << answer;
+}
 
 std::chrono::milliseconds ProcessCpuTime() {
     timespec t{};

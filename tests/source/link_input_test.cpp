@@ -1,16 +1,15 @@
 #include "source/link_input.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/event_loop.h"
 #include "source/builtin_settings.h"
 #include "tests/source/recording_link.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
 #include "text/encoding.h"
 
 namespace vidmora {
@@ -25,7 +24,7 @@ struct LinkInputFixture : ::testing::Test {
     ServerLink link;
     platform::SupersedingWorker worker;
     SourceContext ctx{state, seams, link, worker};
-    test::RecordedSends sent = test::RecordSends(link);
+    testing::RecordedSends sent = testing::RecordSends(link);
     std::vector<Text> notices;
     Text box;
     Text clipboard;
@@ -39,11 +38,8 @@ struct LinkInputFixture : ::testing::Test {
     // Waits, without turning the UI loop, until the worker's jobs have ended
     // (and so posted whatever they post).
     void WaitForWorker() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (worker.RunningThreads() != 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the link worker did not end";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(testing::PollUntil([&] { return worker.RunningThreads() == 0; }, std::chrono::seconds(5)))
+            << "the link worker did not end";
     }
     // The link request is made on the worker and sent from the UI thread:
     // the job's end, then one turn of the loop, make the send visible.
@@ -128,8 +124,9 @@ TEST_F(LinkInputFixture, ANewLinkSupersedesTheRequestOfThePreviousOne) {
     Play();
     ASSERT_EQ(sent->size(), 1u);
     EXPECT_EQ(sent->back().substr(settings::LinkAnalysisPrefix().size()), "%68%74%74%70%3A%2F%2F%61%2F%32");
-    // Both showed the analysing notice, in order.
-    EXPECT_EQ(notices.size(), 2u);
+    // Both showed the analysing notice.
+    const Text analysing = Gbk("开始分析视频来源信息,用于加速视频播放...");
+    EXPECT_EQ(notices, (std::vector<Text>{analysing, analysing}));
 }
 
 TEST_F(LinkInputFixture, ALinkRequestAfterItsOwnerIsGoneIsDropped) {
@@ -156,20 +153,19 @@ TEST_F(LinkInputFixture, LinkBoxPressTakesTheClipboardOnlyWhenTheBoxHoldsText) {
     EXPECT_EQ(box, "");
 }
 
+// A file with the given bytes at `name` (which may hold folders) inside a
+// folder of the test's own.
 class TempFile {
 public:
-    TempFile(const std::string& name, const std::string& bytes) {
-        char dir[] = "/tmp/vidmora-linktest-XXXXXX";
-        dir_ = ::mkdtemp(dir);
-        path_ = dir_ + "/" + name;
+    TempFile(const std::string& name, const std::string& bytes) : path_(folder_.path() + "/" + name) {
         std::filesystem::create_directories(std::filesystem::path(path_).parent_path());
         std::ofstream(path_, std::ios::binary) << bytes;
     }
-    ~TempFile() { std::filesystem::remove_all(dir_); }
     const std::string& path() const { return path_; }
 
 private:
-    std::string dir_, path_;
+    testing::TempDir folder_{"vidmora-linktest"};
+    std::string path_;
 };
 
 // A one-file torrent; the SHA-1 of its info dictionary was worked out apart

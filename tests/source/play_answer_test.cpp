@@ -16,7 +16,7 @@ struct PlayAnswerFixture : ::testing::Test {
     ServerLink link;
     platform::SupersedingWorker worker;  // unused: no link request here
     SourceContext ctx{state, seams, link, worker};
-    test::RecordedSends sent = test::RecordSends(link);
+    testing::RecordedSends sent = testing::RecordSends(link);
     std::vector<Text> notices;
     std::map<int, bool> disabled{{2, false}, {3, false}, {4, true}};
     std::vector<int> sessions;

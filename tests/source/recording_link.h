@@ -8,7 +8,7 @@
 
 #include "source/server_link.h"
 
-namespace vidmora::test {
+namespace vidmora::testing {
 
 class RecordingTransport : public LinkTransport {
 public:
@@ -48,4 +48,4 @@ inline RecordedSends RecordSends(ServerLink& link) {
     return RecordedSends(link, sent);
 }
 
-}  // namespace vidmora::test
+}  // namespace vidmora::testing

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "platform/event_loop.h"
-#include "source/tcp_link_transport.h"
 #include "protocol/wire_protocol.h"
+#include "source/tcp_link_transport.h"
+#include "tests/source/recording_link.h"
 #include "tests/support/loopback.h"
 #include "text/encoding.h"
 
@@ -83,13 +84,19 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
     ASSERT_TRUE(loop.RunUntil([&] { return !link.Connecting(); }, 5000ms));
     EXPECT_EQ(notices, std::vector<Text>{Gbk("尝试连接服务器出错,可能服务器在维护！")});
     EXPECT_FALSE(link.Connected());
-    // A later send is dropped at once: nothing stays queued, and it reports
-    // nothing.
+    // A later send is dropped at once: it starts no new connect, reports
+    // nothing, and does not stay queued (a transport attached afterwards
+    // receives nothing of it).
     SendToServer(link, "vidmora:X");
+    EXPECT_FALSE(link.Connecting());
     link.WaitUntilSent();
     loop.ProcessPending();
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(link.Connected());
+    const testing::RecordedSends sent = testing::RecordSends(link);
+    EXPECT_TRUE(sent->empty());
+    SendToServer(link, "vidmora:Y");
+    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:Y"});  // the attached transport works
 }
 
 TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
@@ -116,6 +123,7 @@ TEST_F(ServerLinkFixture, DispatchByContent) {
         {"{\"gcid\": \"G\"} vidmora", {"spaced", "{\"gcid\": \"G\"} vidmora"}},
         {"x vidmorac {\"gcid\":\"G\",}", {"compact", "x vidmorac {\"gcid\":\"G\",}"}},
         {"VIDMORAC VIDMORA", {"answer", "VIDMORAC VIDMORA"}},  // the tags count in lower case only
+        {home + "bber4.6bbeq vidmorac", {"home", home + "bber4.6bbeq vidmorac"}},  // home data wins
     };
     Connect();
     int n = 0;
@@ -125,7 +133,7 @@ TEST_F(ServerLinkFixture, DispatchByContent) {
         ASSERT_TRUE(WaitForArrivals(++n));
         EXPECT_EQ(dispatched, std::vector<Dispatched>{c.expected}) << c.plain;
     }
-    EXPECT_EQ(state.homeMessageText, home + "bber4.6bbeq vidmora");
+    EXPECT_EQ(state.homeMessageText, home + "bber4.6bbeq vidmorac");
 }
 
 TEST(ServerDispatch, HomeDataWinsOverTheTags) {
@@ -142,11 +150,25 @@ TEST(ServerDispatch, HomeDataWinsOverTheTags) {
     EXPECT_EQ(state.homeMessageText, message);
 }
 
-// The client ends an arrival at its first zero byte, so no byte of GBK text
-// may scramble to zero (with an addend of 0x2B the home tag's 展, D5 B9, did).
-TEST(ServerDispatch, NoGbkByteScramblesToZero) {
-    for (int b = 0x01; b <= 0xFE; ++b)
-        EXPECT_NE(wire::Scramble(std::string(1, static_cast<char>(b)))[0], '\0') << std::hex << b;
+// The client ends an arrival at its first zero byte, so no GBK text may
+// scramble to a zero (with an addend of 0x2B the home tag's 展, D5 B9, did).
+// A text holding every byte value GBK uses (every ASCII byte but zero, every
+// lead byte, every trail byte) travels scrambled and arrives whole.
+TEST_F(ServerLinkFixture, AGbkTextWithEveryByteValueArrivesWhole) {
+    std::string text;
+    for (int b = 0x01; b <= 0x7F; ++b) text += static_cast<char>(b);
+    std::vector<int> trails;
+    for (int b = 0x40; b <= 0xFE; ++b)
+        if (b != 0x7F) trails.push_back(b);
+    for (std::size_t k = 0; k < trails.size(); ++k) {
+        text += static_cast<char>(0x81 + k % (0xFE - 0x81 + 1));  // every lead byte, 81 to FE
+        text += static_cast<char>(trails[k]);
+    }
+    ASSERT_EQ(wire::Scramble(text).find('\0'), std::string::npos);
+    Connect();
+    peer.Write(wire::Scramble(text));
+    ASSERT_TRUE(WaitForArrivals(1));
+    EXPECT_EQ(dispatched, (std::vector<Dispatched>{{"answer", text}}));
 }
 
 TEST_F(ServerLinkFixture, ByteLevelDecoding) {
@@ -154,6 +176,8 @@ TEST_F(ServerLinkFixture, ByteLevelDecoding) {
         std::string raw;  // as it travels
         std::vector<Dispatched> expected;
     } cases[] = {
+        // Every byte lowered by one, written out without the shared scramble.
+        {"\x62\x63\x7D\xCB\xD8\x01\x41", {{"answer", "ab|\xCA\xD7"}}},
         // A byte equal to the addend decodes to zero and ends the message.
         {wire::Scramble("ab") + std::string(1, char(wire::kScrambleAddend)) + wire::Scramble("cd"),
          {{"answer", "ab"}}},

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/poll_until.h"
+
 namespace vidmora::testing {
 
 LoopbackHttpServer::LoopbackHttpServer() {
@@ -18,9 +20,7 @@ void LoopbackHttpServer::Start() {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() acts only once the loop runs; a server destroyed right after
     // Start would otherwise wait in accept for ever.
-    for (int waited = 0; waited < 2000 && !server_.is_running(); ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    PollUntil([this] { return server_.is_running(); }, std::chrono::seconds(2));
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -51,10 +51,7 @@ std::vector<std::string> ScriptedHttpServer::Requests() const {
 }
 
 std::vector<std::string> ScriptedHttpServer::WaitForRequests(std::size_t count) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Requests().size() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    PollUntil([&] { return Requests().size() >= count; }, std::chrono::seconds(5));
     return Requests();
 }
 

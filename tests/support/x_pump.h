@@ -5,7 +5,8 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
+
+#include "tests/support/poll_until.h"
 
 namespace vidmora::platform::testing {
 
@@ -22,13 +23,7 @@ inline void Pump(Display* display, const std::function<void(XEvent&)>& handle) {
 // Runs `step` until `done` holds or the time-out passes; answers done().
 inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step,
                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return vidmora::testing::PollUntil(done, timeout, step);
 }
 
 }  // namespace vidmora::platform::testing

@@ -4,6 +4,7 @@
 
 #include "platform/path_lookup.h"
 #include "tests/support/loopback.h"
+#include "tests/support/poll_until.h"
 
 namespace vidmora::platform::testing {
 
@@ -37,6 +38,13 @@ bool TestXServer::Start(const std::string& screen) {
     display_ = std::make_unique<vidmora::testing::EnvironmentGuard>("DISPLAY");
     display_->Set(name_);
     return true;
+}
+
+std::unique_ptr<DisplayConnection> OpenSharedDisplay(EventLoop& loop, std::string* error) {
+    std::unique_ptr<DisplayConnection> display;
+    vidmora::testing::PollUntil([&] { return (display = DisplayConnection::Open(loop, error)) != nullptr; },
+                                std::chrono::seconds(2));
+    return display;
 }
 
 ::Display* TestXServer::Connect() const { return XOpenDisplay(Running() ? name_.c_str() : nullptr); }

@@ -12,10 +12,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_connection.h"
+#include "platform/event_loop.h"
 #include "platform/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vidmora::platform::testing {
+
+// A connection to the display $DISPLAY names (the X server the test run
+// provides, shared with the tests before), for tests that need no server of
+// their own. Such a server, started without -noreset, refuses connections
+// for a moment while it resets after its last client left: this tries again
+// for up to two seconds. Null, with the reason in *error, after that.
+std::unique_ptr<DisplayConnection> OpenSharedDisplay(EventLoop& loop, std::string* error = nullptr);
 
 class TestXServer {
 public:

@@ -1,5 +1,6 @@
 // A host window attached to a real X window, driven by real input through
-// xdotool. Runs under the X server that ./test provides.
+// xdotool. It builds on the shared UI fixture: the loop, the display
+// connection and an X server of the test's own come from there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,14 +15,14 @@
 #include "platform/event_loop.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "tests/support/x_server.h"
+#include "tests/support/ui_fixture.h"
 #include "tests/toolkit/test_controls.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/platform_window_port.h"
 
 namespace vidmora::toolkit::testing {
 
-class XHostTest : public ::testing::Test {
+class XHostTest : public platform::testing::UiTest {
 protected:
     static constexpr int kLeft = 100, kTop = 100, kWidth = 400, kHeight = 300;
 
@@ -31,14 +32,12 @@ protected:
     };
 
     void SetUp() override {
-        loop_ = std::make_unique<platform::EventLoop>();
         // Real input moves the one pointer of a server: each test drives an
         // X server of its own, so tests running beside it are not disturbed.
-        ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
-        std::string error;
-        display_ = platform::DisplayConnection::Open(*loop_, &error, server_.Name().c_str());
-        ASSERT_TRUE(display_) << error;
-        Xdotool({"mousemove", "1279", "1023"});
+        // The shared fixture parks the pointer in a corner.
+        UiTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(server_.Running()) << "Xvfb did not start";
     }
 
     void Open(AttachOptions options, WindowStyles styles = {}) {
@@ -70,8 +69,7 @@ protected:
         host_.reset();
         port_.reset();
         window_.reset();
-        display_.reset();
-        loop_.reset();
+        UiTest::TearDown();
     }
 
     // Real input through xdotool on the test's own X server. While it works
@@ -111,11 +109,11 @@ protected:
 
     template <class Pred>
     bool PumpUntil(Pred pred, int timeout_ms = 3000) {
-        return loop_->RunUntil(pred, std::chrono::milliseconds(timeout_ms));
+        return RunUntil(pred, std::chrono::milliseconds(timeout_ms));
     }
     void Settle(int ms = 60) {
         display_->Sync();
-        loop_->RunUntil([] { return false; }, std::chrono::milliseconds(ms));
+        PumpFor(std::chrono::milliseconds(ms));
     }
     // Real input at a point of the window's client area.
     // The helpers below let the window handle their input before they return.
@@ -147,11 +145,8 @@ protected:
         return n;
     }
 
-    platform::testing::TestXServer server_;
     std::vector<std::unique_ptr<BoxControl>> boxes;
     std::vector<SeenMessage> seen;  // messages that reached the window's own procedure
-    std::unique_ptr<platform::EventLoop> loop_;
-    std::unique_ptr<platform::DisplayConnection> display_;
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<PlatformWindowPort> port_;
     std::unique_ptr<HostWindow> host_;

@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/support/loopback_http.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -35,9 +36,10 @@ std::string ReadFile(const std::string& path) {
 // Runs the tool with its output in files, killing it after 30 seconds.
 CliRun RunCli(std::vector<std::string> args) {
     const std::string tool = std::string(VIDMORA_BINARY_DIR) + "/tools/vidmora-cli";
-    char out_path[] = "/tmp/vidmora-cli-out-XXXXXX";
-    char err_path[] = "/tmp/vidmora-cli-err-XXXXXX";
-    int out_fd = mkstemp(out_path), err_fd = mkstemp(err_path);
+    const testing::TempDir folder("vidmora-cli");
+    const std::string out_path = folder.path() + "/out", err_path = folder.path() + "/err";
+    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
@@ -49,14 +51,9 @@ CliRun RunCli(std::vector<std::string> args) {
     CliRun run;
     if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!testing::PollUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(30))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
         }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -65,8 +62,6 @@ CliRun RunCli(std::vector<std::string> args) {
     close(err_fd);
     run.out = ReadFile(out_path);
     run.err = ReadFile(err_path);
-    unlink(out_path);
-    unlink(err_path);
     return run;
 }
 
@@ -122,8 +117,8 @@ TEST(Cli, FetchPrintsWhatTheRequestLeft) {
         res.set_content("redirect body", "text/plain");
     });
     server.Start();
-    char body_path[] = "/tmp/vidmora-cli-body-XXXXXX";
-    close(mkstemp(body_path));
+    const testing::TempDir folder("vidmora-cli-body");
+    const std::string body_path = folder.path() + "/body";
 
     CliRun run = RunCli({"fetch", "--path", "wininet", "--no-redirect", "--cookies", "a=1", "--headers",
                       "X-One: 1\\r\\nX-Two: 2", "--body", body_path, server.Url("/go")});
@@ -145,7 +140,6 @@ TEST(Cli, FetchPrintsWhatTheRequestLeft) {
     std::getline(lines, line);
     EXPECT_EQ(line, "HTTP/1.1 302 Found\r");
     EXPECT_EQ(ReadFile(body_path), "redirect body");
-    unlink(body_path);
 
     CliRun winhttp = RunCli({"fetch", "--path", "winhttp", "--no-redirect", "--timeout", "5", server.Url("/go")});
     EXPECT_EQ(winhttp.status, 0) << winhttp.err;
