@@ -64,9 +64,11 @@ void PlayerLauncher::EndCurrent() {
     platform::Process ending;
     {
         std::lock_guard lock(processMutex_);
+        // No player by the time anyone can see this one's end (its output
+        // pipe closing).
+        pid_ = 0;
         if (current_.Valid() && !current_.TryWait()) KillWithChildren(current_.Pid());
         ending = std::move(current_);
-        pid_ = 0;
     }
     // The Process owner reaps the player as it goes.
 }
@@ -96,7 +98,10 @@ void PlayerLauncher::Launch(std::vector<std::string> argv, UniqueFd commandRead,
 void PlayerLauncher::Kill() {
     {
         std::lock_guard lock(processMutex_);
-        if (current_.Valid() && !current_.TryWait()) KillWithChildren(current_.Pid());
+        if (current_.Valid() && !current_.TryWait()) {
+            pid_ = 0;
+            KillWithChildren(current_.Pid());
+        }
     }
     Request([this] { EndCurrent(); });
 }

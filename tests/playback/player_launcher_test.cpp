@@ -99,19 +99,20 @@ TEST(PlayerLauncher, TheLauncherEndsItsPlayerWhenItGoes) {
     EXPECT_TRUE(output.ReadToEnd()) << "the player outlived its launcher";
 }
 
-TEST(PlayerLauncher, LaunchAndKillReturnAtOnce) {
-    // A program the launcher must wait for while it starts: the caller must
-    // not. Many launches in a row cost the caller next to nothing.
+TEST(PlayerLauncher, ManyLaunchesAndKillsInARowLeaveNoPlayer) {
+    // Requests pile up faster than the launcher can start programs; each
+    // Kill still ends the player of the Launch before it. (That the caller
+    // does not wait for the starts is measured by the UI-stall benchmark,
+    // not timed here.)
     Output output;
     PlayerLauncher launcher;
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) {
         launcher.Launch(Sleeper("p" + std::to_string(i)), NoInput(), output.WriteEnd());
         launcher.Kill();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20ms);
     output.CloseOurWriteEnd();
     EXPECT_TRUE(output.ReadToEnd(10s));
+    EXPECT_EQ(launcher.Pid(), 0);
 }
 
 TEST(PlayerLauncher, AProgramThatCannotStartLeavesNoPlayer) {
