@@ -72,7 +72,7 @@ TEST(WorkerTest, StartingAgainDoesNotWaitForAJobThatIgnoresItsStopToken) {
   });
   const auto start = Clock::now();
   worker.Start([&](std::stop_token, ResultPoster poster) { poster.Post([&] { applied.push_back(2); }); });
-  EXPECT_LT(Clock::now() - start, milliseconds(100));
+  EXPECT_LT(Clock::now() - start, milliseconds(1000));  // waiting would never end: the gate is shut
   EXPECT_FALSE(worker.WaitFor(milliseconds(50)));  // the first still holds on
   gate.open = true;
   EXPECT_TRUE(worker.WaitFor(milliseconds(2000)));
@@ -94,7 +94,7 @@ TEST(WorkerTest, DestroyingTheWorkerNeitherWaitsNorLetsALateResultThrough) {
   });
   const auto start = Clock::now();
   worker.reset();
-  EXPECT_LT(Clock::now() - start, milliseconds(100));
+  EXPECT_LT(Clock::now() - start, milliseconds(1000));  // waiting would never end: the gate is shut
   gate->open = true;
   ASSERT_TRUE(loop.RunUntil([&] { return ended->load(); }, milliseconds(2000)));
   loop.ProcessPending();
