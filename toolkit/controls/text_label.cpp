@@ -150,8 +150,10 @@ bool TextLabel::OnPaintRequested() {
 void TextLabel::OnPaint(PaintContext& context) {
     cairo_t* cr = context.graphics;
     const RectF& r = context.rect;
-    if (border_ != 0) DrawBorder(cr, r, border_);
+    // The border goes over the background, or the background would hide
+    // its left and top sides.
     if (gradient_) FillGradientRect(cr, r, gradient1_, gradient2_, *gradient_);
+    if (border_ != 0) DrawBorder(cr, r, border_);
     if (text_.empty()) return;
 
     RectF area{r.left + 2, r.top + 2, r.width - 4, r.height - 4};
