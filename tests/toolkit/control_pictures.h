@@ -31,7 +31,4 @@ inline ImageBytes SolidPng(int width, int height, Argb colour) {
     return PngBytesOf(s.get());
 }
 
-// The composed colour of a pixel of the host's back buffer, as straight ARGB.
-inline Argb ComposedAt(cairo_surface_t* back_buffer, int x, int y) { return PixelAt(back_buffer, x, y); }
-
 }  // namespace vidmora::toolkit::testing

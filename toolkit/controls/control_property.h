@@ -7,11 +7,31 @@
 #include <vector>
 
 #include "toolkit/core/control.h"
+#include "toolkit/core/image.h"
 
 namespace vidmora::toolkit {
 
 // A picture file as given (PNG, JPEG, GIF), decoded when drawn.
 using ImageBytes = std::vector<std::uint8_t>;
+
+// A picture kept as its bytes and decoded once, when it is set: decoding
+// costs more than drawing, and buttons repaint on every hover change.
+class StoredImage {
+public:
+    void Set(ImageBytes bytes) {
+        bytes_ = std::move(bytes);
+        image_ = bytes_.empty() ? nullptr : LoadImageFromMemory(bytes_);
+    }
+    void Clear() { Set({}); }
+    const ImageBytes& bytes() const { return bytes_; }
+    bool empty() const { return bytes_.empty(); }
+    // Null for no bytes or bytes that do not decode.
+    const ImagePtr& image() const { return image_; }
+
+private:
+    ImageBytes bytes_;
+    ImagePtr image_;
+};
 
 // Every property setter shows the new look at once: stores the value,
 // repaints the control, and returns the value held.

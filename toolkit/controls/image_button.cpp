@@ -99,11 +99,19 @@ void ImageButton::SetStringFormat(const TextFormat& format) {
     Paint();
 }
 
+ImageBytes ImageButton::SetPicture(StoredImage& slot, std::optional<ImageBytes> set) {
+    if (set) {
+        slot.Set(std::move(*set));
+        Paint();
+    }
+    return slot.bytes();
+}
+
 void ImageButton::SetImages(const ButtonImages& images) {
-    if (images.normal) normal_ = *images.normal;
-    if (images.hover) hover_ = *images.hover;
-    if (images.pressed) pressed_ = *images.pressed;
-    if (images.disabled) disabled_image_ = *images.disabled;
+    if (images.normal) normal_.Set(*images.normal);
+    if (images.hover) hover_.Set(*images.hover);
+    if (images.pressed) pressed_.Set(*images.pressed);
+    if (images.disabled) disabled_image_.Set(*images.disabled);
     if (images.mode) image_mode_ = *images.mode;
     if (images.margins) margins_ = *images.margins;
     Paint();
@@ -127,16 +135,14 @@ bool ImageButton::OnPaintRequested() {
 }
 
 void ImageButton::DrawStateImage(cairo_t* cr, const RectF& r, ButtonState state) {
-    const ImageBytes* bytes = &normal_;
+    const StoredImage* picture = &normal_;
     if (disabled())
-        bytes = disabled_image_.empty() ? &normal_ : &disabled_image_;
+        picture = disabled_image_.empty() ? &normal_ : &disabled_image_;
     else if (state == ButtonState::kHover)
-        bytes = &hover_;
+        picture = &hover_;
     else if (state == ButtonState::kPressed)
-        bytes = &pressed_;
-    // Pictures are kept as bytes and decoded for the paint: a button repaints
-    // only when its look changes.
-    ImagePtr image = bytes->empty() ? nullptr : LoadImageFromMemory(*bytes);
+        picture = &pressed_;
+    const ImagePtr& image = picture->image();
     if (!image) return;
     switch (image_mode_) {
     case ButtonImageMode::kNatural: DrawImageNatural(cr, image->Surface(), MakeRectF(0, 0, image->Width(), image->Height())); break;
@@ -172,7 +178,7 @@ void ImageButton::OnPaint(PaintContext& context) {
     {
         CairoStateSaver saver(cr);
         SetClipRectF(cr, content, ClipCombine::Intersect);
-        ImagePtr icon = icon_.empty() ? nullptr : LoadImageFromMemory(icon_);
+        const ImagePtr& icon = icon_.image();
         Size icon_size = icon ? Size{icon->Width(), icon->Height()} : Size{};
         Size caption_size;
         if (!text_.empty()) {
@@ -219,10 +225,7 @@ bool ImageButton::OnTransitionEnd() {
 }
 
 bool ImageButton::OnDestroyed() {
-    normal_.clear();
-    hover_.clear();
-    pressed_.clear();
-    disabled_image_.clear();
+    for (StoredImage* picture : {&normal_, &hover_, &pressed_, &disabled_image_}) picture->Clear();
     drawn_disabled_ = false;
     return ButtonBase::OnDestroyed();
 }
