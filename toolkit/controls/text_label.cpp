@@ -1,8 +1,10 @@
 #include "toolkit/controls/text_label.h"
 
 #include <cmath>
+#include <memory>
 
 #include "toolkit/core/background_tone.h"
+#include "toolkit/core/frame_controls.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
@@ -215,6 +217,24 @@ bool TextLabel::OnDestroyed() {
     effect_colour_ = 0;
     pending_.reset();
     return true;
+}
+
+void UseLabelsForHostCaptions() {
+    FrameControlMakers makers = GetFrameControlMakers();
+    makers.caption = [](HostWindow& host, const RectF& r, const std::u16string& title) -> std::unique_ptr<Control> {
+        auto label = std::make_unique<TextLabel>();
+        LabelOptions options{.text_colour = MakeArgb(Rgb(255, 255, 255), 250),
+                             .auto_colour = true,
+                             .trimming = kTrimEllipsisCharacter,
+                             .text_effect = kEffectGlow};
+        if (!label->CreateLabel(host.window(), Px(r.left), Px(r.top), Px(r.width), Px(r.height), title, options))
+            return nullptr;
+        return label;
+    };
+    makers.set_caption_text = [](Control* caption, const std::u16string& title) {
+        if (auto* label = dynamic_cast<TextLabel*>(caption)) label->Caption(title);
+    };
+    SetFrameControlMakers(std::move(makers));
 }
 
 }  // namespace vidmora::toolkit

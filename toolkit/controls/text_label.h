@@ -121,4 +121,9 @@ private:
     std::optional<TextTransition> pending_;
 };
 
+// Makes the host windows' captions from this class from now on: the title
+// in white at alpha 250 with automatic light/dark colour, a glow, and an
+// ellipsis when it does not fit.
+void UseLabelsForHostCaptions();
+
 }  // namespace vidmora::toolkit
