@@ -31,17 +31,22 @@ struct Host {
     }
 };
 
-// The argument: 0 a plain caption, 3 a glowing one.
-void BM_ImageButtonHoverRepaint(benchmark::State& state) {
-    Host h;
-    ImageButton button;
-    button.CreateButton(&h.window, 40, 40, 136, 40, u"播放 &Play", {.text_effect = static_cast<int>(state.range(0))});
+// A 136 x 40 button with nine-grid state pictures, an icon and a caption.
+void MakeButton(Host& h, ImageButton& button, int effect) {
+    button.CreateButton(&h.window, 40, 40, 136, 40, u"播放 &Play", {.text_effect = effect});
     button.SetImages({.normal = testing::SolidPng(24, 24, 0xFF3070D0),
                       .hover = testing::SolidPng(24, 24, 0xFF60A0F0),
                       .mode = ButtonImageMode::kNineGrid,
                       .margins = EdgeRect{8, 8, 8, 8}});
     button.Icon(testing::SolidPng(18, 18, 0xFF000000));
     h.window.Pump();
+}
+
+// The argument: 0 a plain caption, 3 a glowing one.
+void BM_ImageButtonHoverRepaint(benchmark::State& state) {
+    Host h;
+    ImageButton button;
+    MakeButton(h, button, static_cast<int>(state.range(0)));
     bool hover = false;
     for (auto _ : state) {
         hover = !hover;
@@ -57,10 +62,7 @@ BENCHMARK(BM_ImageButtonHoverRepaint)->Arg(kEffectNone)->Arg(kEffectGlow)->ArgNa
 void BM_ImageButtonPointerEnterLeave(benchmark::State& state) {
     Host h;
     ImageButton button;
-    button.CreateButton(&h.window, 40, 40, 136, 40, u"播放 &Play", {.text_effect = kEffectGlow});
-    button.SetImages({.normal = testing::SolidPng(24, 24, 0xFF3070D0), .hover = testing::SolidPng(24, 24, 0xFF60A0F0)});
-    button.Icon(testing::SolidPng(18, 18, 0xFF000000));
-    h.window.Pump();
+    MakeButton(h, button, kEffectNone);
     bool inside = false;
     for (auto _ : state) {
         inside = !inside;

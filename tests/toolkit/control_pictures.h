@@ -4,6 +4,10 @@
 
 #include <cairo.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "toolkit/controls/control_property.h"
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/drawing.h"
@@ -21,6 +25,12 @@ inline ImageBytes PngBytesOf(cairo_surface_t* s) {
         },
         &out);
     return out;
+}
+
+// A picture file of tests/toolkit/data, as bytes (empty when missing).
+inline ImageBytes ReadTestPicture(const std::string& name) {
+    std::ifstream in(std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/" + name, std::ios::binary);
+    return ImageBytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // A picture of one colour.

@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "text/text.h"
 #include "toolkit/core/control.h"
+#include "toolkit/core/font.h"
 #include "toolkit/core/image.h"
 
 namespace vidmora::toolkit {
@@ -50,5 +52,17 @@ T SetOnly(T& field, const std::optional<T>& set) {
     if (set) field = *set;
     return field;
 }
+
+// The font a control is made with: DefaultFont, unless a face, size or
+// style was given (the others then come from DefaultFont, 12 pixels, regular).
+Font FontFromOptions(const std::optional<Text>& face, std::optional<float> size, std::optional<int> style);
+// The same font with one thing changed.
+Font FontWithFace(const Font& font, const Text& face);
+Font FontWithSize(const Font& font, float size);
+Font FontWithStyle(const Font& font, int style);
+
+// Whether controls made under the parent are rounded by default: unless
+// the host window draws a square frame.
+bool HostIsRounded(const ParentRef& parent);
 
 }  // namespace vidmora::toolkit

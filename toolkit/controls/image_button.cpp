@@ -45,14 +45,8 @@ ControlHandle ImageButton::CreateButton(ParentRef parent, int left, int top, int
     text_effect_ = options.text_effect;
     effect_colour_ = options.effect_colour;
     format_ = ButtonFormat();
-    if (options.font_face || options.font_size || options.font_style)
-        font_ = CreateFontOrDefault(options.font_face.value_or(FontFamilyName(DefaultFont())),
-                                    options.font_size.value_or(12), options.font_style.value_or(kFontRegular));
-    else
-        font_ = DefaultFont();
-    HostWindow* h = parent.window() ? HostWindow::FromWindow(parent.window()) : nullptr;
-    if (!h && parent.control()) h = handles::FindHost(parent.control());
-    rounded_ = options.rounded.value_or(!h || h->compositor().look().frame_style != FrameStyle::kSquare);
+    font_ = FontFromOptions(options.font_face, options.font_size, options.font_style);
+    rounded_ = options.rounded.value_or(HostIsRounded(parent));
     CreateOptions create;
     create.visibility = options.visibility;
     create.focusability = Focusability::kFocusable;
@@ -80,17 +74,17 @@ std::u16string ImageButton::Caption(std::optional<std::u16string> set) {
 }
 
 Text ImageButton::FontName(std::optional<Text> set) {
-    if (set) TextFont(CreateFontOrDefault(*set, font_.SizePx(), font_.Style()));
+    if (set) TextFont(FontWithFace(font_, *set));
     return FontFamilyName(font_);
 }
 
 float ImageButton::FontSize(std::optional<float> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), *set, font_.Style()));
+    if (set) TextFont(FontWithSize(font_, *set));
     return font_.SizePx();
 }
 
 int ImageButton::FontStyle(std::optional<int> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), font_.SizePx(), *set));
+    if (set) TextFont(FontWithStyle(font_, *set));
     return font_.Style();
 }
 

@@ -34,11 +34,7 @@ ControlHandle TextLabel::CreateLabel(ParentRef parent, int left, int top, int wi
     border_ = options.border;
     vertical_ = VerticalAlign::kCentre;
     pending_.reset();
-    if (options.font_face || options.font_size || options.font_style)
-        font_ = CreateFontOrDefault(options.font_face.value_or(FontFamilyName(DefaultFont())),
-                                    options.font_size.value_or(12), options.font_style.value_or(kFontRegular));
-    else
-        font_ = DefaultFont();
+    font_ = FontFromOptions(options.font_face, options.font_size, options.font_style);
     format_ = TextFormat(kFormatNoWrap);
     format_.SetAlign(options.alignment);
     format_.SetTrimming(options.trimming);
@@ -89,57 +85,49 @@ Font TextLabel::TextFont(std::optional<Font> set) {
 }
 
 Text TextLabel::FontName(std::optional<Text> set) {
-    if (set) TextFont(CreateFontOrDefault(*set, font_.SizePx(), font_.Style()));
+    if (set) TextFont(FontWithFace(font_, *set));
     return FontFamilyName(font_);
 }
 
 float TextLabel::FontSize(std::optional<float> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), *set, font_.Style()));
+    if (set) TextFont(FontWithSize(font_, *set));
     return font_.SizePx();
 }
 
 int TextLabel::FontStyle(std::optional<int> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), font_.SizePx(), *set));
+    if (set) TextFont(FontWithStyle(font_, *set));
     return font_.Style();
 }
 
 void TextLabel::SetStringFormat(const TextFormat& format) { ApplyFormat(format); }
 
 int TextLabel::Trimming(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetTrimming(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetTrimming, *set);
     return format_.Trimming();
 }
 
 int TextLabel::FormatFlags(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetFlags(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetFlags, *set);
     return format_.Flags();
 }
 
 int TextLabel::Alignment(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetAlign(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetAlign, *set);
     return format_.Align();
 }
 
 bool TextLabel::MultiLine(std::optional<bool> set) {
     if (set) {
         multi_line_ = *set;
-        TextFormat f = format_;
-        f.SetFlags(multi_line_ ? kMultiLineFlags : kFormatNoWrap);
-        ApplyFormat(f);
+        ChangeFormat(&TextFormat::SetFlags, multi_line_ ? kMultiLineFlags : kFormatNoWrap);
     }
     return multi_line_;
+}
+
+void TextLabel::ChangeFormat(void (TextFormat::*setter)(int), int value) {
+    TextFormat f = format_;
+    (f.*setter)(value);
+    ApplyFormat(f);
 }
 
 bool TextLabel::OnPaintRequested() {

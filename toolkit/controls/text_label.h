@@ -102,6 +102,8 @@ protected:
 
 private:
     void ApplyFormat(const TextFormat& format);
+    // A copy of the format with one setting changed, applied.
+    void ChangeFormat(void (TextFormat::*setter)(int), int value);
 
     Font font_;
     std::u16string text_;
