@@ -122,6 +122,19 @@ TEST_F(ImageBoxTest, AnimatedGifShowsEachFrameForItsStoredDelay) {
     }
 }
 
+TEST_F(ImageBoxTest, CutShortGifsGiveFewerDelaysAndNeverFail) {
+    Make(SolidPng(2, 2, 0xFF000000));
+    Bytes gif = ReadTestPicture("delays_10_20_0.gif");
+    ASSERT_FALSE(gif.empty());
+    for (std::size_t n = 0; n < gif.size(); ++n) {
+        Bytes part(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_LE(GifFrameDelays(part).size(), 3u) << n;
+        box.SetImage(part);
+        EXPECT_GE(box.frame_delays().size(), 1u) << n;
+    }
+    EXPECT_TRUE(GifFrameDelays(SolidPng(2, 2, 0xFF000000)).empty()) << "not a GIF";
+}
+
 TEST_F(ImageBoxTest, ZeroDelayKeptUnlessFixedAndPicturesWithoutDelaysGetTen) {
     Make(ReadTestPicture("delays_10_20_0.gif"));
     EXPECT_EQ(box.frame_delays(), (std::vector<int>{10, 20, 0}));
