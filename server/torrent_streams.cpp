@@ -416,7 +416,13 @@ struct TorrentStreams::Core {
         } else if (auto* f = lt::alert_cast<lt::file_error_alert>(a)) {
             Log("stream: " + f->message());
         } else if (auto* d = lt::alert_cast<lt::torrent_deleted_alert>(a)) {
-            deleting.erase(HexUpper(std::string_view(d->info_hashes.get_best().data(), 20)));
+            // libtorrent removes the files; their folder is ours to remove.
+            const std::string hash = HexUpper(std::string_view(d->info_hashes.get_best().data(), 20));
+            deleting.erase(hash);
+            if (!torrents.count(hash)) {
+                std::error_code ec;
+                fs::remove_all(Folder(hash), ec);
+            }
         }
     }
 
