@@ -35,8 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kWindowBytes = 8ull << 20;
 constexpr int kWindowPieces = 4;
 constexpr int kDeadlineStepMs = 150;
-// Verified pieces a torrent keeps in memory for its readers.
-constexpr std::size_t kPiecesKept = 12;
+// Verified pieces a torrent keeps in memory for its readers: this many
+// bytes' worth, and never fewer than two pieces.
+constexpr std::size_t kKeptBytes = 16u << 20;
 // How often waiting readers look at their client and the clock.
 constexpr std::chrono::milliseconds kWaitSlice{200};
 constexpr std::chrono::seconds kSweepEvery{1};
@@ -285,7 +286,8 @@ struct TorrentStreams::Core {
 
     void Keep(Torrent& t, int piece, std::shared_ptr<const std::vector<char>> bytes) {
         if (t.kept.emplace(piece, std::move(bytes)).second) t.keptOrder.push_back(piece);
-        while (t.keptOrder.size() > kPiecesKept) {
+        const std::size_t most = std::max<std::size_t>(2, kKeptBytes / static_cast<std::size_t>(t.pieceLength));
+        while (t.keptOrder.size() > most) {
             // The oldest piece that no reader stands on goes first.
             auto victim = std::find_if(t.keptOrder.begin(), t.keptOrder.end(), [&](int p) {
                 return std::none_of(t.windows.begin(), t.windows.end(),
