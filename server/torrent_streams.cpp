@@ -407,9 +407,19 @@ struct TorrentStreams::Core {
             if (Torrent* t = Find(p->handle)) t->lastProgress = Clock::now();
         } else if (auto* h = lt::alert_cast<lt::hash_failed_alert>(a)) {
             std::string hash;
-            if (Find(h->handle, &hash))
-                Log("stream " + hash + ": piece " + std::to_string(static_cast<int>(h->piece_index)) +
+            if (Torrent* t = Find(h->handle, &hash)) {
+                const int piece = static_cast<int>(h->piece_index);
+                Log("stream " + hash + ": piece " + std::to_string(piece) +
                     " failed its hash check and is fetched again");
+                // The failed piece lost its deadline: a reader waiting on it
+                // asks again, and a window that holds it gets it back.
+                t->reading.erase(piece);
+                for (const auto& [id, w] : t->windows)
+                    if (piece > w.current && piece <= w.last) {
+                        t->handle.set_piece_deadline(h->piece_index, (piece - w.current) * kDeadlineStepMs);
+                        break;
+                    }
+            }
         } else if (auto* s = lt::alert_cast<lt::save_resume_data_alert>(a)) {
             std::string hash;
             if (Find(s->handle, &hash)) WriteWhole(ResumeFile(hash), lt::write_resume_data_buf(s->params));

@@ -93,6 +93,9 @@ std::size_t Flood(std::uint16_t port, const std::string& head, const std::string
                   std::chrono::milliseconds pause = 0ms) {
     UniqueFd fd = vidmora::testing::ConnectToLoopback(port);
     if (!fd) return 0;
+    // A server that neither reads nor closes must not hang the test.
+    timeval patience{30, 0};
+    setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     std::size_t sent = 0;
     if (::send(fd.get(), head.data(), head.size(), MSG_NOSIGNAL) < 0) return 0;
     while (sent < limit) {

@@ -69,7 +69,7 @@ TorrentStreamOptions StreamOptions(const Swarm& swarm, const fs::path& cache) {
     o.dht = false;
     o.peerInterfaces = "127.0.0.1:0";
     o.metadataTimeout = 3s;
-    o.stallTimeout = 3s;
+    o.stallTimeout = 8s;
     if (std::getenv("VIDMORA_TEST_LOG")) o.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     return o;
 }
@@ -231,6 +231,32 @@ TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
     reader.join();
     EXPECT_LT(result.body.size(), bytes.size()) << "the read ended early";
     EXPECT_TRUE(result.body == bytes.substr(0, result.body.size())) << "what came is the file's start";
+}
+
+TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
+    // An honest seeder that is slow and a bad peer that answers every
+    // request at once with garbage: most first copies come from the bad one.
+    vidmora::testing::TempDir folder("vidmora-swarm");
+    const fs::path content = fs::path(folder.path()) / "Mixed.mp4";
+    std::string bytes(256 * 1024, '\0');
+    std::mt19937 random(11);
+    for (char& b : bytes) b = static_cast<char>(random());
+    std::ofstream(content, std::ios::binary) << bytes;
+    MadeTorrent mixed =
+        MakeTestTorrent(content, fs::path(folder.path()) / "mixed.torrent", swarm_->tracker.AnnounceUrl());
+    Seeder honest(64 * 1024);
+    honest.Seed(mixed, folder.path());
+    ASSERT_TRUE(honest.WaitUntilSeeding());
+    BadPeer bad(mixed.hash, static_cast<int>(bytes.size() / (16 * 1024)));
+    swarm_->tracker.AddPeer(bad.Port());
+
+    const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + mixed.hash));
+    HttpResult whole = HttpGet(media);
+    swarm_->tracker.RemovePeer(bad.Port());
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == bytes) << whole.body.size() << " bytes, "
+                                     << std::count(whole.body.begin(), whole.body.end(), '\xEE') << " of them 0xEE";
+    EXPECT_GT(bad.BlocksServed(), 0) << "the bad peer was never asked: the test proves nothing";
 }
 
 }  // namespace

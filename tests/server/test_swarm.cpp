@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -11,6 +16,7 @@
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 #include <libtorrent/hasher.hpp>
+#include <libtorrent/ip_filter.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
@@ -91,6 +97,16 @@ HttpReply Tracker::Answer(const HttpRequest& request) {
     return reply;
 }
 
+void Tracker::AddPeer(int port) {
+    std::lock_guard lock(mutex_);
+    ports_.insert(port);
+}
+
+void Tracker::RemovePeer(int port) {
+    std::lock_guard lock(mutex_);
+    ports_.erase(port);
+}
+
 Seeder::Seeder(int upload_rate) {
     lt::settings_pack s;
     s.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
@@ -103,6 +119,12 @@ Seeder::Seeder(int upload_rate) {
     s.set_int(lt::settings_pack::stop_tracker_timeout, 1);
     s.set_int(lt::settings_pack::alert_mask, 0);
     session_ = std::make_unique<lt::session>(s);
+    // Peers on loopback are "local" to libtorrent, which leaves them out of
+    // rate limits; here every peer counts, so a slow seeder is slow.
+    lt::ip_filter every_peer_global;
+    every_peer_global.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"),
+                               1 << static_cast<std::uint32_t>(lt::session::global_peer_class_id));
+    session_->set_peer_class_filter(every_peer_global);
 }
 
 Seeder::~Seeder() = default;
@@ -123,6 +145,108 @@ bool Seeder::WaitUntilSeeding() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+}
+
+namespace {
+
+bool ReadAll(int fd, char* into, std::size_t length) {
+    while (length > 0) {
+        ssize_t n = ::recv(fd, into, length, 0);
+        if (n <= 0) return false;
+        into += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string BigEndian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::uint32_t FromBigEndian(const char* b) {
+    auto u = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])); };
+    return u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3);
+}
+
+}  // namespace
+
+BadPeer::BadPeer(const std::string& info_hash_hex, int pieces) : pieces_(pieces) {
+    for (std::size_t i = 0; i + 1 < info_hash_hex.size(); i += 2)
+        infoHash_ += static_cast<char>(std::stoi(info_hash_hex.substr(i, 2), nullptr, 16));
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "the bad peer cannot listen";
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    threads_.emplace_back([this] {
+        for (;;) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0 || stopping_) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            connections_.push_back(fd);
+            threads_.emplace_back([this, fd] { Serve(fd); });
+        }
+    });
+}
+
+BadPeer::~BadPeer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    {
+        std::lock_guard lock(mutex_);
+        for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
+    }
+    threads_.front().join();
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 1; i < threads_.size(); ++i) threads_[i].join();
+    for (int fd : connections_) ::close(fd);
+    ::close(listener_);
+}
+
+void BadPeer::Serve(int fd) {
+    char handshake[68];
+    if (!ReadAll(fd, handshake, sizeof handshake)) return;
+    if (std::string(handshake + 28, 20) != infoHash_) return;  // another torrent: hang up
+    std::string reply = std::string(1, '\x13') + "BitTorrent protocol" + std::string(8, '\0') + infoHash_ +
+                        "-BD0001-badbadbadbad";
+    std::string bitfield(static_cast<std::size_t>((pieces_ + 7) / 8), '\0');
+    for (int p = 0; p < pieces_; ++p) bitfield[static_cast<std::size_t>(p / 8)] |= static_cast<char>(0x80 >> (p % 8));
+    reply += BigEndian(static_cast<std::uint32_t>(1 + bitfield.size())) + "\x05" + bitfield;
+    reply += BigEndian(1) + "\x01";  // unchoke
+    SendAll(fd, reply);
+    for (;;) {
+        char prefix[4];
+        if (!ReadAll(fd, prefix, 4)) return;
+        std::uint32_t length = FromBigEndian(prefix);
+        if (length == 0) continue;  // keep-alive
+        if (length > (1u << 20)) return;
+        std::string message(length, '\0');
+        if (!ReadAll(fd, message.data(), length)) return;
+        if (message[0] != 6 || length != 13) continue;  // only requests matter
+        const std::uint32_t block = FromBigEndian(message.data() + 9);
+        if (block > (1u << 17)) return;
+        std::string piece = BigEndian(9 + block) + "\x07" + message.substr(1, 8) + std::string(block, '\xEE');
+        SendAll(fd, piece);
+        ++served_;
+    }
 }
 
 }  // namespace vidmora::server::test

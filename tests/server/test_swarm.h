@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +40,9 @@ public:
     Tracker();
     std::string AnnounceUrl() const;
     int Announces() const;
+    // A peer the tracker names without it announcing (a fake peer).
+    void AddPeer(int port);
+    void RemovePeer(int port);
 
 private:
     HttpReply Answer(const HttpRequest& request);
@@ -61,6 +66,30 @@ public:
 private:
     std::unique_ptr<lt::session> session_;
     std::vector<lt::torrent_handle> handles_;
+};
+
+// A peer that claims every piece of one torrent and answers every block
+// request with garbage. It speaks just enough of the peer protocol for that
+// (handshake, bitfield, unchoke, piece) and offers no metadata.
+class BadPeer {
+public:
+    BadPeer(const std::string& info_hash_hex, int pieces);
+    ~BadPeer();
+    int Port() const { return port_; }
+    int BlocksServed() const { return served_.load(); }
+
+private:
+    void Serve(int fd);
+
+    std::string infoHash_;
+    int pieces_;
+    int port_ = 0;
+    int listener_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> served_{0};
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::vector<int> connections_;
 };
 
 }  // namespace vidmora::server::test
