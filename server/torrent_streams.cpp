@@ -205,7 +205,7 @@ struct TorrentStreams::Core {
         Torrent& t = torrents[hash];
         t.handle = handle;
         t.pending.push_back({Clock::now() + options.metadataTimeout, std::move(done)});
-        Log("stream " + hash + ": looking for peers and metadata");
+        if (!handle.torrent_file()) Log("stream " + hash + ": looking for peers and metadata");
         if (handle.torrent_file()) {
             auto more = MetadataArrived(hash, t);
             ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));

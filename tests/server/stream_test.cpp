@@ -233,6 +233,55 @@ TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
     EXPECT_TRUE(result.body == bytes.substr(0, result.body.size())) << "what came is the file's start";
 }
 
+TEST_F(StreamTest, AfterARestartTheResumeDataAnswersAtOnce) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options;
+    options.library = library_->Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.messageGap = 0ms;
+    options.streams = StreamOptions(*swarm_, cache.path());
+    {
+        CompanionServer first(options);
+        std::string error;
+        ASSERT_TRUE(first.Start(&error)) << error;
+        const std::string media = MediaOf(AskPatiently(first.LinkPort(), "vidmora:" + swarm_->small.hash));
+        EXPECT_EQ(HttpGet(media).body, ReadFile(FixtureClip("clip-sound.mp4")));
+    }
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / (swarm_->small.hash + ".resume")));
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / "session.state"));
+
+    // The metadata and the pieces come from what the first run stored.
+    CompanionServer second(options);
+    std::string error;
+    ASSERT_TRUE(second.Start(&error)) << error;
+    const std::string media = MediaOf(AskServer(second.LinkPort(), "vidmora:" + swarm_->small.hash));
+    EXPECT_EQ(HttpGet(media).body, ReadFile(FixtureClip("clip-sound.mp4")));
+}
+
+TEST_F(StreamTest, AnUnreadTorrentIsPausedThenLeavesTheSessionKeepingItsFiles) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options;
+    options.library = library_->Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.messageGap = 0ms;
+    options.streams = StreamOptions(*swarm_, cache.path());
+    options.streams->idlePause = 1s;
+    options.streams->idleRemove = 3s;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash));
+    EXPECT_EQ(HttpGet(media).body.size(), fs::file_size(FixtureClip("clip-silent.mp4")));
+    EXPECT_TRUE(server.Streams()->Holds(swarm_->other.hash));
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return !server.Streams()->Holds(swarm_->other.hash); }, 20s));
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / swarm_->other.hash / "Other.mp4"));
+    // Asked again, it comes back from what the cache holds.
+    const std::string again = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash));
+    EXPECT_EQ(HttpGet(again).body.size(), fs::file_size(FixtureClip("clip-silent.mp4")));
+}
+
 TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
     // An honest seeder that is slow and a bad peer that answers every
     // request at once with garbage: most first copies come from the bad one.
