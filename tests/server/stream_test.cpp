@@ -297,11 +297,11 @@ TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
     honest.Seed(mixed, folder.path());
     ASSERT_TRUE(honest.WaitUntilSeeding());
     BadPeer bad(mixed.hash, static_cast<int>(bytes.size() / (16 * 1024)));
-    swarm_->tracker.AddPeer(bad.Port());
+    swarm_->tracker.AddPeer("127.0.0.2", bad.Port());
 
     const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + mixed.hash));
     HttpResult whole = HttpGet(media);
-    swarm_->tracker.RemovePeer(bad.Port());
+    swarm_->tracker.RemovePeer("127.0.0.2", bad.Port());
     EXPECT_EQ(whole.status, 200);
     EXPECT_TRUE(whole.body == bytes) << whole.body.size() << " bytes, "
                                      << std::count(whole.body.begin(), whole.body.end(), '\xEE') << " of them 0xEE";

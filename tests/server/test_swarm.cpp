@@ -82,11 +82,12 @@ HttpReply Tracker::Answer(const HttpRequest& request) {
     {
         std::lock_guard lock(mutex_);
         ++announces_;
-        if (request.Query("event") == "stopped") ports_.erase(port);
-        else if (port > 0) ports_.insert(port);
-        for (int p : ports_) {
-            if (p == port) continue;
-            peers += std::string("\x7F\x00\x00\x01", 4);
+        const std::pair<std::string, int> asker(std::string("\x7F\x00\x00\x01", 4), port);
+        if (request.Query("event") == "stopped") peers_.erase(asker);
+        else if (port > 0) peers_.insert(asker);
+        for (const auto& [address, p] : peers_) {
+            if (address == asker.first && p == port) continue;
+            peers += address;
             peers += static_cast<char>(p >> 8);
             peers += static_cast<char>(p & 0xFF);
         }
@@ -97,14 +98,24 @@ HttpReply Tracker::Answer(const HttpRequest& request) {
     return reply;
 }
 
-void Tracker::AddPeer(int port) {
-    std::lock_guard lock(mutex_);
-    ports_.insert(port);
+namespace {
+
+std::string AddressBytes(const std::string& ipv4) {
+    in_addr a{};
+    ::inet_pton(AF_INET, ipv4.c_str(), &a);
+    return std::string(reinterpret_cast<const char*>(&a.s_addr), 4);
 }
 
-void Tracker::RemovePeer(int port) {
+}  // namespace
+
+void Tracker::AddPeer(const std::string& ipv4, int port) {
     std::lock_guard lock(mutex_);
-    ports_.erase(port);
+    peers_.insert({AddressBytes(ipv4), port});
+}
+
+void Tracker::RemovePeer(const std::string& ipv4, int port) {
+    std::lock_guard lock(mutex_);
+    peers_.erase({AddressBytes(ipv4), port});
 }
 
 Seeder::Seeder(int upload_rate) {
@@ -179,13 +190,13 @@ std::uint32_t FromBigEndian(const char* b) {
 
 }  // namespace
 
-BadPeer::BadPeer(const std::string& info_hash_hex, int pieces) : pieces_(pieces) {
+BadPeer::BadPeer(const std::string& info_hash_hex, int pieces, const std::string& ipv4) : pieces_(pieces) {
     for (std::size_t i = 0; i + 1 < info_hash_hex.size(); i += 2)
         infoHash_ += static_cast<char>(std::stoi(info_hash_hex.substr(i, 2), nullptr, 16));
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr);
     socklen_t length = sizeof address;
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {

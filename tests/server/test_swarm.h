@@ -40,15 +40,16 @@ public:
     Tracker();
     std::string AnnounceUrl() const;
     int Announces() const;
-    // A peer the tracker names without it announcing (a fake peer).
-    void AddPeer(int port);
-    void RemovePeer(int port);
+    // A peer the tracker names without it announcing (a fake peer), at
+    // another loopback address: libtorrent bans a bad peer by its address.
+    void AddPeer(const std::string& ipv4, int port);
+    void RemovePeer(const std::string& ipv4, int port);
 
 private:
     HttpReply Answer(const HttpRequest& request);
 
     mutable std::mutex mutex_;
-    std::set<int> ports_;
+    std::set<std::pair<std::string, int>> peers_;  // 4-byte address, port
     int announces_ = 0;
     HttpServer server_;
 };
@@ -73,7 +74,8 @@ private:
 // (handshake, bitfield, unchoke, piece) and offers no metadata.
 class BadPeer {
 public:
-    BadPeer(const std::string& info_hash_hex, int pieces);
+    // Listens on `ipv4` (a loopback address).
+    BadPeer(const std::string& info_hash_hex, int pieces, const std::string& ipv4 = "127.0.0.2");
     ~BadPeer();
     int Port() const { return port_; }
     int BlocksServed() const { return served_.load(); }
