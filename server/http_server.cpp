@@ -1,14 +1,12 @@
 #include "server/http_server.h"
 
 #include <microhttpd.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdarg>
+#include <cstdio>
 
+#include "server/listen_socket.h"
 #include "text/letter_case.h"
 
 namespace vidmora::server {
@@ -127,31 +125,13 @@ HttpServer::HttpServer(Handler handler, HttpLimits limits, LogFunction log)
 HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Listen(const std::string& address, std::uint16_t port, std::string* error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) {
-        if (error) *error = "cannot listen on " + address + ":" + service + ": " + gai_strerror(rc);
+    ListeningSocket socket = ListenTcp(address, port, 0, error);
+    if (!socket.fd) {
+        if (error) *error = "cannot listen on " + *error;
         return false;
     }
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
-    UniqueFd fd(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, 0));
-    int one = 1;
-    if (!fd || setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), 128) != 0) {
-        if (error) *error = "cannot listen on " + address + ":" + service + ": " + std::strerror(errno);
-        return false;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    listener_ = std::move(fd);
+    port_ = socket.port;
+    listener_ = std::move(socket.fd);
     return true;
 }
 

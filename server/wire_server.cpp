@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/listen_socket.h"
 #include "server/request_framing.h"
 #include "protocol/wire_protocol.h"
 
@@ -79,30 +80,10 @@ WireServer::WireServer(DeferredAnswerFunction answer, WireServerOptions options)
 WireServer::~WireServer() { Stop(); }
 
 bool WireServer::Listen(std::string* error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string port = std::to_string(options_.port);
-    int rc = getaddrinfo(options_.address.empty() ? nullptr : options_.address.c_str(), port.c_str(), &hints, &found);
-    if (rc != 0) {
-        if (error) *error = "address " + options_.address + ": " + gai_strerror(rc);
-        return false;
-    }
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
-    UniqueFd fd(::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    int one = 1;
-    if (!fd || setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), 128) != 0) {
-        if (error) *error = options_.address + ":" + port + ": " + std::strerror(errno);
-        return false;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    ListeningSocket socket = ListenTcp(options_.address, options_.port, SOCK_NONBLOCK, error);
+    if (!socket.fd) return false;
+    UniqueFd fd = std::move(socket.fd);
+    port_ = socket.port;
     UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
     if (!wake || !epoll || !mailbox_->ready || !Watch(epoll.get(), fd.get(), EPOLLIN, EPOLL_CTL_ADD) ||

@@ -6,10 +6,12 @@
 // and seeds until SIGTERM or SIGINT. Nobody is told the seeder's address:
 // the server under test finds it by announcing to the tracker.
 //
-//   swarm_helper WORK_DIR FILE...
+//   swarm_helper [--rate KB] WORK_DIR FILE...   (--rate: the seeder's upload limit)
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "tests/server/test_swarm.h"
@@ -17,8 +19,14 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     using namespace vidmora::server::test;
+    int rate = 0;
+    if (argc >= 3 && std::string(argv[1]) == "--rate") {
+        rate = std::atoi(argv[2]) * 1024;
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: swarm_helper WORK_DIR FILE...\n");
+        std::fprintf(stderr, "usage: swarm_helper [--rate KB] WORK_DIR FILE...\n");
         return 2;
     }
     sigset_t stop;
@@ -30,7 +38,7 @@ int main(int argc, char** argv) {
     const fs::path work = argv[1];
     fs::create_directories(work / "content");
     Tracker tracker;
-    Seeder seeder;
+    Seeder seeder(rate);
     std::printf("tracker %s\n", tracker.AnnounceUrl().c_str());
     for (int i = 2; i < argc; ++i) {
         const fs::path file = fs::absolute(argv[i]);

@@ -74,19 +74,24 @@ TorrentStreamOptions StreamOptions(const Swarm& swarm, const fs::path& cache) {
     return o;
 }
 
+// A streaming server on free ports serving `library` with its cache in `cache`.
+ServerOptions StreamServerOptions(const Swarm& swarm, const fs::path& library, const fs::path& cache) {
+    ServerOptions options;
+    options.library = library;
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.messageGap = std::chrono::milliseconds(0);
+    options.streams = StreamOptions(swarm, cache);
+    return options;
+}
+
 class StreamTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         swarm_ = new Swarm();
         library_ = new TempLibrary();
         cache_ = new vidmora::testing::TempDir("vidmora-stream-cache");
-        ServerOptions options;
-        options.library = library_->Dir();
-        options.linkPort = 0;
-        options.httpPort = 0;
-        options.messageGap = 0ms;
-        options.streams = StreamOptions(*swarm_, cache_->path());
-        server_ = new CompanionServer(options);
+        server_ = new CompanionServer(StreamServerOptions(*swarm_, library_->Dir(), cache_->path()));
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
     }
@@ -167,13 +172,8 @@ TEST_F(StreamTest, LibraryItemsWinOverTheSwarm) {
     TempLibrary library;
     fs::copy_file(swarm_->single.file, library.Dir() / "single.torrent");
     fs::copy_file(FixtureClip("clip-long.mp4"), library.Dir() / "Long Clip.mp4");
-    ServerOptions options;
-    options.library = library.Dir();
-    options.linkPort = 0;
-    options.httpPort = 0;
     vidmora::testing::TempDir cache("vidmora-stream-cache");
-    options.streams = StreamOptions(*swarm_, cache.path());
-    CompanionServer server(options);
+    CompanionServer server(StreamServerOptions(*swarm_, library.Dir(), cache.path()));
     std::string error;
     ASSERT_TRUE(server.Start(&error)) << error;
     const std::string answer = AskServer(server.LinkPort(), "vidmora:" + swarm_->single.hash);
@@ -183,12 +183,7 @@ TEST_F(StreamTest, LibraryItemsWinOverTheSwarm) {
 
 TEST_F(StreamTest, TheCacheCapRemovesTheLeastRecentlyPlayedTorrent) {
     vidmora::testing::TempDir cache("vidmora-stream-cache");
-    ServerOptions options;
-    options.library = library_->Dir();
-    options.linkPort = 0;
-    options.httpPort = 0;
-    options.messageGap = 0ms;
-    options.streams = StreamOptions(*swarm_, cache.path());
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
     // Room for either clip, not for both.
     options.streams->cacheCap = fs::file_size(FixtureClip("clip-sound.mp4")) + 30000;
     CompanionServer server(options);
@@ -235,12 +230,7 @@ TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
 
 TEST_F(StreamTest, AfterARestartTheResumeDataAnswersAtOnce) {
     vidmora::testing::TempDir cache("vidmora-stream-cache");
-    ServerOptions options;
-    options.library = library_->Dir();
-    options.linkPort = 0;
-    options.httpPort = 0;
-    options.messageGap = 0ms;
-    options.streams = StreamOptions(*swarm_, cache.path());
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
     {
         CompanionServer first(options);
         std::string error;
@@ -261,12 +251,7 @@ TEST_F(StreamTest, AfterARestartTheResumeDataAnswersAtOnce) {
 
 TEST_F(StreamTest, AnUnreadTorrentIsPausedThenLeavesTheSessionKeepingItsFiles) {
     vidmora::testing::TempDir cache("vidmora-stream-cache");
-    ServerOptions options;
-    options.library = library_->Dir();
-    options.linkPort = 0;
-    options.httpPort = 0;
-    options.messageGap = 0ms;
-    options.streams = StreamOptions(*swarm_, cache.path());
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
     options.streams->idlePause = 1s;
     options.streams->idleRemove = 3s;
     CompanionServer server(options);
