@@ -711,4 +711,10 @@ bool TorrentStreams::Holds(const std::string& hash) const {
     return core_->torrents.count(AsciiUpper(hash)) > 0;
 }
 
+int TorrentStreams::Readers(const std::string& hash) const {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->torrents.find(AsciiUpper(hash));
+    return it == core_->torrents.end() ? 0 : static_cast<int>(it->second.windows.size());
+}
+
 }  // namespace vidmora::server

@@ -102,8 +102,10 @@ public:
 
     // Bytes the cache folder holds now (tests, log).
     std::uint64_t CacheBytes() const;
-    // Whether the torrent is in the session (tests).
+    // Whether the torrent is in the session, and how many readers hold
+    // deadlines in it (tests).
     bool Holds(const std::string& hash) const;
+    int Readers(const std::string& hash) const;
 
     struct Core;
 

@@ -202,30 +202,57 @@ TEST_F(StreamTest, TheCacheCapRemovesTheLeastRecentlyPlayedTorrent) {
     EXPECT_FALSE(server.Streams()->Holds(swarm_->small.hash));
 }
 
-TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
-    // A file larger than the fixtures, seeded slowly by a seeder of its own.
-    vidmora::testing::TempDir folder("vidmora-swarm");
-    const fs::path content = fs::path(folder.path()) / "Slow.mp4";
-    std::string bytes(2 << 20, '\0');
-    std::mt19937 random(7);
-    for (char& b : bytes) b = static_cast<char>(random());
-    std::ofstream(content, std::ios::binary) << bytes;
-    MadeTorrent slow = MakeTestTorrent(content, fs::path(folder.path()) / "slow.torrent", swarm_->tracker.AnnounceUrl());
-    auto seeder = std::make_unique<Seeder>(200 * 1024);
-    seeder->Seed(slow, folder.path());
-    ASSERT_TRUE(seeder->WaitUntilSeeding());
+// A file larger than the fixtures, seeded slowly by a seeder of its own.
+struct SlowTorrent {
+    vidmora::testing::TempDir folder{"vidmora-swarm"};
+    std::string bytes = std::string(2 << 20, '\0');
+    MadeTorrent made;
+    std::unique_ptr<Seeder> seeder = std::make_unique<Seeder>(200 * 1024);
 
-    const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + slow.hash));
+    explicit SlowTorrent(const Tracker& tracker) {
+        const fs::path content = fs::path(folder.path()) / "Slow.mp4";
+        std::mt19937 random(7);
+        for (char& b : bytes) b = static_cast<char>(random());
+        std::ofstream(content, std::ios::binary) << bytes;
+        made = MakeTestTorrent(content, fs::path(folder.path()) / "slow.torrent", tracker.AnnounceUrl());
+        seeder->Seed(made, folder.path());
+        EXPECT_TRUE(seeder->WaitUntilSeeding());
+    }
+};
+
+TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
+    SlowTorrent slow(swarm_->tracker);
+    const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + slow.made.hash));
     HttpResult result;
     std::thread reader([&] { result = HttpGet(media); });
     // Once part of the file has come, the only seeder goes.
-    const fs::path partial = fs::path(cache_->path()) / slow.hash / "Slow.mp4";
-    EXPECT_TRUE(vidmora::testing::PollUntil(
-        [&] { return fs::exists(partial) && server_->Streams()->CacheBytes() > 200000; }, 30s));
-    seeder.reset();
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server_->Streams()->CacheBytes() > 200000; }, 30s));
+    slow.seeder.reset();
     reader.join();
-    EXPECT_LT(result.body.size(), bytes.size()) << "the read ended early";
-    EXPECT_TRUE(result.body == bytes.substr(0, result.body.size())) << "what came is the file's start";
+    EXPECT_LT(result.body.size(), slow.bytes.size()) << "the read ended early";
+    EXPECT_TRUE(result.body == slow.bytes.substr(0, result.body.size())) << "what came is the file's start";
+}
+
+TEST_F(StreamTest, AClientThatGoesAwayTakesItsDeadlinesBack) {
+    // A server that would wait for a stalled swarm for ten minutes: only the
+    // client's going away can end its read.
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    options.streams->stallTimeout = 10min;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    SlowTorrent slow(swarm_->tracker);
+    const std::string media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + slow.made.hash));
+    const std::string path = media.substr(media.find("/media/"));
+    {
+        RawClient client(server.HttpPort());
+        client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->Readers(slow.made.hash) == 1; }, 10s));
+        slow.seeder.reset();  // nothing more arrives: the read waits
+    }
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->Readers(slow.made.hash) == 0; }, 20s))
+        << "the reader of a client that went away still holds its window";
 }
 
 TEST_F(StreamTest, AfterARestartTheResumeDataAnswersAtOnce) {
