@@ -66,10 +66,11 @@ bool CompanionServer::Start(std::string* error) {
 
 void CompanionServer::Stop() {
     if (link_) link_->Stop();
-    // The HTTP side first: its waiting reads end when their connections
-    // close, and only then may the torrent session go.
-    if (http_) http_->Stop();
+    // The streams first: every read still waiting for a piece ends at once
+    // (a stopped stream answers nothing more), so stopping the HTTP side
+    // never waits for a swarm.
     if (streams_) streams_->Stop();
+    if (http_) http_->Stop();
 }
 
 std::uint16_t CompanionServer::LinkPort() const { return link_ ? link_->Port() : 0; }
