@@ -120,46 +120,69 @@ std::string BuildHomeData(const Library& library, std::string_view http_base) {
 
 std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base) {
     if (file.transcoding) return "|";
+    return BuildAddressesAnswer(file.gcid, static_cast<int>(file.qualities.size()), http_base);
+}
+
+std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base) {
     std::string out;
-    for (std::size_t q = 1; q <= file.qualities.size(); ++q) {
+    for (int q = 1; q <= qualities; ++q) {
         if (q > 1) out += '|';
-        out += std::string(http_base) + "/play/" + file.gcid + "/" + std::to_string(q);
+        out += std::string(http_base) + "/play/" + std::string(gcid) + "/" + std::to_string(q);
     }
     return out;
 }
 
-std::string BuildRedirectPlayAnswer(std::string_view address, std::string_view http_base) {
+std::string BuildRedirectPlayAnswer(std::string_view address, std::string_view key, std::string_view http_base) {
     // Every byte encoded: the answer then holds no tag, no "|" and nothing
     // that could end it early, whatever the address says.
-    return std::string(http_base) + "/go?to=" + PercentEncodeEveryByte(address);
+    return std::string(http_base) + "/go?to=" + PercentEncodeEveryByte(address) + "&key=" + std::string(key);
 }
 
-std::string BuildSpacedList(const Library& library, const Item& item) {
+namespace {
+
+std::vector<ListEntry> Entries(const Library& library, const Item& item) {
+    std::vector<ListEntry> entries;
+    for (std::size_t index : item.playables) {
+        const PlayableFile& p = library.Playable(index);
+        entries.push_back({p.name, p.gcid, library.Media(p.media).size});
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string BuildSpacedList(const std::vector<ListEntry>& entries) {
     std::string out = "{\"resp\": {\"subfile_list\": [";
-    for (std::size_t i = 0; i < item.playables.size(); ++i) {
-        const PlayableFile& p = library.Playable(item.playables[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListEntry& e = entries[i];
         if (i > 0) out += ", ";
-        out += "{\"name\": \"" + PercentEncodeEveryByte(JsonSafe(p.name)) + "\", ";
-        out += "\"gcid\": \"" + p.gcid + "\", ";
-        out += "\"file_size\": " + std::to_string(library.Media(p.media).size) + ", ";
+        out += "{\"name\": \"" + PercentEncodeEveryByte(JsonSafe(e.name)) + "\", ";
+        out += "\"gcid\": \"" + e.gcid + "\", ";
+        out += "\"file_size\": " + std::to_string(e.size) + ", ";
         out += "\"index\": " + std::to_string(i) + "}";
     }
     out += "], \"ret\": 0}, \"tag\": \"vidmora\"}";
     return out;
 }
 
-std::string BuildCompactList(const Library& library, const Item& item) {
+std::string BuildCompactList(const std::vector<ListEntry>& entries) {
     std::string out = "{\"resp\":{\"subfile_list\":[";
-    for (std::size_t i = 0; i < item.playables.size(); ++i) {
-        const PlayableFile& p = library.Playable(item.playables[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ListEntry& e = entries[i];
         if (i > 0) out += ",";
-        out += "{\"name\":\"" + Utf8ToGbkText(JsonSafe(p.name)) + "\",";
-        out += "\"gcid\":\"" + p.gcid + "\",";
-        out += "\"file_size\":" + std::to_string(library.Media(p.media).size) + ",";
+        out += "{\"name\":\"" + Utf8ToGbkText(JsonSafe(e.name)) + "\",";
+        out += "\"gcid\":\"" + e.gcid + "\",";
+        out += "\"file_size\":" + std::to_string(e.size) + ",";
         out += "\"index\":" + std::to_string(i) + "}";
     }
     out += "],\"ret\":0},\"tag\":\"vidmorac\"}";
     return NoZeros(std::move(out));
+}
+
+std::string BuildSpacedList(const Library& library, const Item& item) { return BuildSpacedList(Entries(library, item)); }
+
+std::string BuildCompactList(const Library& library, const Item& item) {
+    return BuildCompactList(Entries(library, item));
 }
 
 std::string BuildSubfileList(const Library& library, const Item& item) {

@@ -7,8 +7,10 @@
 // Stateless; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/library.h"
 
@@ -24,13 +26,26 @@ std::string BuildHomeData(const Library& library, std::string_view http_base);
 // still transcoding answers "|" (an empty first item).
 std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base);
 
-// One address that redirects to any http or https address.
-std::string BuildRedirectPlayAnswer(std::string_view address, std::string_view http_base);
+// http_base/play/<gcid>/<quality> for qualities 1 to `qualities`.
+std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base);
+
+// One address that redirects to an http or https address, with the key that
+// tells the server it issued that redirect itself.
+std::string BuildRedirectPlayAnswer(std::string_view address, std::string_view key, std::string_view http_base);
+
+// One row of a subfile list.
+struct ListEntry {
+    std::string name;  // UTF-8
+    std::string gcid;
+    std::uint64_t size = 0;
+};
 
 // The subfile list of an item, in the item's form.
 std::string BuildSubfileList(const Library& library, const Item& item);
 std::string BuildSpacedList(const Library& library, const Item& item);
 std::string BuildCompactList(const Library& library, const Item& item);
+std::string BuildSpacedList(const std::vector<ListEntry>& entries);
+std::string BuildCompactList(const std::vector<ListEntry>& entries);
 
 // The spaced form without any file: the client reports that it found no film.
 std::string BuildUnknownItemAnswer();

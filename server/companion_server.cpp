@@ -24,7 +24,13 @@ bool CompanionServer::Start(std::string* error) {
     Log("library: " + std::to_string(library_->Items().size()) + " items, " +
         std::to_string(library_->Playables().size()) + " videos");
 
-    http_ = std::make_unique<HttpSide>(*library_, options_.log);
+    if (options_.streams) {
+        TorrentStreamOptions streams = *options_.streams;
+        if (!streams.log) streams.log = options_.log;
+        streams_ = std::make_unique<TorrentStreams>(std::move(streams));
+        if (!streams_->Start(error)) return false;
+    }
+    http_ = std::make_unique<HttpSide>(*library_, signer_, streams_.get(), options_.log, options_.httpLimits);
     if (!http_->Listen(options_.httpAddress, options_.httpPort, error)) return false;
     std::string host = options_.publicHost;
     if (host.empty()) host = options_.httpAddress;
@@ -37,21 +43,22 @@ bool CompanionServer::Start(std::string* error) {
     httpBase_ = "http://" + host + ":" + std::to_string(http_->Port());
     http_->SetBase(httpBase_);
 
-    handler_ = std::make_unique<RequestHandler>(*library_, httpBase_);
+    handler_ = std::make_unique<RequestHandler>(*library_, httpBase_, signer_, streams_.get());
     WireServerOptions link;
     link.address = options_.linkAddress;
     link.port = options_.linkPort;
     link.messageGap = options_.messageGap;
     link_ = std::make_unique<WireServer>(
-        [this](std::string_view request) {
-            RequestAnswer answer = handler_->Answer(request);
-            Log("link " + answer.summary);
-            return answer.text;
-        },
+        WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
+            handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {
+                Log("link " + answer.summary);
+                reply(std::move(answer.text));
+            });
+        }),
         link);
     if (!link_->Listen(error)) return false;
 
-    http_->Start();
+    if (!http_->Start(error)) return false;
     link_->Start();
     Log("server link on " + options_.linkAddress + ":" + std::to_string(link_->Port()) + ", HTTP on " + httpBase_);
     return true;
@@ -59,6 +66,10 @@ bool CompanionServer::Start(std::string* error) {
 
 void CompanionServer::Stop() {
     if (link_) link_->Stop();
+    // The streams first: every read still waiting for a piece ends at once
+    // (a stopped stream answers nothing more), so stopping the HTTP side
+    // never waits for a swarm.
+    if (streams_) streams_->Stop();
     if (http_) http_->Stop();
 }
 

@@ -1,5 +1,6 @@
-// The whole companion server: the library, the server link (wire_server.h)
-// and the HTTP side (http_side.h), started and stopped together.
+// The whole companion server: the library, the server link (wire_server.h),
+// the HTTP side (http_side.h) and, when asked for, the torrent streams
+// (torrent_streams.h), started and stopped together.
 //
 // Thread contract: Start and Stop are called from one controlling thread.
 // The server link and the HTTP side run on threads of their own and only read
@@ -18,7 +19,9 @@
 
 #include "server/http_side.h"
 #include "server/library.h"
+#include "server/redirect_signer.h"
 #include "server/request_handler.h"
+#include "server/torrent_streams.h"
 #include "server/wire_server.h"
 #include "protocol/wire_protocol.h"
 
@@ -38,6 +41,10 @@ struct ServerOptions {
     // HTTP address (127.0.0.1 when that is a wildcard).
     std::string publicHost;
     std::chrono::milliseconds messageGap{200};
+    HttpLimits httpLimits;
+    // Torrents the library does not hold are streamed from their swarm
+    // when this is given (its log is the server's).
+    std::optional<TorrentStreamOptions> streams;
     std::function<void(const std::string&)> log;
 };
 
@@ -57,6 +64,9 @@ public:
     const std::string& HttpBase() const { return httpBase_; }
     const Library& GetLibrary() const { return *library_; }
     long long StartCount() const;
+    const RedirectSigner& Signer() const { return signer_; }
+    // Null when the server streams no torrents.
+    TorrentStreams* Streams() const { return streams_.get(); }
 
 private:
     void Log(const std::string& line) const;
@@ -64,6 +74,8 @@ private:
     ServerOptions options_;
     std::unique_ptr<Library> library_;
     std::string httpBase_;
+    RedirectSigner signer_;
+    std::unique_ptr<TorrentStreams> streams_;
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpSide> http_;
     std::unique_ptr<WireServer> link_;

@@ -1,18 +1,21 @@
-// The server's HTTP side (cpp-httplib):
+// The server's HTTP side, on the bounded server of http_server.h:
 //   /play/<gcid>/<quality>   302 with "Location:" to the media address
-//   /media/<file id>         the file, with Range requests (206)
+//   /media/<file id>         the file, with Range requests (206); a file of a
+//                            torrent streamed from its swarm is sent as its
+//                            pieces arrive (stream_reader.h)
 //   /?keyword=K&page=P       search site 1      /search/K/P.html   search site 2
 //   /view/<hash>, /detail/<hash>.html          a result's own page
 //   /banner/<n>              banner image n of the home data
 //   /tongji.html             counts client starts
-//   /go?to=<address>         302 to an http or https address (link requests)
+//   /go?to=<address>&key=K   302 to an address this server issued (redirect_signer.h)
 //   update paths named in the catalogue, with their ".sig" beside them
 // No request names a path: files are found by id or by catalogue entry only,
-// so nothing outside the library is ever served.
+// so nothing outside the library (or the stream cache) is ever served.
 //
 // Thread contract: Listen, SetBase, Start and Stop are called from one
-// controlling thread; requests are answered on cpp-httplib's worker threads,
-// which only read the library. StartCount may be read from any thread.
+// controlling thread; requests are answered on the connections' threads,
+// which only read the library and ask the torrent streams (which lock for
+// themselves). StartCount may be read from any thread.
 #pragma once
 
 #include <atomic>
@@ -20,45 +23,45 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "server/http_server.h"
 #include "server/library.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/redirect_signer.h"
 
 namespace vidmora::server {
+
+class TorrentStreams;
 
 class HttpSide {
 public:
     using LogFunction = std::function<void(const std::string&)>;
 
-    HttpSide(const Library& library, LogFunction log);
+    // `streams` may be null: then only library files are served.
+    HttpSide(const Library& library, const RedirectSigner& signer, TorrentStreams* streams, LogFunction log,
+             HttpLimits limits = {});
     ~HttpSide();
     HttpSide(const HttpSide&) = delete;
     HttpSide& operator=(const HttpSide&) = delete;
 
     // Binds; port 0 picks a free one.
     bool Listen(const std::string& address, std::uint16_t port, std::string* error);
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return server_.Port(); }
     // The address the server's own links start with, "http://host:port".
     void SetBase(std::string http_base) { base_ = std::move(http_base); }
-    void Start();
+    bool Start(std::string* error = nullptr);
     void Stop();
 
     long long StartCount() const { return starts_.load(); }
 
 private:
-    void AddRoutes();
+    HttpReply Answer(const HttpRequest& request);
 
     const Library& library_;
-    LogFunction log_;
-    std::unique_ptr<httplib::Server> server_;
+    const RedirectSigner& signer_;
+    TorrentStreams* streams_;
     std::string base_;
-    std::uint16_t port_ = 0;
-    std::thread thread_;
     std::atomic<long long> starts_{0};
+    HttpServer server_;
 };
 
 }  // namespace vidmora::server

@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -28,7 +30,42 @@ constexpr const char* kUsage =
     "  --public-host H     host named in play and banner addresses\n"
     "                      (default: the HTTP address)\n"
     "  --message-gap MS    pause between two answers to one client (default 200)\n"
-    "  --quiet             log only warnings and errors\n";
+    "  --quiet             log only warnings and errors\n"
+    "\n"
+    "Streaming: a hash the library does not hold is looked up in its swarm (DHT\n"
+    "and trackers); once its metadata arrives the client gets a play answer or\n"
+    "the list of its videos, which are sent while their pieces arrive, the\n"
+    "pieces under the player's read first.\n"
+    "  --no-streaming         serve the library only\n"
+    "  --cache DIR            where streamed torrents, their resume data and the\n"
+    "                         session state are kept (default\n"
+    "                         $XDG_CACHE_HOME/vidmora-server, else\n"
+    "                         ~/.cache/vidmora-server)\n"
+    "  --cache-size MB        cap of the cache; the least recently played\n"
+    "                         torrents go first (default 4096)\n"
+    "  --tracker URL          a tracker to ask for peers; repeatable; given once,\n"
+    "                         it replaces the built-in list of public trackers\n"
+    "  --no-dht               find peers through the trackers only\n"
+    "  --peer-port P          the port peers connect to (default 6881; 0 picks one)\n"
+    "  --metadata-timeout S   how long a request waits for a torrent's metadata\n"
+    "                         before it gets the empty list (default 30)\n"
+    "  --stall-timeout S      a read that gets no piece for this long ends with\n"
+    "                         an error (default 30)\n"
+    "  --idle-pause MIN       an unread torrent is paused after (default 10)\n"
+    "  --idle-remove MIN      and leaves the session after (default 60; its\n"
+    "                         files stay in the cache)\n"
+    "  --upload-rate KB       upload limit in KiB a second (default 0: none)\n"
+    "  --upload-slots N       peers uploaded to at once (default 4)\n"
+    "  --log-every S          how often the log reports peers, rates and the\n"
+    "                         pieces ahead of each reader (default 10)\n";
+
+std::filesystem::path DefaultCache() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        return std::filesystem::path(xdg) / "vidmora-server";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache" / "vidmora-server";
+    return std::filesystem::temp_directory_path() / "vidmora-server-cache";
+}
 
 std::mutex log_mutex;
 
@@ -63,6 +100,10 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "make-torrent") return MakeTorrentCommand(argc, argv);
 
     vidmora::server::ServerOptions options;
+    vidmora::server::TorrentStreamOptions streams;
+    streams.cache = DefaultCache();
+    bool streaming = true;
+    bool trackers_given = false;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -85,6 +126,38 @@ int main(int argc, char** argv) {
             options.publicHost = std::string(value());
         } else if (arg == "--message-gap" && Number(value(), 0, 10'000, n)) {
             options.messageGap = std::chrono::milliseconds(n);
+        } else if (arg == "--no-streaming") {
+            streaming = false;
+        } else if (arg == "--cache") {
+            streams.cache = std::string(value());
+        } else if (arg == "--cache-size" && Number(value(), 1, 1ll << 30, n)) {
+            streams.cacheCap = static_cast<std::uint64_t>(n) << 20;
+        } else if (arg == "--tracker") {
+            std::string_view url = value();
+            if (url.empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            trackers_given = true;
+            streams.trackers.emplace_back(url);
+        } else if (arg == "--no-dht") {
+            streams.dht = false;
+        } else if (arg == "--peer-port" && Number(value(), 0, 65535, n)) {
+            streams.peerInterfaces = "0.0.0.0:" + std::to_string(n) + ",[::]:" + std::to_string(n);
+        } else if (arg == "--metadata-timeout" && Number(value(), 1, 3600, n)) {
+            streams.metadataTimeout = std::chrono::seconds(n);
+        } else if (arg == "--stall-timeout" && Number(value(), 1, 3600, n)) {
+            streams.stallTimeout = std::chrono::seconds(n);
+        } else if (arg == "--idle-pause" && Number(value(), 1, 100'000, n)) {
+            streams.idlePause = std::chrono::minutes(n);
+        } else if (arg == "--idle-remove" && Number(value(), 1, 100'000, n)) {
+            streams.idleRemove = std::chrono::minutes(n);
+        } else if (arg == "--upload-rate" && Number(value(), 0, 1'000'000, n)) {
+            streams.uploadRate = static_cast<int>(n * 1024);
+        } else if (arg == "--upload-slots" && Number(value(), 0, 1000, n)) {
+            streams.uploadSlots = static_cast<int>(n);
+        } else if (arg == "--log-every" && Number(value(), 1, 3600, n)) {
+            streams.logEvery = std::chrono::seconds(n);
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -103,6 +176,10 @@ int main(int argc, char** argv) {
     options.log = [quiet](const std::string& line) {
         if (!quiet || line.starts_with("library: ")) LogLine(line);
     };
+    if (streaming) {
+        if (!trackers_given) streams.trackers = vidmora::server::DefaultTrackers();
+        options.streams = streams;
+    }
 
     // A client that goes away mid-write must not end the server; SIGINT and
     // SIGTERM are taken by sigwait below, so every thread started later

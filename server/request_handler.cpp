@@ -21,13 +21,40 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 RequestAnswer Unknown(RequestKind kind, std::string summary) {
-    return {kind, BuildUnknownItemAnswer(), std::move(summary)};
+    return {kind, BuildUnknownItemAnswer(), std::move(summary), {}};
 }
 
 }  // namespace
 
-RequestHandler::RequestHandler(const Library& library, std::string http_base)
-    : library_(library), httpBase_(std::move(http_base)) {}
+RequestHandler::RequestHandler(const Library& library, std::string http_base, const RedirectSigner& signer,
+                               TorrentStreams* streams)
+    : library_(library), httpBase_(std::move(http_base)), signer_(signer), streams_(streams) {}
+
+void RequestHandler::AnswerLater(std::string_view request, std::function<void(RequestAnswer)> reply) const {
+    RequestAnswer answer = Answer(request);
+    if (answer.streamHash.empty() || !streams_) {
+        reply(std::move(answer));
+        return;
+    }
+    const RequestKind kind = answer.kind;
+    const std::string hash = answer.streamHash;
+    streams_->Resolve(hash, [this, kind, hash, reply = std::move(reply)](std::optional<TorrentListing> listing) {
+        reply(FromListing(kind, hash, listing));
+    });
+}
+
+RequestAnswer RequestHandler::FromListing(RequestKind kind, const std::string& hash,
+                                          const std::optional<TorrentListing>& listing) const {
+    if (!listing) return Unknown(kind, "hash " + hash + ": no metadata from its swarm in time");
+    if (listing->videos.empty()) return Unknown(kind, "hash " + hash + ": the torrent holds no video");
+    if (listing->videos.size() == 1)
+        return {kind, BuildAddressesAnswer(listing->videos[0].gcid, kStreamedQualities, httpBase_),
+                "hash " + hash + " streams " + listing->videos[0].name, {}};
+    std::vector<ListEntry> entries;
+    for (const StreamedFile& f : listing->videos) entries.push_back({f.name, f.gcid, f.size});
+    return {kind, BuildSpacedList(entries),
+            "hash " + hash + " lists " + std::to_string(entries.size()) + " streamed files of " + listing->name, {}};
+}
 
 RequestAnswer RequestHandler::Answer(std::string_view request) const {
     if (request == wire::kHello) return {RequestKind::kHello, BuildHomeData(library_, httpBase_), "hello"};
@@ -51,12 +78,18 @@ RequestAnswer RequestHandler::AnswerHash(std::string_view hash) const {
     // A file's own id serves as a hash too (a banner may name one).
     if (const PlayableFile* file = library_.FindPlayable(hash))
         return {RequestKind::kHash, BuildPlayAnswer(*file, httpBase_), "hash " + file->gcid + " plays " + file->name};
-    return Unknown(RequestKind::kHash, "unknown hash " + std::string(hash));
+    RequestAnswer unknown = Unknown(RequestKind::kHash, "unknown hash " + std::string(hash));
+    unknown.streamHash = AsciiUpper(hash);
+    return unknown;
 }
 
 RequestAnswer RequestHandler::AnswerGcid(std::string_view gcid) const {
     if (const PlayableFile* file = library_.FindPlayable(gcid))
         return {RequestKind::kGcid, BuildPlayAnswer(*file, httpBase_), "gcid " + file->gcid + " plays " + file->name};
+    if (streams_)
+        if (std::optional<StreamedFile> file = streams_->FindFile(std::string(gcid)))
+            return {RequestKind::kGcid, BuildAddressesAnswer(file->gcid, kStreamedQualities, httpBase_),
+                    "gcid " + file->gcid + " streams " + file->name, {}};
     return Unknown(RequestKind::kGcid, "unknown gcid " + std::string(gcid));
 }
 
@@ -75,7 +108,7 @@ RequestAnswer RequestHandler::AnswerLink(std::string_view link) const {
         for (unsigned char c : link)
             address += (c <= 0x20 || c >= 0x7F) ? PercentEncodeEveryByte(std::string(1, static_cast<char>(c)))
                                                 : std::string(1, static_cast<char>(c));
-        return {RequestKind::kLink, BuildRedirectPlayAnswer(address, httpBase_), "link to " + address};
+        return {RequestKind::kLink, BuildRedirectPlayAnswer(address, signer_.Key(address), httpBase_), "link to " + address};
     }
     return Unknown(RequestKind::kLink, "link of no known kind");
 }

@@ -13,14 +13,25 @@
 //   a gcid                   a play answer for that video
 // Any other text is answered like an unknown item.
 //
-// Thread contract: the handler only reads the library; Answer may be called
-// from any thread.
+// With torrent streams, a hash (or magnet link) the library does not hold is
+// looked up in its swarm: its answer is the play answer or spaced subfile
+// list of the torrent's videos once the metadata arrives, or the empty list
+// after the time-out. A gcid of a streamed file gets its play answer. Library
+// items always win.
+//
+// Thread contract: the handler only reads the library and asks the streams
+// (which lock for themselves); Answer may be called from any thread, and
+// AnswerLater's reply may come on the streams' thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "server/library.h"
+#include "server/redirect_signer.h"
+#include "server/torrent_streams.h"
 
 namespace vidmora::server {
 
@@ -30,14 +41,24 @@ struct RequestAnswer {
     RequestKind kind = RequestKind::kOther;
     std::string text;     // GBK, unscrambled
     std::string summary;  // one line for the log
+    // A hash to look up in its swarm: `text` is then only the answer to
+    // give when there are no torrent streams.
+    std::string streamHash;
 };
 
 class RequestHandler {
 public:
-    // `http_base` is the server's own HTTP address, "http://host:port".
-    RequestHandler(const Library& library, std::string http_base);
+    // `http_base` is the server's own HTTP address, "http://host:port";
+    // `streams` may be null (library only).
+    RequestHandler(const Library& library, std::string http_base, const RedirectSigner& signer,
+                   TorrentStreams* streams = nullptr);
 
+    // The answer as far as the library (and the streams' known files) can
+    // give it at once.
     RequestAnswer Answer(std::string_view request) const;
+    // The whole answer: `reply` is called once, at once or when the swarm
+    // has answered.
+    void AnswerLater(std::string_view request, std::function<void(RequestAnswer)> reply) const;
 
     const std::string& HttpBase() const { return httpBase_; }
 
@@ -47,8 +68,13 @@ private:
     RequestAnswer AnswerEd2k(std::string_view link) const;
     RequestAnswer AnswerGcid(std::string_view gcid) const;
 
+    RequestAnswer FromListing(RequestKind kind, const std::string& hash,
+                              const std::optional<TorrentListing>& listing) const;
+
     const Library& library_;
     std::string httpBase_;
+    const RedirectSigner& signer_;
+    TorrentStreams* streams_;
 };
 
 }  // namespace vidmora::server

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "server/listen_socket.h"
 #include "server/request_framing.h"
 #include "protocol/wire_protocol.h"
 
@@ -37,44 +39,56 @@ struct Connection {
     Clock::time_point nextSend{};    // no answer starts before this
     bool peerClosed = false;
     std::uint32_t interest = 0;
+    std::uint64_t number = 0;  // never reused, unlike the descriptor
 };
 
 }  // namespace
 
+// Answers given later wait here until the loop takes them; the loop is
+// woken through `ready`. Shared with every reply function, so a late reply
+// after the server has gone finds a closed box instead of a dead server.
+struct WireServer::Mailbox {
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::string>> answers;  // by client number
+    UniqueFd ready{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    bool closed = false;
+
+    void Post(std::uint64_t client, std::string answer) {
+        std::lock_guard lock(mutex);
+        if (closed) return;
+        answers.emplace_back(client, std::move(answer));
+        std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(ready.get(), &one, sizeof one);
+    }
+    std::vector<std::pair<std::uint64_t, std::string>> Take() {
+        std::lock_guard lock(mutex);
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t r = ::read(ready.get(), &count, sizeof count);
+        return std::exchange(answers, {});
+    }
+};
+
 WireServer::WireServer(AnswerFunction answer, WireServerOptions options)
-    : answer_(std::move(answer)), options_(std::move(options)) {}
+    : WireServer(DeferredAnswerFunction([answer = std::move(answer)](std::string_view request, Reply reply) {
+                     reply(answer(request));
+                 }),
+                 std::move(options)) {}
+
+WireServer::WireServer(DeferredAnswerFunction answer, WireServerOptions options)
+    : answer_(std::move(answer)), mailbox_(std::make_shared<Mailbox>()), options_(std::move(options)) {}
 
 WireServer::~WireServer() { Stop(); }
 
 bool WireServer::Listen(std::string* error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string port = std::to_string(options_.port);
-    int rc = getaddrinfo(options_.address.empty() ? nullptr : options_.address.c_str(), port.c_str(), &hints, &found);
-    if (rc != 0) {
-        if (error) *error = "address " + options_.address + ": " + gai_strerror(rc);
-        return false;
-    }
-    std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
-    UniqueFd fd(::socket(found->ai_family, found->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    int one = 1;
-    if (!fd || setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-        ::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), 128) != 0) {
-        if (error) *error = options_.address + ":" + port + ": " + std::strerror(errno);
-        return false;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(fd.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    ListeningSocket socket = ListenTcp(options_.address, options_.port, SOCK_NONBLOCK, error);
+    if (!socket.fd) return false;
+    UniqueFd fd = std::move(socket.fd);
+    port_ = socket.port;
     UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
-    if (!wake || !epoll || !Watch(epoll.get(), fd.get(), EPOLLIN, EPOLL_CTL_ADD) ||
-        !Watch(epoll.get(), wake.get(), EPOLLIN, EPOLL_CTL_ADD)) {
+    if (!wake || !epoll || !mailbox_->ready || !Watch(epoll.get(), fd.get(), EPOLLIN, EPOLL_CTL_ADD) ||
+        !Watch(epoll.get(), wake.get(), EPOLLIN, EPOLL_CTL_ADD) ||
+        !Watch(epoll.get(), mailbox_->ready.get(), EPOLLIN, EPOLL_CTL_ADD)) {
         if (error) *error = std::string("cannot watch the listening socket: ") + std::strerror(errno);
         return false;
     }
@@ -92,6 +106,10 @@ void WireServer::Start() {
 }
 
 void WireServer::Stop() {
+    {
+        std::lock_guard lock(mailbox_->mutex);
+        mailbox_->closed = true;
+    }
     if (!thread_.joinable()) return;
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t w = ::write(wake_.get(), &one, sizeof one);
@@ -112,6 +130,22 @@ void WireServer::Loop() {
     Clock::time_point resume_accepting = kNotPaused;
 
     std::unordered_map<int, Connection> clients;
+    std::unordered_map<std::uint64_t, int> client_by_number;
+    std::uint64_t next_number = 1;
+    // Answers that arrived in the mailbox go to their clients' outboxes.
+    auto deliver = [&] {
+        for (auto& [number, answer] : mailbox_->Take()) {
+            auto found = client_by_number.find(number);
+            if (found == client_by_number.end()) continue;
+            auto it = clients.find(found->second);
+            if (it == clients.end() || it->second.number != number) continue;
+            // Neither a zero byte nor one that scrambles to zero may
+            // travel: either would end the message at the client.
+            std::erase(answer, '\0');
+            std::erase(answer, static_cast<char>(wire::kScrambledToZero));
+            if (!answer.empty()) it->second.outbox.push_back(wire::Scramble(answer));
+        }
+    };
     std::vector<int> closing;
     std::vector<char> chunk(16 * 1024);
     std::vector<epoll_event> events(64);
@@ -166,6 +200,7 @@ void WireServer::Loop() {
             int fd = events[i].data.fd;
             std::uint32_t what = events[i].events;
             if (fd == wake_.get()) return;
+            if (fd == mailbox_->ready.get()) continue;  // taken below
             if (fd == listener_.get()) {
                 for (;;) {
                     int client = accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -201,6 +236,8 @@ void WireServer::Loop() {
                     if (!watch(client, EPOLLIN | EPOLLRDHUP, EPOLL_CTL_ADD)) continue;  // closed: cannot be served
                     Connection& c = clients[client];
                     c.fd = std::move(owned);
+                    c.number = next_number++;
+                    client_by_number[c.number] = client;
                     c.interest = EPOLLIN | EPOLLRDHUP;
                 }
                 continue;
@@ -233,20 +270,19 @@ void WireServer::Loop() {
             if ((what & EPOLLOUT) && !c.writing.empty() && !write_some(c, now)) closing.push_back(fd);
         }
 
+        deliver();
         for (auto& [fd, c] : clients) {
             if (!c.input.empty()) {
                 bool settled = c.peerClosed || now - c.lastInput >= options_.settleTime ||
                                c.input.size() >= options_.inputLimit;
                 FramedRequests framed = TakeRequests(c.input, settled);
                 c.input.erase(0, framed.consumed);
-                for (const std::string& request : framed.requests) {
-                    std::string answer = answer_(request);
-                    // Neither a zero byte nor one that scrambles to zero may
-                    // travel: either would end the message at the client.
-                    std::erase(answer, '\0');
-                    std::erase(answer, static_cast<char>(wire::kScrambledToZero));
-                    if (!answer.empty()) c.outbox.push_back(wire::Scramble(answer));
-                }
+                for (const std::string& request : framed.requests)
+                    answer_(request, [mailbox = mailbox_, number = c.number](std::string answer) {
+                        mailbox->Post(number, std::move(answer));
+                    });
+                // Answers given at once join the outbox before the flood check.
+                deliver();
                 if (c.outbox.size() > options_.outboxLimit) {
                     closing.push_back(fd);
                     continue;
@@ -273,6 +309,7 @@ void WireServer::Loop() {
         }
         for (int fd : closing) {
             epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, fd, nullptr);  // a failure only means it went already
+            if (auto it = clients.find(fd); it != clients.end()) client_by_number.erase(it->second.number);
             clients.erase(fd);
         }
         closing.clear();

@@ -10,6 +10,11 @@
 // `outboxLimit` answers waiting) is disconnected; so is one whose input
 // exceeds `inputLimit` without a request in it.
 //
+// An answer may also come later (a torrent whose metadata is on its way):
+// the deferred form of the answer function gets a reply function that may
+// be called once, from any thread, at any time; an answer for a client that
+// has gone meanwhile is dropped.
+//
 // Thread contract: Listen, Start and Stop are called from one controlling
 // thread; the loop runs on a thread of its own, which is the only one that
 // calls the answer function. Stop wakes the loop through an eventfd and
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,8 +48,11 @@ class WireServer {
 public:
     // Gives the plain answer to one request; the empty text sends nothing.
     using AnswerFunction = std::function<std::string(std::string_view request)>;
+    using Reply = std::function<void(std::string answer)>;
+    using DeferredAnswerFunction = std::function<void(std::string_view request, Reply reply)>;
 
     WireServer(AnswerFunction answer, WireServerOptions options);
+    WireServer(DeferredAnswerFunction answer, WireServerOptions options);
     ~WireServer();
     WireServer(const WireServer&) = delete;
     WireServer& operator=(const WireServer&) = delete;
@@ -58,7 +67,10 @@ private:
     void Loop();
     static bool Watch(int epoll, int fd, std::uint32_t events, int op);
 
-    AnswerFunction answer_;
+    struct Mailbox;
+
+    DeferredAnswerFunction answer_;
+    std::shared_ptr<Mailbox> mailbox_;
     WireServerOptions options_;
     UniqueFd listener_;
     UniqueFd wake_;

@@ -1,5 +1,6 @@
 #include "source/link_input.h"
 
+#include <libtorrent/hasher.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 #include "source/builtin_settings.h"
@@ -114,7 +115,11 @@ Text ReadTorrentInfoHash(const std::filesystem::path& path) {
     limits.max_buffer_size = 64 * 1024 * 1024;
     try {
         lt::torrent_info info(path.native(), limits);
-        const lt::sha1_hash digest = info.info_hashes().get_best();
+        // The info-hash is the SHA-1 of the "info" dictionary's bytes as the
+        // file holds them, for v1, hybrid and v2-only torrents alike: the
+        // server names its items the same way.
+        const auto section = info.info_section();
+        const lt::sha1_hash digest = lt::hasher(section.data(), static_cast<int>(section.size())).final();
         static const char* const kHex = "0123456789ABCDEF";
         Text hex;
         for (char b : digest) {

@@ -85,10 +85,12 @@ TEST(PlayAnswer, ListsOneAddressPerQualityOrAnEmptyFirstItemWhileTranscoding) {
     TextList busy = SplitText(BuildPlayAnswer(*library->FindPlayable(s->busy), kBase), "|");
     ASSERT_GE(busy.Count(), 1u);
     EXPECT_EQ(busy.Item(1), "");
-    std::string redirect = BuildRedirectPlayAnswer("http://vidmora.example/a|b \"c\"", kBase);
+    std::string redirect = BuildRedirectPlayAnswer("http://vidmora.example/a|b \"c\"", "0A1B", kBase);
     EXPECT_EQ(redirect.find("vidmora", 10), std::string::npos);
     EXPECT_EQ(redirect.find('|'), std::string::npos);
-    EXPECT_EQ(PercentDecode(redirect.substr(redirect.find("to=") + 3)), "http://vidmora.example/a|b \"c\"");
+    const std::size_t to = redirect.find("to=") + 3;
+    EXPECT_EQ(PercentDecode(redirect.substr(to, redirect.find("&key=") - to)), "http://vidmora.example/a|b \"c\"");
+    EXPECT_TRUE(redirect.ends_with("&key=0A1B"));
 }
 
 TEST(SubfileList, BothFormsCarryEveryGcidAndTheNamesTheClientReads) {

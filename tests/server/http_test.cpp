@@ -30,6 +30,11 @@ std::string RemoveAll(std::string text, const std::string& what) {
 class HttpTest : public StandardServerTest {
 protected:
     static std::string Url(const std::string& path) { return server_->HttpBase() + path; }
+    static std::string Key(const std::string& address) { return server_->Signer().Key(address); }
+    // A redirect of this server: only the key it issued for the address opens it.
+    static std::string Go(const std::string& address, const std::string& key = "") {
+        return "/go?to=" + PercentEncodeEveryByte(address) + "&key=" + (key.empty() ? Key(address) : key);
+    }
 };
 
 TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
@@ -47,9 +52,12 @@ TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
         {"/play/" + s.beta + "/3", 404, ""},
         {"/play/" + s.alpha + "/0", 404, ""},
         {"/play/" + std::string(40, 'A') + "/1", 404, ""},
-        {"/go?to=" + PercentEncodeEveryByte("http://example.org/a%20b.mp4"), 302, "http://example.org/a%20b.mp4"},
-        {"/go?to=" + PercentEncodeEveryByte("file:///etc/passwd"), 400, ""},
-        {"/go?to=" + PercentEncodeEveryByte("http://x/\r\nSet-Cookie: a=b"), 400, ""},
+        {Go("http://example.org/a%20b.mp4"), 302, "http://example.org/a%20b.mp4"},
+        {Go("http://example.org/a%20b.mp4", "0000000000000000000000000000000000000000"), 403, ""},
+        {Go("http://example.org/a%20b.mp4", Key("http://example.org/other.mp4")), 403, ""},
+        {"/go?to=" + PercentEncodeEveryByte("http://example.org/a%20b.mp4"), 403, ""},
+        {Go("file:///etc/passwd"), 403, ""},
+        {Go("http://x/\r\nSet-Cookie: a=b"), 403, ""},
     };
     for (const Case& c : cases) {
         HttpResult r = HttpGet(Url(c.path));

@@ -99,7 +99,8 @@ TEST_F(WireTest, EveryRequestKindGetsItsAnswer) {
          LinkRequest("http://example.org/a b.mp4"),
          // Every byte of the address as %XX, the space already as %20.
          server_->HttpBase() +
-             "/go?to=%68%74%74%70%3A%2F%2F%65%78%61%6D%70%6C%65%2E%6F%72%67%2F%61%25%32%30%62%2E%6D%70%34"},
+             "/go?to=%68%74%74%70%3A%2F%2F%65%78%61%6D%70%6C%65%2E%6F%72%67%2F%61%25%32%30%62%2E%6D%70%34&key=" +
+             server_->Signer().Key("http://example.org/a%20b.mp4")},
         {"other link", LinkRequest("thunder://QUFodHRw"), unknown},
         {"garbage", "\x01\x02\xFFgarbage", unknown},
     };

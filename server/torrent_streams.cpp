@@ -1,0 +1,720 @@
+#include "server/torrent_streams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include "server/ids.h"
+#include "server/library.h"
+
+namespace vidmora::server {
+namespace fs = std::filesystem;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How far ahead of a reader pieces get deadlines: at least this many bytes
+// and at least this many pieces, each due this much later than the one
+// before it, so that libtorrent asks for them in play order.
+constexpr std::uint64_t kWindowBytes = 8ull << 20;
+constexpr int kWindowPieces = 4;
+constexpr int kDeadlineStepMs = 150;
+// Verified pieces a torrent keeps in memory for its readers: this many
+// bytes' worth, and never fewer than two pieces.
+constexpr std::size_t kKeptBytes = 16u << 20;
+// How often waiting readers look at their client and the clock.
+constexpr std::chrono::milliseconds kWaitSlice{200};
+constexpr std::chrono::seconds kSweepEvery{1};
+
+std::optional<std::vector<char>> ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Written beside and renamed, so a crash never leaves half a state file.
+void WriteWhole(const fs::path& path, const std::vector<char>& bytes) {
+    fs::path partial = path;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return;
+    }
+    std::error_code ec;
+    fs::rename(partial, path, ec);
+}
+
+std::uint64_t FolderBytes(const fs::path& folder) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (it->is_regular_file(fe)) total += it->file_size(fe);
+    }
+    return total;
+}
+
+std::string Rate(std::int64_t bytes_per_second) {
+    std::ostringstream text;
+    text.precision(1);
+    text << std::fixed << static_cast<double>(bytes_per_second) / 1024.0 << " KB/s";
+    return text.str();
+}
+
+struct Pending {
+    Clock::time_point deadline;
+    std::function<void(std::optional<TorrentListing>)> done;
+};
+
+struct FileRef {
+    std::string hash;
+    std::int64_t offset = 0;  // of the file's first byte in the torrent
+    StreamedFile file;
+};
+
+struct Window {
+    int current = 0;  // the piece under the read
+    int last = 0;     // the last piece with a deadline
+};
+
+struct Torrent {
+    lt::torrent_handle handle;
+    bool hasMetadata = false;
+    TorrentListing listing;
+    int pieceLength = 0;
+    int pieces = 0;
+    std::vector<Pending> pending;
+    std::map<int, std::shared_ptr<const std::vector<char>>> kept;  // verified pieces read
+    std::deque<int> keptOrder;
+    std::set<int> reading;  // read_piece asked, alert not yet in
+    std::map<std::uint64_t, Window> windows;  // by reader
+    Clock::time_point lastPlayed = Clock::now();
+    Clock::time_point lastRead = Clock::now();
+    Clock::time_point lastProgress = Clock::now();
+    std::int64_t downloaded = 0;
+    bool paused = false;
+};
+
+lt::settings_pack SessionSettings(const TorrentStreamOptions& options) {
+    lt::settings_pack s;
+    s.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error |
+                                                 lt::alert_category::storage | lt::alert_category::piece_progress);
+    s.set_str(lt::settings_pack::listen_interfaces, options.peerInterfaces);
+    s.set_str(lt::settings_pack::user_agent, "Vidmora/1.0");
+    s.set_bool(lt::settings_pack::enable_dht, options.dht);
+    // Peers come from the DHT and the trackers only: no broadcasts on the
+    // local network, no port mapping on the router.
+    s.set_bool(lt::settings_pack::enable_lsd, false);
+    s.set_bool(lt::settings_pack::enable_upnp, false);
+    s.set_bool(lt::settings_pack::enable_natpmp, false);
+    s.set_int(lt::settings_pack::upload_rate_limit, options.uploadRate);
+    s.set_int(lt::settings_pack::unchoke_slots_limit, options.uploadSlots);
+    s.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    s.set_int(lt::settings_pack::stop_tracker_timeout, 1);
+    s.set_int(lt::settings_pack::request_timeout, 10);
+    s.set_int(lt::settings_pack::peer_timeout, 20);
+    s.set_bool(lt::settings_pack::announce_to_all_trackers, true);
+    s.set_bool(lt::settings_pack::announce_to_all_tiers, true);
+    return s;
+}
+
+}  // namespace
+
+const std::vector<std::string>& DefaultTrackers() {
+    static const std::vector<std::string> kTrackers = {
+        "udp://tracker.opentrackr.org:1337/announce",
+        "udp://open.stealth.si:80/announce",
+        "udp://tracker.torrent.eu.org:451/announce",
+        "udp://exodus.desync.com:6969/announce",
+        "udp://tracker.openbittorrent.com:6969/announce",
+    };
+    return kTrackers;
+}
+
+struct TorrentStreams::Core {
+    explicit Core(TorrentStreamOptions o) : options(std::move(o)) {}
+
+    TorrentStreamOptions options;
+    std::unique_ptr<lt::session> session;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, Torrent> torrents;  // by info-hash
+    std::map<std::string, FileRef> files;     // by gcid
+    std::set<std::string> deleting;           // folders being removed
+    std::uint64_t nextReader = 1;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    void Log(const std::string& line) const {
+        if (options.log) options.log(line);
+    }
+    fs::path Folder(const std::string& hash) const { return options.cache / hash; }
+    fs::path ResumeFile(const std::string& hash) const { return options.cache / (hash + ".resume"); }
+    fs::path StateFile() const { return options.cache / "session.state"; }
+
+    // --- adding and listing ---------------------------------------------
+
+    using Done = std::function<void(std::optional<TorrentListing>)>;
+
+    // Adds the torrent (from its resume data when an earlier run left some);
+    // gives the callbacks to run once the lock is gone.
+    std::vector<std::pair<Done, std::optional<TorrentListing>>> Add(const std::string& hash, Done done) {
+        std::vector<std::pair<Done, std::optional<TorrentListing>>> ready;
+        lt::add_torrent_params params;
+        if (auto resume = ReadWhole(ResumeFile(hash))) {
+            lt::error_code ec;
+            params = lt::read_resume_data(*resume, ec);
+            if (ec) params = lt::add_torrent_params();
+        }
+        lt::sha1_hash v1;
+        std::string raw;
+        for (std::size_t i = 0; i < hash.size(); i += 2) raw += static_cast<char>(std::stoi(hash.substr(i, 2), nullptr, 16));
+        std::memcpy(v1.data(), raw.data(), v1.size());
+        if (params.info_hashes.v1 != v1) params = lt::add_torrent_params();
+        params.info_hashes.v1 = v1;
+        params.save_path = Folder(hash).string();
+        for (const std::string& tracker : options.trackers)
+            if (std::find(params.trackers.begin(), params.trackers.end(), tracker) == params.trackers.end())
+                params.trackers.push_back(tracker);
+        params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
+        params.flags |= lt::torrent_flags::update_subscribe;
+        lt::error_code ec;
+        lt::torrent_handle handle = session->add_torrent(std::move(params), ec);
+        if (ec) {
+            Log("stream " + hash + ": cannot add (" + ec.message() + ")");
+            ready.emplace_back(std::move(done), std::nullopt);
+            return ready;
+        }
+        Torrent& t = torrents[hash];
+        t.handle = handle;
+        t.pending.push_back({Clock::now() + options.metadataTimeout, std::move(done)});
+        if (!handle.torrent_file()) Log("stream " + hash + ": looking for peers and metadata");
+        if (handle.torrent_file()) {
+            auto more = MetadataArrived(hash, t);
+            ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+        return ready;
+    }
+
+    std::vector<std::pair<Done, std::optional<TorrentListing>>> MetadataArrived(const std::string& hash, Torrent& t) {
+        std::vector<std::pair<Done, std::optional<TorrentListing>>> ready;
+        std::shared_ptr<const lt::torrent_info> info = t.handle.torrent_file();
+        if (!info || t.hasMetadata) return ready;
+        t.hasMetadata = true;
+        t.pieceLength = info->piece_length();
+        t.pieces = info->num_pieces();
+        t.listing.hash = hash;
+        t.listing.name = info->name();
+        const lt::file_storage& storage = info->files();
+        for (lt::file_index_t i : storage.file_range()) {
+            if (storage.pad_file_at(i)) continue;
+            std::string path = storage.file_path(i);
+            if (!IsMediaFileName(path)) continue;
+            StreamedFile file;
+            file.gcid = Sha1Hex(hash + "/" + std::to_string(static_cast<int>(i)));
+            file.name = fs::path(path).generic_string();
+            file.size = static_cast<std::uint64_t>(storage.file_size(i));
+            files[file.gcid] = {hash, storage.file_offset(i), file};
+            t.listing.videos.push_back(std::move(file));
+        }
+        Log("stream " + hash + ": metadata of \"" + t.listing.name + "\", " + std::to_string(t.pieces) + " pieces of " +
+            std::to_string(t.pieceLength / 1024) + " KB, " + std::to_string(t.listing.videos.size()) + " videos");
+        t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
+        for (Pending& p : t.pending) ready.emplace_back(std::move(p.done), t.listing);
+        t.pending.clear();
+        return ready;
+    }
+
+    // --- reading ---------------------------------------------------------
+
+    // Gives the pieces from `current` on deadlines in play order and takes
+    // back the ones of the reader's old window no reader needs any more.
+    void MoveWindow(Torrent& t, std::uint64_t reader, int current, int last_needed) {
+        int ahead = std::max<int>(kWindowPieces, static_cast<int>(kWindowBytes / std::max(1, t.pieceLength)));
+        int last = std::min(last_needed, current + ahead);
+        auto found = t.windows.find(reader);
+        Window old = found != t.windows.end() ? found->second : Window{-1, -2};
+        if (old.current == current && old.last == last) return;
+        t.windows[reader] = {current, last};
+        for (int p = current; p <= last; ++p) {
+            if (t.handle.have_piece(lt::piece_index_t(p))) continue;
+            t.handle.set_piece_deadline(lt::piece_index_t(p), (p - current) * kDeadlineStepMs);
+        }
+        for (int p = old.current; p <= old.last; ++p) {
+            if (p >= current && p <= last) continue;
+            if (!NeededByOthers(t, reader, p)) t.handle.reset_piece_deadline(lt::piece_index_t(p));
+        }
+    }
+
+    static bool NeededByOthers(const Torrent& t, std::uint64_t reader, int piece) {
+        for (const auto& [id, w] : t.windows)
+            if (id != reader && piece >= w.current && piece <= w.last) return true;
+        return false;
+    }
+
+    void ReleaseReader(const std::string& hash, std::uint64_t reader) {
+        std::lock_guard lock(mutex);
+        auto it = torrents.find(hash);
+        if (it == torrents.end() || stopping) return;
+        Torrent& t = it->second;
+        auto w = t.windows.find(reader);
+        if (w == t.windows.end()) return;
+        Window old = w->second;
+        t.windows.erase(w);
+        for (int p = old.current; p <= old.last; ++p)
+            if (!NeededByOthers(t, reader, p) && !t.handle.have_piece(lt::piece_index_t(p)))
+                t.handle.reset_piece_deadline(lt::piece_index_t(p));
+        t.lastRead = Clock::now();
+    }
+
+    void Keep(Torrent& t, int piece, std::shared_ptr<const std::vector<char>> bytes) {
+        if (t.kept.emplace(piece, std::move(bytes)).second) t.keptOrder.push_back(piece);
+        const std::size_t most = std::max<std::size_t>(2, kKeptBytes / static_cast<std::size_t>(t.pieceLength));
+        while (t.keptOrder.size() > most) {
+            // The oldest piece that no reader stands on goes first.
+            auto victim = std::find_if(t.keptOrder.begin(), t.keptOrder.end(), [&](int p) {
+                return std::none_of(t.windows.begin(), t.windows.end(),
+                                    [p](const auto& w) { return w.second.current == p; });
+            });
+            if (victim == t.keptOrder.end()) break;
+            t.kept.erase(*victim);
+            t.keptOrder.erase(victim);
+        }
+    }
+
+    // One read of a reader: blocks until the piece under it is verified and
+    // read, the client goes away, the swarm stalls or the server stops.
+    long long Read(const std::string& hash, std::uint64_t reader, std::int64_t absolute, std::int64_t end,
+                   char* buffer, std::size_t max, int socket) {
+        std::unique_lock lock(mutex);
+        const Clock::time_point started = Clock::now();
+        for (;;) {
+            if (stopping) return -1;
+            auto it = torrents.find(hash);
+            if (it == torrents.end()) return -1;  // evicted or removed meanwhile
+            Torrent& t = it->second;
+            if (!t.hasMetadata || t.pieceLength <= 0) return -1;
+            const int piece = static_cast<int>(absolute / t.pieceLength);
+            const int last_needed = static_cast<int>((end - 1) / t.pieceLength);
+            t.lastRead = Clock::now();
+            if (t.paused) {
+                t.handle.resume();
+                t.paused = false;
+            }
+            MoveWindow(t, reader, piece, last_needed);
+            if (auto kept = t.kept.find(piece); kept != t.kept.end()) {
+                const std::vector<char>& bytes = *kept->second;
+                const std::int64_t within = absolute - static_cast<std::int64_t>(piece) * t.pieceLength;
+                if (within >= static_cast<std::int64_t>(bytes.size())) return -1;
+                std::size_t n = std::min<std::size_t>(max, bytes.size() - static_cast<std::size_t>(within));
+                n = std::min<std::size_t>(n, static_cast<std::size_t>(end - absolute));
+                std::memcpy(buffer, bytes.data() + within, n);
+                return static_cast<long long>(n);
+            }
+            // read_piece gives only what passed the hash check; a piece not
+            // yet there gets the first deadline and is read once it has.
+            if (!t.reading.count(piece)) {
+                t.reading.insert(piece);
+                if (t.handle.have_piece(lt::piece_index_t(piece))) t.handle.read_piece(lt::piece_index_t(piece));
+                else t.handle.set_piece_deadline(lt::piece_index_t(piece), 0, lt::torrent_handle::alert_when_available);
+            }
+            const Clock::time_point now = Clock::now();
+            if (now - std::max(started, t.lastProgress) > options.stallTimeout) {
+                Log("stream " + hash + ": no piece arrived for " +
+                    std::to_string(options.stallTimeout.count() / 1000) + " s; the read ends");
+                t.reading.erase(piece);
+                return -1;
+            }
+            if (socket >= 0) {
+                HttpRequest probe;
+                probe.socket = socket;
+                if (probe.ClientGone()) return -1;
+            }
+            changed.wait_for(lock, kWaitSlice);
+        }
+    }
+
+    // --- the alert thread -----------------------------------------------
+
+    void Run() {
+        Clock::time_point next_sweep = Clock::now();
+        Clock::time_point next_log = Clock::now() + options.logEvery;
+        while (!stopping) {
+            session->wait_for_alert(kWaitSlice);
+            std::vector<lt::alert*> alerts;
+            session->pop_alerts(&alerts);
+            std::vector<std::pair<Done, std::optional<TorrentListing>>> ready;
+            {
+                std::lock_guard lock(mutex);
+                for (lt::alert* a : alerts) Handle(a, ready);
+                const Clock::time_point now = Clock::now();
+                TimeOuts(now, ready);
+                if (now >= next_sweep) {
+                    Sweep(now);
+                    next_sweep = now + kSweepEvery;
+                }
+                if (now >= next_log) {
+                    Report();
+                    next_log = now + options.logEvery;
+                }
+            }
+            changed.notify_all();
+            for (auto& [done, listing] : ready) done(std::move(listing));
+        }
+    }
+
+    Torrent* Find(const lt::torrent_handle& handle, std::string* hash = nullptr) {
+        for (auto& [h, t] : torrents)
+            if (t.handle == handle) {
+                if (hash) *hash = h;
+                return &t;
+            }
+        return nullptr;
+    }
+
+    void Handle(lt::alert* a, std::vector<std::pair<Done, std::optional<TorrentListing>>>& ready) {
+        if (auto* m = lt::alert_cast<lt::metadata_received_alert>(a)) {
+            std::string hash;
+            if (Torrent* t = Find(m->handle, &hash)) {
+                auto more = MetadataArrived(hash, *t);
+                ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+            }
+        } else if (auto* r = lt::alert_cast<lt::read_piece_alert>(a)) {
+            if (Torrent* t = Find(r->handle)) {
+                const int piece = static_cast<int>(r->piece);
+                t->reading.erase(piece);
+                if (!r->error && r->buffer)
+                    Keep(*t, piece, std::make_shared<const std::vector<char>>(r->buffer.get(), r->buffer.get() + r->size));
+            }
+        } else if (auto* p = lt::alert_cast<lt::piece_finished_alert>(a)) {
+            if (Torrent* t = Find(p->handle)) t->lastProgress = Clock::now();
+        } else if (auto* h = lt::alert_cast<lt::hash_failed_alert>(a)) {
+            std::string hash;
+            if (Torrent* t = Find(h->handle, &hash)) {
+                const int piece = static_cast<int>(h->piece_index);
+                Log("stream " + hash + ": piece " + std::to_string(piece) +
+                    " failed its hash check and is fetched again");
+                // The failed piece lost its deadline: a reader waiting on it
+                // asks again, and a window that holds it gets it back.
+                t->reading.erase(piece);
+                for (const auto& [id, w] : t->windows)
+                    if (piece > w.current && piece <= w.last) {
+                        t->handle.set_piece_deadline(h->piece_index, (piece - w.current) * kDeadlineStepMs);
+                        break;
+                    }
+            }
+        } else if (auto* s = lt::alert_cast<lt::save_resume_data_alert>(a)) {
+            std::string hash;
+            if (Find(s->handle, &hash)) WriteWhole(ResumeFile(hash), lt::write_resume_data_buf(s->params));
+        } else if (auto* e = lt::alert_cast<lt::torrent_error_alert>(a)) {
+            Log("stream: " + e->message());
+        } else if (auto* f = lt::alert_cast<lt::file_error_alert>(a)) {
+            Log("stream: " + f->message());
+        } else if (auto* d = lt::alert_cast<lt::torrent_deleted_alert>(a)) {
+            // libtorrent removes the files; their folder is ours to remove.
+            const std::string hash = HexUpper(std::string_view(d->info_hashes.get_best().data(), 20));
+            deleting.erase(hash);
+            if (!torrents.count(hash)) {
+                std::error_code ec;
+                fs::remove_all(Folder(hash), ec);
+            }
+        }
+    }
+
+    void TimeOuts(Clock::time_point now, std::vector<std::pair<Done, std::optional<TorrentListing>>>& ready) {
+        for (auto it = torrents.begin(); it != torrents.end();) {
+            Torrent& t = it->second;
+            auto late = std::partition(t.pending.begin(), t.pending.end(),
+                                       [now](const Pending& p) { return p.deadline > now; });
+            for (auto p = late; p != t.pending.end(); ++p) ready.emplace_back(std::move(p->done), std::nullopt);
+            if (late != t.pending.end()) Log("stream " + it->first + ": no metadata in time");
+            t.pending.erase(late, t.pending.end());
+            // A torrent whose metadata never came is of no use to keep.
+            if (!t.hasMetadata && t.pending.empty()) {
+                session->remove_torrent(t.handle);
+                it = torrents.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Idle torrents are paused, then removed; the cache is kept under its cap.
+    void Sweep(Clock::time_point now) {
+        for (auto it = torrents.begin(); it != torrents.end();) {
+            Torrent& t = it->second;
+            if (t.hasMetadata && !t.windows.empty()) {
+                std::int64_t done = t.handle.status(lt::torrent_handle::query_accurate_download_counters)
+                                        .total_payload_download;
+                if (done != t.downloaded) {
+                    t.downloaded = done;
+                    t.lastProgress = now;
+                }
+            }
+            const bool idle = t.windows.empty() && t.pending.empty();
+            if (idle && t.hasMetadata && now - t.lastRead > options.idleRemove) {
+                Log("stream " + it->first + ": unread for a long time, leaves the session (files kept)");
+                t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
+                Forget(it->first);
+                session->remove_torrent(t.handle);
+                it = torrents.erase(it);
+                continue;
+            }
+            if (idle && t.hasMetadata && !t.paused && now - t.lastRead > options.idlePause) {
+                Log("stream " + it->first + ": unread for a while, paused");
+                t.handle.pause();
+                t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
+                t.paused = true;
+            }
+            ++it;
+        }
+        EnforceCap();
+    }
+
+    void Forget(const std::string& hash) {
+        for (auto it = files.begin(); it != files.end();) it = it->second.hash == hash ? files.erase(it) : std::next(it);
+    }
+
+    // Removes least recently played torrents that nobody reads until the
+    // cache is under its cap. Folders left by earlier runs count too, as
+    // played when they were last written.
+    void EnforceCap() {
+        struct Entry {
+            std::string hash;
+            std::uint64_t bytes;
+            fs::file_time_type played;
+            bool busy;
+        };
+        std::vector<Entry> entries;
+        std::uint64_t total = 0;
+        std::error_code ec;
+        const auto steady_now = Clock::now();
+        const auto file_now = fs::file_time_type::clock::now();
+        for (fs::directory_iterator it(options.cache, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string hash = it->path().filename().string();
+            if (!IsHex(hash, 40) || deleting.count(hash) || !it->is_directory()) continue;
+            Entry e{hash, FolderBytes(it->path()), it->last_write_time(), false};
+            if (auto t = torrents.find(hash); t != torrents.end()) {
+                e.played = file_now - std::chrono::duration_cast<fs::file_time_type::duration>(steady_now -
+                                                                                               t->second.lastPlayed);
+                e.busy = !t->second.windows.empty() || !t->second.pending.empty();
+            }
+            total += e.bytes;
+            entries.push_back(e);
+        }
+        if (total <= options.cacheCap) return;
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.played < b.played; });
+        for (const Entry& e : entries) {
+            if (total <= options.cacheCap) break;
+            if (e.busy) continue;
+            Log("stream " + e.hash + ": removed from the cache (least recently played, " +
+                std::to_string(e.bytes / 1024) + " KB)");
+            total -= e.bytes;
+            fs::remove(ResumeFile(e.hash), ec);
+            if (auto t = torrents.find(e.hash); t != torrents.end()) {
+                deleting.insert(e.hash);
+                Forget(e.hash);
+                session->remove_torrent(t->second.handle, lt::session::delete_files);
+                torrents.erase(t);
+            } else {
+                fs::remove_all(Folder(e.hash), ec);
+            }
+        }
+    }
+
+    void Report() {
+        for (auto& [hash, t] : torrents) {
+            if (!t.hasMetadata || t.paused) continue;
+            lt::torrent_status s = t.handle.status();
+            if (s.is_seeding && t.windows.empty()) continue;
+            int ahead = -1;
+            for (const auto& [id, w] : t.windows) {
+                int n = 0;
+                while (w.current + n < t.pieces && t.handle.have_piece(lt::piece_index_t(w.current + n))) ++n;
+                ahead = ahead < 0 ? n : std::min(ahead, n);
+            }
+            Log("stream " + hash + ": " + std::to_string(s.num_peers) + " peers, " + Rate(s.download_payload_rate) +
+                " down, " + Rate(s.upload_payload_rate) + " up, " + std::to_string(s.num_pieces) + "/" +
+                std::to_string(t.pieces) + " pieces" +
+                (ahead >= 0 ? ", " + std::to_string(ahead) + " pieces ahead of the reader" : std::string()));
+        }
+    }
+};
+
+TorrentStreams::TorrentStreams(TorrentStreamOptions options) : core_(std::make_shared<Core>(std::move(options))) {}
+
+TorrentStreams::~TorrentStreams() { Stop(); }
+
+bool TorrentStreams::Start(std::string* error) {
+    Core& c = *core_;
+    std::error_code ec;
+    fs::create_directories(c.options.cache, ec);
+    if (ec || !fs::is_directory(c.options.cache)) {
+        if (error) *error = c.options.cache.string() + ": cannot make the stream cache folder";
+        return false;
+    }
+    lt::session_params params;
+    if (auto state = ReadWhole(c.StateFile())) {
+        try {
+            params = lt::read_session_params(*state, lt::session::save_dht_state);
+        } catch (const std::exception&) {
+            params = lt::session_params();
+        }
+    }
+    params.settings = SessionSettings(c.options);
+    try {
+        c.session = std::make_unique<lt::session>(std::move(params));
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("the torrent session cannot start: ") + e.what();
+        return false;
+    }
+    c.thread = std::thread([core = core_] { core->Run(); });
+    return true;
+}
+
+void TorrentStreams::Stop() {
+    Core& c = *core_;
+    if (!c.thread.joinable()) return;
+    {
+        std::lock_guard lock(c.mutex);
+        c.stopping = true;
+    }
+    c.changed.notify_all();
+    c.thread.join();
+    // Resume data of every torrent with metadata, then the DHT's nodes, so a
+    // later run finds its peers and pieces faster.
+    int outstanding = 0;
+    for (auto& [hash, t] : c.torrents) {
+        if (!t.hasMetadata) continue;
+        t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
+        ++outstanding;
+    }
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(5);
+    while (outstanding > 0 && Clock::now() < give_up) {
+        c.session->wait_for_alert(kWaitSlice);
+        std::vector<lt::alert*> alerts;
+        c.session->pop_alerts(&alerts);
+        for (lt::alert* a : alerts) {
+            if (auto* s = lt::alert_cast<lt::save_resume_data_alert>(a)) {
+                std::string hash;
+                if (c.Find(s->handle, &hash)) WriteWhole(c.ResumeFile(hash), lt::write_resume_data_buf(s->params));
+                --outstanding;
+            } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(a)) {
+                --outstanding;
+            }
+        }
+    }
+    WriteWhole(c.StateFile(), lt::write_session_params_buf(c.session->session_state(lt::session::save_dht_state),
+                                                           lt::session::save_dht_state));
+    std::vector<Pending> pending;
+    for (auto& [hash, t] : c.torrents)
+        for (Pending& p : t.pending) pending.push_back(std::move(p));
+    c.torrents.clear();
+    c.session.reset();
+    for (Pending& p : pending) p.done(std::nullopt);
+}
+
+void TorrentStreams::Resolve(const std::string& hash_text, std::function<void(std::optional<TorrentListing>)> done) {
+    Core& c = *core_;
+    if (!IsHex(hash_text, 40)) {
+        done(std::nullopt);
+        return;
+    }
+    const std::string hash = AsciiUpper(hash_text);
+    std::vector<std::pair<Core::Done, std::optional<TorrentListing>>> ready;
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.stopping || !c.session) {
+            ready.emplace_back(std::move(done), std::nullopt);
+        } else if (auto it = c.torrents.find(hash); it != c.torrents.end()) {
+            Torrent& t = it->second;
+            if (t.paused) {
+                t.handle.resume();
+                t.paused = false;
+            }
+            t.lastRead = Clock::now();
+            if (t.hasMetadata) ready.emplace_back(std::move(done), t.listing);
+            else t.pending.push_back({Clock::now() + c.options.metadataTimeout, std::move(done)});
+        } else {
+            ready = c.Add(hash, std::move(done));
+        }
+    }
+    for (auto& [callback, listing] : ready) callback(std::move(listing));
+}
+
+std::optional<StreamedFile> TorrentStreams::FindFile(const std::string& gcid) const {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->files.find(AsciiUpper(gcid));
+    if (it == core_->files.end()) return std::nullopt;
+    return it->second.file;
+}
+
+BodyReader TorrentStreams::OpenReader(const std::string& gcid, std::uint64_t first, std::uint64_t length,
+                                      int client_socket) {
+    std::shared_ptr<Core> core = core_;
+    std::string hash;
+    std::int64_t start = 0;
+    std::uint64_t reader = 0;
+    {
+        std::lock_guard lock(core->mutex);
+        auto it = core->files.find(AsciiUpper(gcid));
+        if (it == core->files.end() || first + length > it->second.file.size) return {};
+        auto t = core->torrents.find(it->second.hash);
+        if (t == core->torrents.end()) return {};
+        t->second.lastPlayed = Clock::now();
+        hash = it->second.hash;
+        start = it->second.offset + static_cast<std::int64_t>(first);
+        reader = core->nextReader++;
+    }
+    // The reader's window is taken back when libmicrohttpd lets go of the
+    // reply: the client went away, the reply ended or the server stops.
+    struct Release {
+        Release(std::shared_ptr<Core> c, std::string h, std::uint64_t r)
+            : core(std::move(c)), hash(std::move(h)), reader(r) {}
+        ~Release() { core->ReleaseReader(hash, reader); }
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        std::shared_ptr<Core> core;
+        std::string hash;
+        std::uint64_t reader;
+    };
+    auto release = std::make_shared<Release>(core, hash, reader);
+    const std::int64_t end = start + static_cast<std::int64_t>(length);
+    return [release, start, end, client_socket](std::uint64_t offset, char* buffer, std::size_t max) -> long long {
+        const std::int64_t absolute = start + static_cast<std::int64_t>(offset);
+        if (absolute >= end) return 0;
+        return release->core->Read(release->hash, release->reader, absolute, end, buffer, max, client_socket);
+    };
+}
+
+std::uint64_t TorrentStreams::CacheBytes() const { return FolderBytes(core_->options.cache); }
+
+bool TorrentStreams::Holds(const std::string& hash) const {
+    std::lock_guard lock(core_->mutex);
+    return core_->torrents.count(AsciiUpper(hash)) > 0;
+}
+
+int TorrentStreams::Readers(const std::string& hash) const {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->torrents.find(AsciiUpper(hash));
+    return it == core_->torrents.end() ? 0 : static_cast<int>(it->second.windows.size());
+}
+
+}  // namespace vidmora::server

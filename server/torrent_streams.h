@@ -1,0 +1,116 @@
+// Torrents the library does not hold, streamed from their swarm by a
+// libtorrent session inside the server.
+//
+// A hash request for such a torrent adds it by its info-hash alone; peers
+// come from the DHT (unless turned off) and the trackers given. Once its
+// metadata arrives the torrent's video files are listed, each with a gcid of
+// its own (the SHA-1 of "<info-hash>/<file index>", so it stays the same
+// across restarts). A request made before then is answered when the metadata
+// arrives, or with nothing after `metadataTimeout`.
+//
+// Reading a file (OpenReader) gives the pieces under the read and a window
+// ahead of it deadlines in play order; a reader that moves (a seek is a new
+// reader) moves its window, and a reader that ends takes back the deadlines
+// no other reader needs. Pieces nobody reads keep normal priority, so the
+// rest of the torrent still arrives. Only pieces that passed libtorrent's
+// hash check are ever read. A read that sees no progress for `stallTimeout`
+// (the seeders went away) fails, and the HTTP reply ends early.
+//
+// Storage: each torrent's files lie in `cache/<info-hash>/`, its resume data
+// in `cache/<info-hash>.resume`; the session's state (DHT nodes) in
+// `cache/session.state`. When the cache holds more than `cacheCap` bytes the
+// least recently played torrents nobody reads are removed with their files.
+// A torrent nobody has read for `idlePause` is paused, after `idleRemove` it
+// leaves the session (its files and resume data stay for a later play).
+//
+// Thread contract: every public function may be called from any thread.
+// One thread of this class handles libtorrent's alerts, time-outs and the
+// log; Resolve's callback runs on it (or at once on the caller's thread when
+// the answer is already known). Readers block their own caller's thread
+// only. Stop (also the destructor) saves the state and ends that thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/http_server.h"
+
+namespace vidmora::server {
+
+// A streamed file's play answer offers this many addresses, all the same file.
+inline constexpr int kStreamedQualities = 3;
+
+struct StreamedFile {
+    std::string gcid;
+    std::string name;  // UTF-8, the file's path inside the torrent
+    std::uint64_t size = 0;
+};
+
+struct TorrentListing {
+    std::string hash;
+    std::string name;
+    std::vector<StreamedFile> videos;
+};
+
+struct TorrentStreamOptions {
+    std::filesystem::path cache;
+    std::uint64_t cacheCap = 4ull << 30;
+    std::vector<std::string> trackers;
+    bool dht = true;
+    // Where the session listens for peers, in libtorrent's form.
+    std::string peerInterfaces = "0.0.0.0:6881,[::]:6881";
+    std::chrono::milliseconds metadataTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds stallTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds idlePause{std::chrono::minutes(10)};
+    std::chrono::milliseconds idleRemove{std::chrono::hours(1)};
+    std::chrono::milliseconds logEvery{std::chrono::seconds(10)};
+    int uploadRate = 0;      // bytes a second, 0: no limit
+    int uploadSlots = 4;     // peers we upload to at once
+    std::function<void(const std::string&)> log;
+};
+
+// Trackers a real server may start with (--tracker adds to none of these:
+// giving one replaces the list).
+const std::vector<std::string>& DefaultTrackers();
+
+class TorrentStreams {
+public:
+    explicit TorrentStreams(TorrentStreamOptions options);
+    ~TorrentStreams();
+    TorrentStreams(const TorrentStreams&) = delete;
+    TorrentStreams& operator=(const TorrentStreams&) = delete;
+
+    bool Start(std::string* error);
+    void Stop();
+
+    // Calls `done` once with the torrent's listing, or with nothing when the
+    // metadata does not arrive in time (or the hash is malformed).
+    void Resolve(const std::string& hash, std::function<void(std::optional<TorrentListing>)> done);
+
+    std::optional<StreamedFile> FindFile(const std::string& gcid) const;
+
+    // A reader of `length` bytes of the file from byte `first`; nothing when
+    // the file is unknown. `client_socket` (or -1) lets a waiting read end
+    // as soon as the client goes away.
+    BodyReader OpenReader(const std::string& gcid, std::uint64_t first, std::uint64_t length, int client_socket);
+
+    // Bytes the cache folder holds now (tests, log).
+    std::uint64_t CacheBytes() const;
+    // Whether the torrent is in the session, and how many readers hold
+    // deadlines in it (tests).
+    bool Holds(const std::string& hash) const;
+    int Readers(const std::string& hash) const;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace vidmora::server

@@ -1,0 +1,324 @@
+// Torrents the library does not hold, streamed from a swarm on loopback: a
+// seeder made by the test, found only through the test's tracker.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "server/answers.h"
+#include "server/ids.h"
+#include "tests/server/client_view.h"
+#include "tests/server/test_library.h"
+#include "tests/server/test_swarm.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
+#include "text/encoding.h"
+#include "text/percent_coding.h"
+#include "text/text.h"
+
+namespace vidmora::server::test {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One request on a fresh link, waiting as long as a swarm may take.
+std::string AskPatiently(std::uint16_t port, const std::string& request) {
+    RawClient client(port);
+    client.Send(request);
+    return client.ReadAnswer(20s).value_or("<no answer>");
+}
+
+struct Swarm {
+    vidmora::testing::TempDir folder{"vidmora-swarm"};
+    Tracker tracker;
+    Seeder seeder;
+    fs::path content = fs::path(folder.path()) / "content";
+    MadeTorrent single, pack, small, other;
+
+    Swarm() {
+        fs::create_directories(content / "Pack");
+        fs::copy_file(FixtureClip("clip-long.mp4"), content / "Long Clip.mp4");
+        fs::copy_file(FixtureClip("clip-sound.mp4"), content / "Pack" / "a.mp4");
+        fs::copy_file(FixtureClip("clip-silent.mp4"), content / "Pack" / "b.mp4");
+        std::ofstream(content / "Pack" / "notes.txt") << "not a video";
+        fs::copy_file(FixtureClip("clip-sound.mp4"), content / "Small.mp4");
+        fs::copy_file(FixtureClip("clip-silent.mp4"), content / "Other.mp4");
+        const fs::path out(folder.path());
+        single = MakeTestTorrent(content / "Long Clip.mp4", out / "single.torrent", tracker.AnnounceUrl());
+        pack = MakeTestTorrent(content / "Pack", out / "pack.torrent", tracker.AnnounceUrl());
+        small = MakeTestTorrent(content / "Small.mp4", out / "small.torrent", tracker.AnnounceUrl());
+        other = MakeTestTorrent(content / "Other.mp4", out / "other.torrent", tracker.AnnounceUrl());
+        for (const MadeTorrent* t : {&single, &pack, &small, &other}) seeder.Seed(*t, content);
+        EXPECT_TRUE(seeder.WaitUntilSeeding());
+    }
+};
+
+TorrentStreamOptions StreamOptions(const Swarm& swarm, const fs::path& cache) {
+    TorrentStreamOptions o;
+    o.cache = cache;
+    o.trackers = {swarm.tracker.AnnounceUrl()};
+    o.dht = false;
+    o.peerInterfaces = "127.0.0.1:0";
+    o.metadataTimeout = 3s;
+    o.stallTimeout = 8s;
+    if (std::getenv("VIDMORA_TEST_LOG")) o.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    return o;
+}
+
+// A streaming server on free ports serving `library` with its cache in `cache`.
+ServerOptions StreamServerOptions(const Swarm& swarm, const fs::path& library, const fs::path& cache) {
+    ServerOptions options;
+    options.library = library;
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.messageGap = std::chrono::milliseconds(0);
+    options.streams = StreamOptions(swarm, cache);
+    return options;
+}
+
+class StreamTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        swarm_ = new Swarm();
+        library_ = new TempLibrary();
+        cache_ = new vidmora::testing::TempDir("vidmora-stream-cache");
+        server_ = new CompanionServer(StreamServerOptions(*swarm_, library_->Dir(), cache_->path()));
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete cache_;
+        delete library_;
+        delete swarm_;
+    }
+
+    // The media address a play answer's first address redirects to.
+    static std::string MediaOf(const std::string& answer) {
+        TextList addresses = SplitText(answer, "|");
+        EXPECT_EQ(addresses.Count(), 3u) << answer;
+        if (addresses.Count() == 0) return {};
+        HttpResult redirect = HttpGet(addresses.Item(1));
+        EXPECT_EQ(redirect.status, 302) << answer;
+        return redirect.Header("Location");
+    }
+
+    static inline Swarm* swarm_ = nullptr;
+    static inline TempLibrary* library_ = nullptr;
+    static inline vidmora::testing::TempDir* cache_ = nullptr;
+    static inline CompanionServer* server_ = nullptr;
+};
+
+TEST_F(StreamTest, ASingleClipIsServedExactlyByRangesTheEndFirst) {
+    const std::string clip = ReadFile(FixtureClip("clip-long.mp4"));
+    const std::size_t n = clip.size();
+    const std::string answer = AskPatiently(server_->LinkPort(), "vidmora:" + swarm_->single.hash);
+    const std::string media = MediaOf(answer);
+    ASSERT_NE(media.find("/media/"), std::string::npos) << answer;
+
+    struct Case {
+        std::size_t first, length;
+    };
+    // The end is asked for first, before the start can have arrived.
+    const std::vector<Case> cases = {{n - 5000, 5000}, {0, 100}, {200000, 60000}, {n - 1, 1}, {16383, 2}};
+    for (const Case& c : cases) {
+        const std::string range = std::to_string(c.first) + "-" + std::to_string(c.first + c.length - 1);
+        HttpResult r = HttpGet(media, {"Range: bytes=" + range});
+        EXPECT_EQ(r.status, 206) << range;
+        EXPECT_EQ(r.Header("Content-Range"), "bytes " + range + "/" + std::to_string(n));
+        EXPECT_TRUE(r.body == clip.substr(c.first, c.length)) << range << ": " << r.body.size() << " bytes";
+    }
+    HttpResult whole = HttpGet(media);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == clip) << whole.body.size() << " of " << n << " bytes";
+    EXPECT_EQ(whole.Header("Content-Type"), "video/mp4");
+}
+
+TEST_F(StreamTest, AMultiFileTorrentListsItsVideosWhoseGcidsPlay) {
+    const std::string list = AskPatiently(server_->LinkPort(), "vidmora:" + swarm_->pack.hash);
+    const std::vector<std::string> gcids = AllBetween(list, "gcid\": \"", "\", ");
+    const std::vector<std::string> names = AllBetween(PercentDecode(list), "name\": \"", "\", ");
+    ASSERT_EQ(gcids.size(), 2u) << list;
+    EXPECT_EQ(names, (std::vector<std::string>{"Pack/a.mp4", "Pack/b.mp4"}));
+    EXPECT_NE(list.find("\"tag\": \"vidmora\""), std::string::npos);
+    const std::vector<std::string> clips = {ReadFile(FixtureClip("clip-sound.mp4")),
+                                            ReadFile(FixtureClip("clip-silent.mp4"))};
+    for (std::size_t i = 0; i < gcids.size(); ++i) {
+        const std::string media = MediaOf(AskPatiently(server_->LinkPort(), gcids[i]));
+        HttpResult r = HttpGet(media);
+        EXPECT_TRUE(r.body == clips[i]) << names[i] << ": " << r.body.size() << " bytes";
+    }
+}
+
+TEST_F(StreamTest, AnUnknownHashAnswersTheEmptyListAfterTheTimeOutWithoutHoldingUpOthers) {
+    RawClient waiting(server_->LinkPort());
+    waiting.Send("vidmora:" + std::string(40, 'B'));
+    // Meanwhile another client is answered as usual.
+    EXPECT_NE(AskServer(server_->LinkPort(), "vmhome").find(Gbk("首页展示")), std::string::npos);
+    EXPECT_EQ(waiting.ReadAnswer(20s).value_or("<no answer>"), BuildUnknownItemAnswer());
+    EXPECT_FALSE(server_->Streams()->Holds(std::string(40, 'B'))) << "a torrent without metadata is not kept";
+}
+
+TEST_F(StreamTest, LibraryItemsWinOverTheSwarm) {
+    TempLibrary library;
+    fs::copy_file(swarm_->single.file, library.Dir() / "single.torrent");
+    fs::copy_file(FixtureClip("clip-long.mp4"), library.Dir() / "Long Clip.mp4");
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    CompanionServer server(StreamServerOptions(*swarm_, library.Dir(), cache.path()));
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string answer = AskServer(server.LinkPort(), "vidmora:" + swarm_->single.hash);
+    EXPECT_NE(answer.find("/play/" + Sha1Hex("Long Clip.mp4") + "/1"), std::string::npos) << answer;
+    EXPECT_FALSE(server.Streams()->Holds(swarm_->single.hash));
+}
+
+TEST_F(StreamTest, TheCacheCapRemovesTheLeastRecentlyPlayedTorrent) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    // Room for either clip, not for both.
+    options.streams->cacheCap = fs::file_size(FixtureClip("clip-sound.mp4")) + 30000;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const fs::path first = fs::path(cache.path()) / swarm_->small.hash;
+    const fs::path second = fs::path(cache.path()) / swarm_->other.hash;
+
+    const std::string small_media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->small.hash));
+    EXPECT_EQ(HttpGet(small_media).body.size(), fs::file_size(FixtureClip("clip-sound.mp4")));
+    const std::string other_media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash));
+    EXPECT_EQ(HttpGet(other_media).body.size(), fs::file_size(FixtureClip("clip-silent.mp4")));
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return !fs::exists(first); }, 20s))
+        << "the first torrent played stays in the cache";
+    EXPECT_TRUE(fs::exists(second)) << "the torrent played last is kept";
+    EXPECT_FALSE(server.Streams()->Holds(swarm_->small.hash));
+}
+
+// A file larger than the fixtures, seeded slowly by a seeder of its own.
+struct SlowTorrent {
+    vidmora::testing::TempDir folder{"vidmora-swarm"};
+    std::string bytes = std::string(2 << 20, '\0');
+    MadeTorrent made;
+    std::unique_ptr<Seeder> seeder = std::make_unique<Seeder>(200 * 1024);
+
+    explicit SlowTorrent(const Tracker& tracker) {
+        const fs::path content = fs::path(folder.path()) / "Slow.mp4";
+        std::mt19937 random(7);
+        for (char& b : bytes) b = static_cast<char>(random());
+        std::ofstream(content, std::ios::binary) << bytes;
+        made = MakeTestTorrent(content, fs::path(folder.path()) / "slow.torrent", tracker.AnnounceUrl());
+        seeder->Seed(made, folder.path());
+        EXPECT_TRUE(seeder->WaitUntilSeeding());
+    }
+};
+
+TEST_F(StreamTest, ASeederThatVanishesEndsTheReadWithAnError) {
+    SlowTorrent slow(swarm_->tracker);
+    const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + slow.made.hash));
+    HttpResult result;
+    std::thread reader([&] { result = HttpGet(media); });
+    // Once part of the file has come, the only seeder goes.
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server_->Streams()->CacheBytes() > 200000; }, 30s));
+    slow.seeder.reset();
+    reader.join();
+    EXPECT_LT(result.body.size(), slow.bytes.size()) << "the read ended early";
+    EXPECT_TRUE(result.body == slow.bytes.substr(0, result.body.size())) << "what came is the file's start";
+}
+
+TEST_F(StreamTest, AClientThatGoesAwayTakesItsDeadlinesBack) {
+    // A server that would wait for a stalled swarm for ten minutes: only the
+    // client's going away can end its read.
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    options.streams->stallTimeout = 10min;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    SlowTorrent slow(swarm_->tracker);
+    const std::string media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + slow.made.hash));
+    const std::string path = media.substr(media.find("/media/"));
+    {
+        RawClient client(server.HttpPort());
+        client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->Readers(slow.made.hash) == 1; }, 10s));
+        slow.seeder.reset();  // nothing more arrives: the read waits
+    }
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->Readers(slow.made.hash) == 0; }, 20s))
+        << "the reader of a client that went away still holds its window";
+}
+
+TEST_F(StreamTest, AfterARestartTheResumeDataAnswersAtOnce) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    {
+        CompanionServer first(options);
+        std::string error;
+        ASSERT_TRUE(first.Start(&error)) << error;
+        const std::string media = MediaOf(AskPatiently(first.LinkPort(), "vidmora:" + swarm_->small.hash));
+        EXPECT_EQ(HttpGet(media).body, ReadFile(FixtureClip("clip-sound.mp4")));
+    }
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / (swarm_->small.hash + ".resume")));
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / "session.state"));
+
+    // The metadata and the pieces come from what the first run stored.
+    CompanionServer second(options);
+    std::string error;
+    ASSERT_TRUE(second.Start(&error)) << error;
+    const std::string media = MediaOf(AskServer(second.LinkPort(), "vidmora:" + swarm_->small.hash));
+    EXPECT_EQ(HttpGet(media).body, ReadFile(FixtureClip("clip-sound.mp4")));
+}
+
+TEST_F(StreamTest, AnUnreadTorrentIsPausedThenLeavesTheSessionKeepingItsFiles) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    options.streams->idlePause = 1s;
+    options.streams->idleRemove = 3s;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string media = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash));
+    EXPECT_EQ(HttpGet(media).body.size(), fs::file_size(FixtureClip("clip-silent.mp4")));
+    EXPECT_TRUE(server.Streams()->Holds(swarm_->other.hash));
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return !server.Streams()->Holds(swarm_->other.hash); }, 20s));
+    EXPECT_TRUE(fs::exists(fs::path(cache.path()) / swarm_->other.hash / "Other.mp4"));
+    // Asked again, it comes back from what the cache holds.
+    const std::string again = MediaOf(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash));
+    EXPECT_EQ(HttpGet(again).body.size(), fs::file_size(FixtureClip("clip-silent.mp4")));
+}
+
+TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
+    // An honest seeder that is slow and a bad peer that answers every
+    // request at once with garbage: most first copies come from the bad one.
+    vidmora::testing::TempDir folder("vidmora-swarm");
+    const fs::path content = fs::path(folder.path()) / "Mixed.mp4";
+    std::string bytes(256 * 1024, '\0');
+    std::mt19937 random(11);
+    for (char& b : bytes) b = static_cast<char>(random());
+    std::ofstream(content, std::ios::binary) << bytes;
+    MadeTorrent mixed =
+        MakeTestTorrent(content, fs::path(folder.path()) / "mixed.torrent", swarm_->tracker.AnnounceUrl());
+    Seeder honest(64 * 1024);
+    honest.Seed(mixed, folder.path());
+    ASSERT_TRUE(honest.WaitUntilSeeding());
+    BadPeer bad(mixed.hash, static_cast<int>(bytes.size() / (16 * 1024)));
+    swarm_->tracker.AddPeer("127.0.0.2", bad.Port());
+
+    const std::string media = MediaOf(AskPatiently(server_->LinkPort(), "vidmora:" + mixed.hash));
+    HttpResult whole = HttpGet(media);
+    swarm_->tracker.RemovePeer("127.0.0.2", bad.Port());
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == bytes) << whole.body.size() << " bytes, "
+                                     << std::count(whole.body.begin(), whole.body.end(), '\xEE') << " of them 0xEE";
+    EXPECT_GT(bad.BlocksServed(), 0) << "the bad peer was never asked: the test proves nothing";
+}
+
+}  // namespace
+}  // namespace vidmora::server::test
