@@ -20,6 +20,8 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kSeparatorHeight = 3;
 constexpr int kMenuWindowAlpha = 240;
+// Set on a sub-menu window while it wipes in.
+constexpr const char* kShowingProperty = "Da_DuradoVE_Showing";
 
 platform::Window* PlatformWindowOf(WindowPort* port) {
     auto* p = dynamic_cast<PlatformWindowPort*>(port);
@@ -59,11 +61,23 @@ Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Wor
         // Plain letters reach the host's accelerator lookup.
         window.Send(platform::WM_SYSCHAR, static_cast<platform::WParam>(wparam), static_cast<platform::LParam>(lparam));
         break;
+    case platform::WM_CLOSE:
+        // A close that arrives while the window still wipes in waits for
+        // the wipe: the closing animation must not run inside the showing one.
+        if (window.Property(kShowingProperty).value_or(0)) {
+            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
+            return 0;
+        }
+        // A closing sub-menu hands the keys back to its parent first, so that
+        // losing them does not read as another window taking over.
+        if (platform::Window* parent = window.Owner(); parent && parent->IsAlive() && IsMenuWindow(parent->Handle()))
+            platform::SetFocus(parent);
+        break;
     case platform::WM_DESTROY:
         // A closing level takes its open sub-menu with it.
         if (platform::Window* sub = PropertyWindow(window, kMenuSubProperty)) sub->Destroy();
         for (const char* name : {kMenuRootProperty, kMenuSubProperty, kMenuActiveRowProperty, kMenuEventProperty,
-                                 kMenuColourProperty, kMenuFlagsProperty})
+                                 kMenuColourProperty, kMenuFlagsProperty, kShowingProperty})
             window.RemoveProperty(name);
         break;
     default:
@@ -302,13 +316,19 @@ void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, Men
         host->animator().SetCloseAnimation(placement.to_the_left ? WindowAnimation::kWipeFromLeft
                                                                  : WindowAnimation::kWipeFromRight);
         window->ShowWithoutActivating();
+        // Keys typed while the wipe runs belong to the new level.
+        platform::SetFocus(window.get());
+        window->SetProperty(kShowingProperty, 1);
         host->animator().ShowAnimated(placement.to_the_left ? WindowAnimation::kWipeFromRight
                                                             : WindowAnimation::kWipeFromLeft,
                                       100);
+        if (window->IsAlive()) window->RemoveProperty(kShowingProperty);
     }
-    host->compositor().Present();
-    window->Activate();
-    platform::SetFocus(window.get());
+    if (window->IsAlive()) {
+        host->compositor().Present();
+        window->Activate();
+        platform::SetFocus(window.get());
+    }
 
     platform::EventLoop* loop = platform::EventLoop::Current();
     if (loop) loop->RunUntil([&] { return !window->IsAlive(); });
