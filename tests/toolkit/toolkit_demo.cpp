@@ -1,15 +1,15 @@
-// A small window of toolkit controls to look at: a host with its frame
-// buttons, a few buttons that fade their hover look in and out, a
-// translucent panel with children, a disabled control, and keyboard focus
-// by Tab. Runs until the window is closed, or for the given seconds:
+// The control gallery: one window of every control class of the toolkit in
+// its states (normal, hot, pressed, focused, disabled), on a layered host
+// with the frame buttons. Runs until the window is closed, or for the given
+// seconds:
 //   build/tests/toolkit/toolkit_demo [seconds]
 //
 // Without a compositor (Xvfb, a bare X server) a layered window shows
 // opaque and its shadow margin is cut away, so a screenshot cannot show the
-// layered look. The snapshot mode makes the host layered, lets it compose,
-// starts a hover cross-fade and a slide, and writes the host's own ARGB
-// back buffer, alpha and all, over a light checker board, with its top-left
-// corner enlarged beside it:
+// layered look. The snapshot mode lets the host compose, starts a hover
+// cross-fade on a button and a slide on a label, and writes the host's own
+// ARGB back buffer, alpha and all, over a light checker board, with its
+// top-left corner enlarged beside it:
 //   build/tests/toolkit/toolkit_demo --snapshot FILE.png [MID-FILE.png]
 // FILE shows the look once the transitions are done; MID-FILE, when given,
 // a frame from the middle of them.
@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,15 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
+#include "text/encoding.h"
 #include "toolkit/controls/frame_button.h"
+#include "toolkit/controls/image_box.h"
+#include "toolkit/controls/image_button.h"
+#include "toolkit/controls/image_list.h"
+#include "toolkit/controls/option_button.h"
+#include "toolkit/controls/progress_bar.h"
+#include "toolkit/controls/scroll_bar.h"
+#include "toolkit/controls/text_label.h"
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/drawing.h"
@@ -32,97 +42,77 @@
 #include "toolkit/core/platform_window_port.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
-#include "text/encoding.h"
 
 namespace vt = vidmora::toolkit;
 namespace vp = vidmora::platform;
 
 namespace {
 
-// A button-like demo control: a rounded gradient with a caption; hover and
-// focus change its look through a cross-fade.
-class DemoButton : public vt::Control {
+vt::ImageBytes Png(cairo_surface_t* s) {
+    vt::ImageBytes out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* o = static_cast<vt::ImageBytes*>(closure);
+            o->insert(o->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    return out;
+}
+
+// A button face: a rounded gradient with a lighter top half and an outline,
+// drawn small and stretched as a nine-grid.
+vt::ImageBytes ButtonFace(vt::Argb top, vt::Argb bottom, vt::Argb outline) {
+    vt::SurfacePtr s = vt::MakeArgbSurface(24, 24);
+    vt::ContextPtr cr = vt::MakeGraphics(s.get());
+    vt::FillRoundRect(cr.get(), {0, 0, 24, 24}, 8, bottom);
+    vt::SetClipPath(cr.get(), vt::RoundRectPath({0, 0, 24, 24}, 8));
+    vt::FillGradientRect(cr.get(), {0, 0, 24, 13}, top, vt::WithAlpha(top, 60));
+    vt::ResetClip(cr.get());
+    vt::DrawRoundRect(cr.get(), {0, 0, 24, 24}, 8, outline);
+    return Png(s.get());
+}
+
+// The play icon: a white triangle on a round dark ground.
+vt::ImageBytes PlayIcon() {
+    vt::SurfacePtr s = vt::MakeArgbSurface(18, 18);
+    vt::ContextPtr cr = vt::MakeGraphics(s.get());
+    vt::FillRoundRect(cr.get(), {0, 0, 18, 18}, 18, 0x90000000);
+    vt::Path triangle;
+    triangle.AddPolygon({{6, 4}, {14, 9}, {6, 14}});
+    vt::FillPath(cr.get(), triangle, 0xFFFFFFFF);
+    return Png(s.get());
+}
+
+// A strip of four 20 x 20 list icons in four colours.
+vt::SurfacePtr IconStrip() {
+    vt::SurfacePtr s = vt::MakeArgbSurface(80, 20);
+    vt::ContextPtr cr = vt::MakeGraphics(s.get());
+    vt::Argb colours[] = {0xFFEB5757, 0xFFF2C94C, 0xFF27AE60, 0xFF2F80ED};
+    for (int i = 0; i < 4; ++i) vt::FillRoundRect(cr.get(), vt::MakeRectF(i * 20 + 1, 1, 18, 18), 8, colours[i]);
+    return s;
+}
+
+vt::ImageBytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return vt::ImageBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Draws the images of an image list side by side.
+class ImageListStrip : public vt::Control {
 public:
-    DemoButton(std::u16string text, vt::Argb top, vt::Argb bottom)
-        : text_(std::move(text)), top_(top), bottom_(bottom) {}
+    explicit ImageListStrip(const vt::ImageList& list) : list_(list) {}
 
 protected:
     bool OnPaintRequested() override { return Repaint(), true; }
-    bool OnMouseEnter(const vt::CrossingEvent&) override { return Look(true, focused_, 4); }
-    bool OnMouseLeave(const vt::CrossingEvent&) override { return Look(false, focused_, 4); }
-    bool OnFocus(const vt::FocusEvent& e) override { return Look(hover_, e.gained, 0); }
-    bool OnClick() override {
-        ++clicks_;
-        return Look(hover_, focused_, 0);
-    }
-    bool OnTransitionEnd() override { return SetTransition(0), true; }
-
-public:
-
-    // Changes the hover look through a transition of the given style
-    // (0 cross-fade, 1-4 slides) over `frames` frames.
-    void AnimateHover(bool hover, int style, int frames, int interval_ms) {
-        TransitionEffect(static_cast<vt::TransitionStyle>(style));
-        hover_ = hover;
-        SetTransition(frames, interval_ms);
-        Paint();
-    }
-
-    // Changes the caption through a transition of the given style.
-    void AnimateCaption(std::u16string text, int style, int frames, int interval_ms) {
-        text_ = std::move(text);
-        TransitionEffect(static_cast<vt::TransitionStyle>(style));
-        SetTransition(frames, interval_ms);
-        Paint();
+    void OnPaint(vt::PaintContext& pc) override {
+        for (int i = 0; i < list_.Count(); ++i)
+            list_.Draw(pc.graphics, i, static_cast<float>(i * (list_.IconWidth() + 6)), 0);
     }
 
 private:
-    bool Look(bool hover, bool focused, int frames) {
-        hover_ = hover;
-        focused_ = focused;
-        SetTransition(frames, 60);
-        Paint();
-        return true;
-    }
-
-    void OnPaint(vt::PaintContext& pc) override {
-        cairo_t* cr = pc.graphics;
-        vt::RectF r{0, 0, bounds().width, bounds().height};
-        vt::Argb a = hover_ ? vt::WithAlpha(0xFFFFFFFF, 230) : top_;
-        vt::FillRoundRect(cr, r, 8, a);
-        vt::RectF inner{1, r.height / 2, r.width - 2, r.height / 2};
-        vt::FillGradientRect(cr, inner, vt::WithAlpha(bottom_, 90), vt::WithAlpha(bottom_, 200));
-        vt::DrawRoundRect(cr, r, 8, focused_ ? 0xFFFFD040 : vt::WithAlpha(0xFF000000, 90),
-                          vt::DashStyle::Solid, focused_ ? 2.0f : 1.0f);
-        vt::TextFormat format;
-        format.SetAlign(vt::kAlignCenter);
-        format.SetLineAlign(vt::kAlignCenter);
-        std::u16string caption = text_;
-        if (clicks_) caption += u" ×" + vidmora::Utf8ToU16(std::to_string(clicks_));
-        vt::DrawTextEffect(cr, r, caption, vt::DefaultFont(), hover_ ? 0xE0202020 : 0xF0FFFFFF,
-                           format, vt::kEffectGlow);
-    }
-
-    std::u16string text_;
-    vt::Argb top_, bottom_;
-    bool hover_ = false;
-    bool focused_ = false;
-    int clicks_ = 0;
-};
-
-// A translucent panel that holds other controls.
-class DemoPanel : public vt::Control {
-protected:
-    bool OnPaintRequested() override { return Repaint(), true; }
-    void OnPaint(vt::PaintContext& pc) override {
-        vt::RectF r{0, 0, bounds().width, bounds().height};
-        vt::FillRoundRect(pc.graphics, r, 12, 0x60FFFFFF);
-        vt::DrawRoundRect(pc.graphics, r, 12, 0x80FFFFFF);
-        vt::TextFormat format;
-        vt::DrawTextEffect(pc.graphics, {12, 8, r.width - 24, 20},
-                           vidmora::Utf8ToU16("面板 Panel: children move with it"), vt::DefaultFont(),
-                           0xF0FFFFFF, format, vt::kEffectGlow);
-    }
+    const vt::ImageList& list_;
 };
 
 // Writes the host's back buffer, with its alpha, over a light checker board
@@ -171,6 +161,153 @@ bool WriteSnapshot(const vt::HostWindow& host, const char* path) {
     return true;
 }
 
+// The gallery's controls, kept alive as long as the window.
+struct Gallery {
+    std::vector<std::unique_ptr<vt::Control>> controls;
+    vt::ImageList icons;
+    vt::ImageButton* hover_demo = nullptr;
+    vt::TextLabel* slide_demo = nullptr;
+
+    template <class T>
+    T& Add() {
+        controls.push_back(std::make_unique<T>());
+        return static_cast<T&>(*controls.back());
+    }
+};
+
+void Heading(Gallery& g, vt::WindowPort& port, int top, const char* text) {
+    g.Add<vt::TextLabel>().CreateLabel(&port, 20, top, 600, 20, vidmora::Utf8ToU16(text),
+                                       {.text_colour = 0xF0FFFFFF, .font_style = vt::kFontBold,
+                                        .text_effect = vt::kEffectGlow});
+}
+
+void Build(Gallery& g, vt::HostWindow& host, vt::WindowPort& port) {
+    const vt::ImageBytes normal = ButtonFace(0xFF6FB1FF, 0xFF2F6FD0, 0x80000000);
+    const vt::ImageBytes hover = ButtonFace(0xFF9CCBFF, 0xFF4A8CF0, 0xA0FFFFFF);
+    const vt::ImageBytes pressed = ButtonFace(0xFF2A5FB0, 0xFF1D4A8F, 0xA0000000);
+    const vt::ImageBytes disabled = ButtonFace(0xFFB8B8B8, 0xFF8A8A8A, 0x60000000);
+    const vt::ImageBytes icon = PlayIcon();
+    vt::ButtonImages faces{.normal = normal, .hover = hover, .pressed = pressed,
+                           .mode = vt::ButtonImageMode::kNineGrid, .margins = vt::EdgeRect{8, 8, 8, 8}};
+    vt::ButtonOptions white{.text_colour = 0xF0FFFFFF, .text_effect = vt::kEffectGlow};
+
+    // Image buttons in their states.
+    Heading(g, port, 40, "ImageButton: normal, hot, pressed, focused, disabled picture, disabled at half alpha");
+    const char* states[] = {"&Normal", "&Hot", "&Pressed", "&Focused", "&Disabled", "Half alpha"};
+    std::vector<vt::ImageButton*> row;
+    for (int i = 0; i < 6; ++i) {
+        auto& b = g.Add<vt::ImageButton>();
+        b.CreateButton(&port, 20 + i * 146, 64, 136, 40, vidmora::Utf8ToU16(states[i]), white);
+        b.SetImages(faces);
+        b.Icon(icon);
+        b.Gap(6);
+        row.push_back(&b);
+    }
+    row[1]->PaintState(vt::ButtonState::kHover);
+    row[2]->PaintState(vt::ButtonState::kPressed);
+    row[4]->DisabledImage(disabled);
+    row[4]->Disabled(true);
+    row[5]->Disabled(true);
+
+    // The seven icon and caption layouts.
+    Heading(g, port, 116, "Icon and caption layouts 0-6");
+    for (int i = 0; i < 7; ++i) {
+        auto& b = g.Add<vt::ImageButton>();
+        b.CreateButton(&port, 20 + i * 126, 140, 120, 56, u"Layout " + vidmora::Utf8ToU16(std::to_string(i)), white);
+        b.SetImages(faces);
+        b.Icon(icon);
+        b.Gap(4);
+        b.OffsetX(i == 4 || i == 5 ? 8 : 0);
+        b.OffsetY(i == 6 ? 6 : 0);
+        b.Layout(static_cast<vt::IconLayout>(i));
+        if (i == 0) g.hover_demo = &b;
+    }
+
+    // Text labels.
+    Heading(g, port, 208, "TextLabel: automatic colour, gradient with border, glow, outline, two lines");
+    g.Add<vt::TextLabel>().CreateLabel(&port, 20, 232, 170, 44, vidmora::Utf8ToU16("自动颜色 Automatic"),
+                                       {.auto_colour = true});
+    g.Add<vt::TextLabel>().CreateLabel(&port, 200, 232, 170, 44, u"Gradient and border",
+                                       {.text_colour = 0xF0202020, .gradient = vt::GradientMode::Vertical,
+                                        .gradient_colour1 = 0xF0FFFFFF, .gradient_colour2 = 0xC0A0C8F0,
+                                        .alignment = vt::kAlignCenter, .border = 0xA0FFFFFF});
+    auto& glow = g.Add<vt::TextLabel>();
+    glow.CreateLabel(&port, 380, 232, 170, 44, u"Glow", {.text_colour = 0xFF202020, .font_size = 18.0f,
+                                                         .alignment = vt::kAlignCenter, .text_effect = vt::kEffectGlow});
+    g.slide_demo = &glow;
+    g.Add<vt::TextLabel>().CreateLabel(&port, 560, 232, 170, 44, u"Outline",
+                                       {.text_colour = 0xFFFFD040, .font_size = 18.0f, .alignment = vt::kAlignCenter,
+                                        .text_effect = vt::kEffectOutline, .effect_colour = 0xFF000000});
+    g.Add<vt::TextLabel>().CreateLabel(&port, 740, 232, 150, 44, u"Two lines of text\nin one label",
+                                       {.text_colour = 0xF0FFFFFF, .multi_line = true});
+
+    // Progress bars.
+    Heading(g, port, 288, "ProgressBar: rounded, square, a play bar that seeks (click or drag it), vertical at 50");
+    g.Add<vt::ProgressBar>().CreateProgress(&port, 20, 316, 200, 14, {.position = 30, .rounded = true});
+    g.Add<vt::ProgressBar>().CreateProgress(&port, 240, 316, 200, 14, {.position = 70, .rounded = false});
+    auto& seek_label = g.Add<vt::TextLabel>();
+    auto& play = g.Add<vt::ProgressBar>();
+    play.CreateProgress(&port, 460, 316, 300, 14, {.position = 45, .maximum = 600,
+                                                   .bar_colour1 = 0xE6FF8A3D, .bar_colour2 = 0xE6FFD040});
+    seek_label.CreateLabel(&port, 770, 308, 120, 30, u"seek: 00:45", {.text_colour = 0xF0FFFFFF});
+    play.OnSeek([&seek_label](vt::Word position) {
+        int s = static_cast<int>(position);
+        char text[32];
+        std::snprintf(text, sizeof text, "seek: %02d:%02d", s / 60, s % 60);
+        seek_label.Caption(vidmora::Utf8ToU16(text));
+    });
+    g.Add<vt::ProgressBar>().CreateProgress(&port, 880, 300, 14, 60, {.position = 50, .vertical = true});
+
+    // Option buttons: one group of four, and a disabled one.
+    Heading(g, port, 368, "OptionButton: selected, unselected, hot, focused, disabled");
+    const char* options[] = {"Selected", "Unselected", "Hot", "Focused", "Disabled"};
+    std::vector<vt::OptionButton*> radios;
+    for (int i = 0; i < 5; ++i) {
+        auto& o = g.Add<vt::OptionButton>();
+        o.CreateOptionButton(&port, 20 + i * 150, 392, 140, 28, vidmora::Utf8ToU16(options[i]),
+                             {.text_colour = 0xF0FFFFFF}, 1);
+        radios.push_back(&o);
+    }
+    radios[0]->Checked(true);
+    radios[2]->PaintState(vt::ButtonState::kHover);
+    radios[4]->Disabled(true);
+
+    // Scroll bars, image boxes and an image list.
+    Heading(g, port, 432, "ScrollBar: idle, full with a hot arrow, vertical | ImageBox: GIF, nine-grid | ImageList");
+    auto& idle = g.Add<vt::ScrollBar>();
+    idle.CreateScrollBar(&port, 20, 462, 200, 10);
+    idle.Position(30);
+    auto& full = g.Add<vt::ScrollBar>();
+    full.CreateScrollBar(&port, 20, 486, 200, 10, {.maximum = 40, .faint_when_idle = false});
+    full.Position(25);
+    // A pointer over the second arrow, as the bar sees it.
+    full.SendEvent(vp::WM_MOUSEMOVE, 0, vp::MakeLParam(20 + 195, 491));
+    auto& vertical = g.Add<vt::ScrollBar>();
+    vertical.CreateScrollBar(&port, 240, 456, 10, 120,
+                             {.maximum = 300, .orientation = vt::ScrollOrientation::kVertical, .faint_when_idle = false});
+    vertical.Position(120);
+
+    g.Add<vt::ImageBox>().CreateImageBox(&port, 280, 460, 64, 48,
+                                         ReadFile(std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/three_frames.gif"),
+                                         {.border = vt::kBorderFlat});
+    g.Add<vt::ImageBox>().CreateImageBox(&port, 360, 456, 180, 56, normal,
+                                         {.mode = vt::ImageDrawMode::kNineGrid, .nine_grid = {8, 8, 8, 8}});
+    g.Add<vt::ImageBox>().CreateImageBox(&port, 560, 456, 60, 56, icon,
+                                         {.background = 0x40FFFFFF, .mode = vt::ImageDrawMode::kCentred,
+                                          .border = 0x80FFFFFF});
+    g.icons.CreateImageList(20, 20);
+    vt::SurfacePtr strip = IconStrip();
+    g.icons.AddBitmap(strip.get());
+    auto& list = g.controls.emplace_back(std::make_unique<ImageListStrip>(g.icons));
+    list->Create(&port, vt::MakeRectF(640, 474, 110, 20), vt::ControlKind::kImage);
+
+    // Keyboard focus marks: each control is drawn while it holds the focus.
+    host.input().FocusControl(row[3]->CreatedHandle(), vt::FocusBy::kKeyboard);
+    row[3]->Paint();
+    host.input().FocusControl(radios[3]->CreatedHandle(), vt::FocusBy::kKeyboard);
+    radios[3]->Paint();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,10 +335,10 @@ int main(int argc, char** argv) {
     vt::UseFrameButtonsForHosts();
 
     vp::WindowOptions o;
-    o.bounds = {80, 60, 640, 420};
+    o.bounds = {60, 40, 920, 590};
     o.borderless = true;
     o.double_clicks = true;
-    o.title = "Vidmora toolkit";
+    o.title = "Vidmora control gallery";
     auto window = vp::Window::Create(o, &error);
     if (!window) {
         std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());
@@ -210,62 +347,40 @@ int main(int argc, char** argv) {
     vt::PlatformWindowPort port(*window);
     vt::HostWindow host;
     vt::AttachOptions options;
-    options.colour = 0x7A4A1E;  // COLORREF: a deep blue
+    options.colour = 0x5A3A1E;  // COLORREF: a deep blue
     options.frame_flags = vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
     options.resizable = true;
-    if (snapshot) {
-        // Layered, with the rounded look and the shadow in its margin.
-        options.window_alpha = 240;
-        options.frame_style = vt::FrameStyle::kRounded;
-    }
+    // Layered, with the rounded look and the shadow in its margin.
+    options.window_alpha = 240;
+    options.frame_style = vt::FrameStyle::kRounded;
     host.Attach(port, options);
 
-    std::vector<std::unique_ptr<vt::Control>> controls;
-    auto add = [&](std::unique_ptr<vt::Control> c, vt::ParentRef parent, vt::RectF r) {
-        c->Create(parent, r, vt::ControlKind::kTextLabel);
-        controls.push_back(std::move(c));
-        return controls.back().get();
-    };
-    add(std::make_unique<DemoButton>(vidmora::Utf8ToU16("播放 Play"), 0xFF2F80ED, 0xFF1B4F9A),
-        &port, {40, 60, 136, 40});
-    add(std::make_unique<DemoButton>(vidmora::Utf8ToU16("搜索 Search"), 0xFF27AE60, 0xFF1E7A44),
-        &port, {190, 60, 136, 40});
-    vt::Control* off = add(std::make_unique<DemoButton>(u"Disabled", 0xFFEB5757, 0xFF9A2B2B), &port,
-                           {340, 60, 136, 40});
-    off->Disabled(true);
-    vt::Control* panel = add(std::make_unique<DemoPanel>(), &port, {40, 130, 560, 220});
-    panel->Alpha(230);
-    add(std::make_unique<DemoButton>(u"Child A", 0xFFF2994A, 0xFFA45F1E), panel->CreatedHandle(),
-        {60, 180, 136, 40});
-    add(std::make_unique<DemoButton>(u"Child B", 0xFF9B51E0, 0xFF5E2A91), panel->CreatedHandle(),
-        {210, 180, 136, 40});
-    vt::Control* faded = add(std::make_unique<DemoButton>(u"Alpha 128", 0xFF56CCF2, 0xFF2A7FA0),
-                             panel->CreatedHandle(), {360, 180, 136, 40});
-    faded->Alpha(128);
-    add(std::make_unique<DemoButton>(u"Tab / Enter", 0xFF333333, 0xFF000000), panel->CreatedHandle(),
-        {60, 260, 200, 40});
+    Gallery gallery;
+    Build(gallery, host, port);
 
     window->Show();
     host.animator().ShowAnimated(vt::WindowAnimation::kFade, 200);
-    // The first control has the focus, to show the focus ring.
-    host.input().FocusControl(controls[0]->CreatedHandle(), vt::FocusBy::kKeyboard);
     loop.ProcessPending();
 
     if (snapshot) {
         using namespace std::chrono_literals;
         loop.RunUntil([] { return false; }, 500ms);  // the show animation
-        auto* search = static_cast<DemoButton*>(controls[1].get());
-        auto* child = static_cast<DemoButton*>(controls[5].get());
+        // A hover cross-fade on the first button, a slide on a label.
+        vt::ImageButton* button = gallery.hover_demo;
+        vt::TextLabel* label = gallery.slide_demo;
         constexpr int kFrames = 10;
-        search->AnimateHover(true, 0, kFrames, 40);
-        child->AnimateCaption(u"Slid in", 1, kFrames, 40);
+        button->TransitionInterval(40);
+        button->ShowState(vt::ButtonState::kHover, vt::ButtonBase::Redrawing::kAlways, kFrames);
+        label->Caption(u"Glow, slid in", vt::TextTransition{vt::TransitionStyle::kSlideDown, kFrames, 40});
         bool ok = true;
         if (mid_snapshot) {
-            bool mid = loop.RunUntil([&] { return search->TransitionFrame() >= kFrames / 2; }, 3000ms);
+            bool mid = loop.RunUntil([&] { return label->TransitionFrame() >= kFrames / 2; }, 3000ms);
             ok = mid && WriteSnapshot(host, mid_snapshot);
+            if (!mid) std::fprintf(stderr, "toolkit_demo: the transitions did not reach their middle\n");
         }
-        bool done = loop.RunUntil([&] { return !search->InTransition() && !child->InTransition(); }, 3000ms);
+        bool done = loop.RunUntil([&] { return !button->InTransition() && !label->InTransition(); }, 3000ms);
         loop.RunUntil([] { return false; }, 100ms);
+        if (!done) std::fprintf(stderr, "toolkit_demo: the transitions did not end\n");
         ok = done && WriteSnapshot(host, snapshot) && ok;
         return ok ? 0 : 1;
     }
