@@ -4,6 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/window.h"
+#include "toolkit/controls/list_menu_art.h"
 #include "toolkit/controls/popup_menu.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
@@ -35,18 +36,6 @@ int AcceleratorOf(const std::u16string& text) {
         return text[i + 1];
     }
     return 0;
-}
-
-// The check mark of checked items, drawn into a 20 x 20 square.
-void DrawCheckMark(cairo_t* cr, const RectF& square) {
-    Path mark;
-    mark.AddPolygon({{square.left + 5, square.top + 10},
-                     {square.left + 8.5f, square.top + 14},
-                     {square.left + 15, square.top + 6},
-                     {square.left + 16, square.top + 7.5f},
-                     {square.left + 8.5f, square.top + 16.5f},
-                     {square.left + 4, square.top + 11.5f}});
-    FillPath(cr, mark, 0xE6303030);
 }
 
 }  // namespace
@@ -135,7 +124,7 @@ void MenuItem::OnPaint(PaintContext& context) {
     }
     const RectF square{2, 1, 20, 20};
     if (item_.state == kItemChecked) {
-        DrawCheckMark(cr, square);
+        if (const ImagePtr& mark = MenuCheckMark()) DrawImageStretched(cr, mark->Surface(), square);
     } else if (!item_.image.empty()) {
         auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(item_.image.data()), item_.image.size());
         if (ImagePtr image = LoadImageFromMemory(bytes)) {
