@@ -7,6 +7,7 @@
 
 #include "tests/toolkit/edit_box_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "toolkit/controls/scroll_bar.h"
 #include "text/encoding.h"
 
 namespace vidmora::toolkit {
@@ -315,6 +316,32 @@ TEST_F(EditBoxTest, TheWheelScrollsAMultiLineBoxThreeLinesANotch) {
     Key("ctrl+a");
     EXPECT_EQ(box.scroll_y(), -(box.model().TotalHeight() - box.layout_rect().height))
         << "select all shows the end";
+    ASSERT_NE(box.vertical_bar(), nullptr);
+    EXPECT_EQ(box.vertical_bar()->Position(), static_cast<int>(-box.scroll_y())) << "the bar follows the text";
+    EXPECT_EQ(box.vertical_bar()->Maximum(), static_cast<int>(box.model().TotalHeight() - box.layout_rect().height));
+}
+
+TEST_F(EditBoxTest, TheScrollBarsOfAMultiLineBoxMoveTheText) {
+    EditBoxOptions o;
+    o.multi_line = true;
+    Text text;
+    for (int i = 1; i <= 30; ++i) text += "a rather long line number " + std::to_string(i) + " of the text\r\n";
+    EditBox& box = MakeBox(text, o, {20, 20, 200, 120});
+    ScrollBar* vertical = box.vertical_bar();
+    ScrollBar* horizontal = box.horizontal_bar();
+    ASSERT_TRUE(vertical && horizontal);
+    EXPECT_EQ(vertical->bounds().left, box.bounds().left + box.layout_rect().Right());
+    EXPECT_GT(horizontal->Maximum(), 0) << "the widest line is wider than the box";
+    // Holding the lower arrow steps the text down a line at a time.
+    const RectF arrow = vertical->second_arrow();
+    MoveTo(int(vertical->bounds().left + arrow.left + arrow.width / 2),
+           int(vertical->bounds().top + arrow.top + arrow.height / 2));
+    Press();
+    Settle(350);
+    Release();
+    EXPECT_LT(box.scroll_y(), 0);
+    EXPECT_EQ(box.scroll_y(), -static_cast<float>(vertical->Position()));
+    EXPECT_GT(box.first_visible_line(), 1);
 }
 
 }  // namespace

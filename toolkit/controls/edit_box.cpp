@@ -7,6 +7,7 @@
 #include "platform/clipboard_text.h"
 #include "platform/input.h"
 #include "toolkit/controls/popup_menu.h"
+#include "toolkit/controls/scroll_bar.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/resources.h"
@@ -52,6 +53,13 @@ Text NormalisedInsertion(std::string_view text, bool multi_line) {
 }
 
 }  // namespace
+
+EditBox::EditBox() = default;
+EditBox::~EditBox() {
+    // The bars are children: they go before the box's own slot is freed.
+    vertical_.reset();
+    horizontal_.reset();
+}
 
 ControlHandle EditBox::CreateEditBox(ParentRef parent, int left, int top, int width, int height, const Text& text,
                                      const EditBoxOptions& options) {
@@ -109,6 +117,7 @@ EditMode EditBox::Mode(std::optional<EditMode> set) {
 
 bool EditBox::OnCreated() {
     caret_ = anchor_ = {};
+    if (multi_line_) CreateScrollBars();
     PaintEditBox(Relayout::kYes);
     caret_rect_ = CaretRect(caret_);
     return true;
@@ -121,6 +130,8 @@ bool EditBox::OnDestroyed() {
     }
     input_method_off_ = false;
     focused_ = caret_shown_ = false;
+    vertical_.reset();
+    horizontal_.reset();
     model_.SetText({}, multi_line_, mode_, mask_);
     caret_ = anchor_ = {};
     scroll_x_ = scroll_y_ = 0;
@@ -499,6 +510,61 @@ void EditBox::DrawCaret(bool show) {
     }
 }
 
+// --- scroll bars ----------------------------------------------------------
+
+void EditBox::CreateScrollBars() {
+    EditBox* self = this;
+    ScrollBarOptions o;
+    o.faint_when_idle = false;
+    o.maximum = 0;
+    if (scroll_bars_ & kVerticalBar) {
+        vertical_ = std::make_unique<ScrollBar>();
+        o.orientation = ScrollOrientation::kVertical;
+        vertical_->CreateScrollBar(CreatedHandle(), 0, 0, 10, 10, o);
+        vertical_->OnScroll([self](Word, Word position) { self->ScrollTextY(static_cast<float>(position)); });
+    }
+    if (scroll_bars_ & kHorizontalBar) {
+        horizontal_ = std::make_unique<ScrollBar>();
+        o.orientation = ScrollOrientation::kHorizontal;
+        horizontal_->CreateScrollBar(CreatedHandle(), 0, 0, 10, 10, o);
+        horizontal_->OnScroll([self](Word, Word position) { self->ScrollTextX(static_cast<float>(position)); });
+    }
+}
+
+void EditBox::UpdateEditScrollBars(BarUpdate what) {
+    const int left = static_cast<int>(bounds().left), top = static_cast<int>(bounds().top);
+    const RectF& area = layout_before_scroll_;
+    switch (what) {
+    case BarUpdate::kPlace:
+        if (vertical_)
+            vertical_->Move(left + static_cast<int>(layout_.Right()), top + static_cast<int>(area.top), 10,
+                            static_cast<int>(area.height) - (horizontal_ ? 10 : 0), Redraw::kLater);
+        if (horizontal_)
+            horizontal_->Move(left + static_cast<int>(area.left), top + static_cast<int>(layout_.Bottom()),
+                              static_cast<int>(layout_.width), 10, Redraw::kLater);
+        break;
+    case BarUpdate::kRanges:
+        // Only real changes reach the bars: each change repaints a bar.
+        if (vertical_) {
+            const int maximum = std::max(0, static_cast<int>(model_.TotalHeight() - layout_.height));
+            if (vertical_->Maximum() != maximum) vertical_->Maximum(maximum);
+            const int step = std::max(1, static_cast<int>(model_.LineHeight()));
+            if (vertical_->Step() != step) vertical_->Step(step);
+        }
+        if (horizontal_) {
+            const int maximum = std::max(0, static_cast<int>(model_.WidestLine() - layout_.width));
+            if (horizontal_->Maximum() != maximum) horizontal_->Maximum(maximum);
+        }
+        [[fallthrough]];
+    case BarUpdate::kPositions:
+        if (vertical_ && vertical_->Position() != static_cast<int>(-scroll_y_))
+            vertical_->Position(static_cast<int>(-scroll_y_));
+        if (horizontal_ && horizontal_->Position() != static_cast<int>(-scroll_x_))
+            horizontal_->Position(static_cast<int>(-scroll_x_));
+        break;
+    }
+}
+
 // --- layout and painting --------------------------------------------------
 
 void EditBox::PlaceLayout() {
@@ -519,7 +585,9 @@ void EditBox::PlaceLayout() {
 void EditBox::PaintEditBox(Relayout relayout) {
     if (CreatedHandle() == 0) return;
     PlaceLayout();
+    UpdateEditScrollBars(BarUpdate::kPlace);
     if (relayout == Relayout::kYes) model_.Measure(graphics(), layout_, font_, format_, scroll_bars_);
+    UpdateEditScrollBars(BarUpdate::kRanges);
     const bool had_caret = caret_shown_;
     Repaint();
     // The composition just drew over the caret's column.

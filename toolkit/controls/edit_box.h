@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,8 +51,13 @@ struct EditBoxOptions {
     Visibility visibility = Visibility::kShown;
 };
 
+class ScrollBar;
+
 class EditBox : public Control {
 public:
+    EditBox();
+    ~EditBox() override;
+
     // Event numbers the box answers besides the shared ones: set text (the
     // second word says whether the caret goes to the end) and get text.
     static constexpr unsigned kSetTextEvent = 12;
@@ -101,6 +107,9 @@ public:
     int first_visible_line() const { return first_visible_; }
     int last_visible_line() const { return last_visible_; }
     const Font& font() const { return font_; }
+    // The scroll bars of a multi-line box (null when the box has none).
+    ScrollBar* vertical_bar() const { return vertical_.get(); }
+    ScrollBar* horizontal_bar() const { return horizontal_.get(); }
 
 protected:
     bool OnCreated() override;
@@ -144,6 +153,9 @@ private:
     TextPosition Clamp(TextPosition p) const;
     void SelectWordAtCaret();
     void PopUpEditMenu(int x, int y);
+    void CreateScrollBars();
+    enum class BarUpdate { kPlace, kRanges, kPositions };
+    void UpdateEditScrollBars(BarUpdate what);
 
     TextModel model_;
     TextFormat format_;
@@ -174,6 +186,8 @@ private:
     bool ctrl_down_ = false;
     bool shift_down_ = false;
     TextChangeHandler on_text_change_;
+    std::unique_ptr<ScrollBar> vertical_;
+    std::unique_ptr<ScrollBar> horizontal_;
 };
 
 }  // namespace vidmora::toolkit
