@@ -7,6 +7,7 @@
 
 #include "tests/toolkit/edit_box_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/toolkit/canvas.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "text/encoding.h"
 
@@ -342,6 +343,29 @@ TEST_F(EditBoxTest, TheScrollBarsOfAMultiLineBoxMoveTheText) {
     EXPECT_LT(box.scroll_y(), 0);
     EXPECT_EQ(box.scroll_y(), -static_cast<float>(vertical->Position()));
     EXPECT_GT(box.first_visible_line(), 1);
+}
+
+TEST_F(EditBoxTest, AKeystrokeRedrawsItsLineAsAWholeRepaintWould) {
+    EditBoxOptions o;
+    o.multi_line = true;
+    EditBox& box = MakeBox("first line\r\nsecond line\r\nthird line", o, {20, 20, 300, 120});
+    ClickOn(box, {2, 6});
+    Type("X");
+    Key("BackSpace");
+    Type("YZ");
+    ASSERT_EQ(box.EditText(), "first line\r\nsecondYZ line\r\nthird line");
+    // The canvas after the one-line repaints, against a full repaint.
+    cairo_surface_t* canvas = box.surface();
+    cairo_surface_flush(canvas);
+    SurfacePtr after_keys = MakeArgbSurface(cairo_image_surface_get_width(canvas), cairo_image_surface_get_height(canvas));
+    {
+        ContextPtr cr = MakeGraphics(after_keys.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr.get(), canvas, 0, 0);
+        cairo_paint(cr.get());
+    }
+    box.Paint();
+    EXPECT_TRUE(testing::SamePicture("edit_box_line_repaint", box.surface(), after_keys.get()));
 }
 
 }  // namespace

@@ -380,9 +380,12 @@ void EditBox::InsertText(const Text& raw) {
     if (mode_ == EditMode::kReadOnly || raw.empty()) return;
     Text text = NormalisedInsertion(raw, multi_line_);
     if (text.empty()) return;
+    const bool had_selection = anchor_ != caret_;
     DeleteSelection(true);
     const std::size_t at = ByteIndex(caret_);
     const int lines_before = model_.LineCount();
+    const int line = caret_.line;
+    const float height_before = model_.LineRect(line).height;
     model_.InsertAt(at, text);
     const int breaks = model_.LineCount() - lines_before;
     if (breaks == 0) {
@@ -397,7 +400,8 @@ void EditBox::InsertText(const Text& raw) {
     PlaceLayout();
     model_.Measure(graphics(), layout_, font_, format_, scroll_bars_);
     if (multi_line_ && caret_.line == model_.LineCount()) ScrollToEnd();
-    AfterCaretChange(Relayout::kNo, breaks * model_.LineHeight());
+    const bool same_shape = breaks == 0 && !had_selection && model_.LineRect(line).height == height_before;
+    AfterCaretChange(Relayout::kNo, breaks * model_.LineHeight(), same_shape ? line : 0);
     Notify();
 }
 
@@ -406,13 +410,16 @@ bool EditBox::DeleteSelection(bool quiet) {
     if (anchor_ == caret_) return false;
     auto [from, to] = std::minmax(anchor_, caret_);
     const std::size_t a = ByteIndex(from), b = ByteIndex(to);
+    const bool one_line = from.line == to.line;
+    const float height_before = model_.LineRect(from.line).height;
     anchor_ = caret_ = from;
     model_.DeleteRange(a, b);
     if (first_visible_ > model_.LineCount()) first_visible_ = 1;
     if (last_visible_ > model_.LineCount()) last_visible_ = model_.LineCount();
     PlaceLayout();
     model_.Measure(graphics(), layout_, font_, format_, scroll_bars_);
-    AfterCaretChange(Relayout::kNo);
+    const bool same_shape = one_line && model_.LineRect(from.line).height == height_before;
+    AfterCaretChange(Relayout::kNo, 0, quiet || !same_shape ? 0 : from.line);
     if (!quiet) Notify();
     return true;
 }
@@ -456,6 +463,7 @@ void EditBox::ClampScroll() {
 
 void EditBox::KeepCaretVisible(float extra) {
     RectF c = caret_rect_;
+    const float c_scroll_x = scroll_x_, c_scroll_y = scroll_y_;
     if (c.top < layout_.top - 2) {
         scroll_y_ += layout_.top - 2 - c.top;
     } else if (c.Bottom() > layout_.Bottom() - 2) {
@@ -467,7 +475,7 @@ void EditBox::KeepCaretVisible(float extra) {
         scroll_x_ += layout_.left - c.left + layout_.width / 5;
     }
     ClampScroll();
-    caret_rect_ = CaretRect(caret_);
+    if (scroll_x_ != c_scroll_x || scroll_y_ != c_scroll_y) caret_rect_ = CaretRect(caret_);
 }
 
 void EditBox::ScrollTextY(float position) {
@@ -482,11 +490,42 @@ void EditBox::ScrollTextX(float position) {
     PaintEditBox(Relayout::kNo);
 }
 
-void EditBox::AfterCaretChange(Relayout relayout, float extra) {
+void EditBox::AfterCaretChange(Relayout relayout, float extra, int only_line) {
+    const float before_x = scroll_x_, before_y = scroll_y_;
     caret_rect_ = CaretRect(caret_);
     KeepCaretVisible(extra);
-    PaintEditBox(relayout);
+    // An edit inside one line that scrolled nothing changes that line alone.
+    if (only_line > 0 && scroll_x_ == before_x && scroll_y_ == before_y)
+        PaintOneLine(only_line);
+    else
+        PaintEditBox(relayout);
     if (focused_) DrawCaret(true);
+}
+
+void EditBox::PaintOneLine(int line) {
+    if (CreatedHandle() == 0) return;
+    UpdateEditScrollBars(BarUpdate::kRanges);
+    const RectF r = model_.LineRect(line).Offset(0, scroll_y_ + layout_.top);
+    const RectF band = RectF{layout_.left, r.top - 3, layout_.width, r.height + 6}.Intersect(layout_);
+    if (band.Empty()) return;
+    const bool had_caret = caret_shown_;
+    // Drawn and composed within the band only.
+    PaintContext context;
+    if (!BeginRepaint(context, band, false)) return;
+    {
+        CairoStateSaver saver(context.graphics);
+        cairo_set_operator(context.graphics, CAIRO_OPERATOR_CLEAR);
+        cairo_rectangle(context.graphics, band.left, band.top, band.width, band.height);
+        cairo_fill(context.graphics);
+    }
+    OnPaint(context);
+    EndRepaint(context);
+    if (HostWindow* h = host(); h && visible() && redraw_enabled())
+        h->compositor().ComposeRect(band.Offset(bounds().left, bounds().top), Redraw::kNow);
+    if (had_caret) {
+        caret_shown_ = false;
+        DrawCaret(true);
+    }
 }
 
 void EditBox::DrawCaret(bool show) {
@@ -599,6 +638,9 @@ void EditBox::PaintEditBox(Relayout relayout) {
 
 void EditBox::OnPaint(PaintContext& context) {
     cairo_t* cr = context.graphics;
+    CairoStateSaver saver(cr);
+    SetClipRectF(cr, context.rect);
+    paint_area_ = context.rect;
     const RectF whole{0, 0, bounds().width - 1, bounds().height - 1};
     FillRectF(cr, whole, background_);
     DrawBorder(cr, whole, border_);
@@ -632,7 +674,8 @@ void EditBox::PaintLines(cairo_t* cr) {
     if (line == 0) line = 1;
     first_visible_ = line;
     for (; line <= model_.LineCount(); ++line) {
-        DrawTextLine(cr, line);
+        const RectF r = model_.LineRect(line).Offset(0, scroll_y_ + layout_.top);
+        if (r.Bottom() + 3 >= paint_area_.top && r.top - 3 <= paint_area_.Bottom()) DrawTextLine(cr, line);
         if (model_.LineRect(line).Bottom() >= layout_.height - scroll_y_) break;
     }
     last_visible_ = std::min(line, model_.LineCount());
@@ -645,7 +688,9 @@ void EditBox::DrawTextLine(cairo_t* cr, int line) {
     std::u16string shown = model_.LineText(line, Text::npos, TextModel::LineView::kDisplay);
     if (shown.empty()) shown = u" ";
     CairoStateSaver saver(cr);
-    SetClipRectF(cr, layout_);
+    // Within the text area and the part of the canvas being repainted.
+    const RectF area = layout_.Intersect(paint_area_);
+    SetClipRectF(cr, area);
     DrawText(cr, box, shown, font_, text_colour_, format_);
     if (anchor_ == caret_) return;
     auto [from, to] = std::minmax(anchor_, caret_);
@@ -661,7 +706,7 @@ void EditBox::DrawTextLine(cairo_t* cr, int line) {
     band.height += r.height > model_.LineHeight() + 3 ? 3 : 4;
     FillRectF(cr, band, kSelectionFill);
     DrawBorder(cr, band, kSelectionFill);
-    SetClipRectF(cr, band.Intersect(layout_));
+    SetClipRectF(cr, band.Intersect(area));
     DrawText(cr, box, shown, font_, kSelectedText, format_);
 }
 

@@ -143,7 +143,9 @@ private:
     void KeepCaretVisible(float extra = 0);
     void ClampScroll();
     // After the caret or the text changed: caret rectangle, repaint, caret shown.
-    void AfterCaretChange(Relayout relayout, float extra = 0);
+    // `only_line`: the edit changed that line alone (0: repaint everything).
+    void AfterCaretChange(Relayout relayout, float extra = 0, int only_line = 0);
+    void PaintOneLine(int line);
     void DrawCaret(bool show);
     void Notify();
     bool Held() const;
@@ -176,6 +178,8 @@ private:
     float scroll_x_ = 0;
     float scroll_y_ = 0;
     RectF caret_rect_;
+    // The part of the canvas the paint in progress draws.
+    RectF paint_area_;
     bool caret_shown_ = false;
     bool focused_ = false;
     bool input_method_off_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/input.h"
 #include "toolkit/controls/icon_caption_layout.h"
@@ -260,18 +262,29 @@ RectF ListView::ItemRect(int item) const {
     return {0, (item - 1) * float(row_height_) + scroll_y_, width, float(row_height_)};
 }
 
-void ListView::ComposeList() { Repaint(); }
+void ListView::ComposeList() {
+    // Every pixel of the canvas is drawn over (header and background with
+    // the source operator), so the canvas is not cleared first.
+    PaintContext context;
+    if (!BeginRepaint(context, std::nullopt, false)) return;
+    OnPaint(context);
+    EndRepaint(context);
+    if (HostWindow* h = host(); h && visible() && redraw_enabled())
+        h->compositor().ComposeRect(bounds(), Redraw::kNow);
+}
 
 void ListView::OnPaint(PaintContext& context) {
     cairo_t* cr = context.graphics;
     if (header_height_ > 0 && header_) {
         CairoStateSaver saver(cr);
         SetClipRectF(cr, RectF{header_rect_.left, header_rect_.top, header_rect_.width - 1, header_rect_.height - 1});
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, header_.surface(), header_rect_.left + scroll_x_, header_rect_.top);
         cairo_paint(cr);
     }
     {
         CairoStateSaver saver(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         if (header_height_ > 0) {
             // Everything but the header.
             cairo_new_path(cr);
@@ -280,10 +293,11 @@ void ListView::OnPaint(PaintContext& context) {
             cairo_rectangle(cr, header_rect_.left, header_rect_.top, header_rect_.width - 1, header_rect_.height - 1);
             cairo_clip(cr);
         }
-        if (background_) {
+        if (background_)
             cairo_set_source_surface(cr, background_.surface(), 0, 0);
-            cairo_paint(cr);
-        }
+        else
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
     }
     if (rows_) {
         CairoStateSaver saver(cr);
@@ -571,19 +585,46 @@ void ListView::SetScrollX(int position) {
 }
 
 void ListView::SetScrollY(int position) {
+    const float before = scroll_y_;
     scroll_y_ = -static_cast<float>(position);
-    PaintRows(false, true);
+    ScrollRowsBy(before);
     ComposeList();
+}
+
+void ListView::ScrollRowsBy(float before) {
+    const int dy = Trunc(scroll_y_) - Trunc(before);
+    if (!rows_ || dy == 0 || std::abs(dy) >= rows_.height() || view_ == ListViewStyle::kIcon) {
+        PaintRows(false, true);
+        return;
+    }
+    // The rows already drawn move with the content; only the band that
+    // comes into view is drawn, so a wheel step costs a few rows, not a page.
+    cairo_surface_t* s = rows_.surface();
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s), h = rows_.height();
+    if (dy > 0)
+        std::memmove(data + static_cast<std::ptrdiff_t>(dy) * stride, data, static_cast<std::size_t>(h - dy) * stride);
+    else
+        std::memmove(data, data + static_cast<std::ptrdiff_t>(-dy) * stride, static_cast<std::size_t>(h + dy) * stride);
+    cairo_surface_mark_dirty(s);
+    PaintRows(false, false);
+    const float band_top = dy > 0 ? 0.0f : float(h + dy), band_bottom = dy > 0 ? float(dy) : float(h);
+    for (int item = first_visible_; item <= last_visible_; ++item) {
+        const RectF r = ItemRect(item);
+        if (r.Bottom() > band_top && r.top < band_bottom) PaintItem(item, false);
+    }
 }
 
 bool ListView::OnWheel(const WheelEvent& e) {
     if (!vertical_ || !vertical_->visible()) return false;
     const int step = view_ == ListViewStyle::kReport ? 3 * row_height_ : row_height_;
+    const float before = scroll_y_;
     scroll_y_ += e.delta < 1 ? -step : step;
     scroll_y_ = std::min(scroll_y_, 0.0f);
     scroll_y_ = std::max(scroll_y_, -(content_height_ - visible_items_.height));
     vertical_->Position(Trunc(-scroll_y_));
-    PaintRows(false, true);
+    ScrollRowsBy(before);
     ComposeList();
     return false;
 }

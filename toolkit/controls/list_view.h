@@ -191,6 +191,9 @@ private:
     void PaintBackground();
     void PaintHeader(bool force);
     void PaintRows(bool recreate, bool paint);
+    // After a vertical scroll from `before`: moves the drawn rows and draws
+    // the ones that came into view.
+    void ScrollRowsBy(float before);
     void ComposeList();
     void PaintItem(int item, bool present);
     void DrawItemRow(cairo_t* cr, int item, RectF r);

@@ -101,18 +101,19 @@ void TextModel::InsertAt(std::size_t position, std::string_view bytes) {
 
 void TextModel::Measure(cairo_t* cr, const RectF& layout, const Font& font, const TextFormat& format,
                         unsigned scroll_bars) {
+    RectF unbounded{0, 0, 0, 0};
     if (!(layout == measured_layout_) || scroll_bars != measured_bars_ || font.Description() != measured_font_ ||
-        format.Flags() != measured_flags_) {
+        format.Flags() != measured_flags_ || line_height_ == 0) {
         for (Line& l : lines_) l.measured = false;
         measured_layout_ = layout;
         measured_bars_ = scroll_bars;
         measured_font_ = font.Description();
         measured_flags_ = format.Flags();
+        // The sample depends on the font and the format only.
+        std::optional<RectF> sample = MeasureText(cr, kSampleCharacter, font, format, unbounded);
+        line_height_ = sample ? sample->height : FontHeight(font, cr);
+        sample_width_ = sample ? sample->width : 0;
     }
-    RectF unbounded{0, 0, 0, 0};
-    std::optional<RectF> sample = MeasureText(cr, kSampleCharacter, font, format, unbounded);
-    line_height_ = sample ? sample->height : FontHeight(font, cr);
-    sample_width_ = sample ? sample->width : 0;
     // The box a line is laid out in: unbounded at the layout's corner with a
     // horizontal bar; the layout's width (long lines wrap) with a vertical bar
     // only; unbounded at (0, 0) without bars.
