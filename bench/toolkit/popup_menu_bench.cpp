@@ -4,6 +4,7 @@
 // Needs an X display: xvfb-run -a build/bench/toolkit/bench_popup_menu
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,19 +29,27 @@ struct Desktop {
 };
 Desktop* g_desktop = nullptr;
 
+// The time from Popup to the menu's loop running with the window shown
+// (the first task the loop runs); closing it again is not counted.
 void BM_OpenTwentyItemMenu(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     PopupMenu menu;
     for (int i = 1; i <= 20; ++i) menu.AddMenuItem("菜单项 &" + std::to_string(i % 10) + " 命令", i);
-    // Shown: close it from inside its loop.
-    menu.OnMenuShown([](platform::Window& window, bool) {
+    Clock::time_point start, shown;
+    menu.OnMenuShown([&](platform::Window& window, bool) {
         const platform::WindowHandle handle = window.Handle();
-        g_desktop->loop->Post([handle] {
+        g_desktop->loop->Post([handle, &shown] {
+            shown = Clock::now();
             if (platform::Window* w = platform::Window::FromHandle(handle)) w->Destroy();
         });
     });
-    for (auto _ : state) menu.Popup(g_desktop->port.get(), 200, 150);
+    for (auto _ : state) {
+        start = Clock::now();
+        menu.Popup(g_desktop->port.get(), 200, 150);
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    }
 }
-BENCHMARK(BM_OpenTwentyItemMenu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTwentyItemMenu)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vidmora::toolkit

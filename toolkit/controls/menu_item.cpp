@@ -69,8 +69,8 @@ bool MenuItem::Hot() const {
 }
 
 bool MenuItem::OnCreated() {
+    // The first paint follows creation at once.
     if (int key = AcceleratorOf(item_.text); key && host()) host()->input().RegisterAccel(CreatedHandle(), key);
-    PaintMenuItem(false);
     return true;
 }
 

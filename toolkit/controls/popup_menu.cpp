@@ -294,6 +294,9 @@ void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, Men
     });
 
     // Rows from the top: separators thin and indented past the icon strip.
+    // The window is composed and shown once, when every row is drawn: a
+    // layered window is updated whole each time it is shown.
+    host->compositor().set_suspended(true);
     std::vector<std::unique_ptr<MenuItem>> rows;
     int y = 8;
     for (const MenuItemInfo& item : items_) {
@@ -308,6 +311,8 @@ void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, Men
         if (item.state == kItemDisabled) row->Disabled(true);
         rows.push_back(std::move(row));
     }
+    host->compositor().set_suspended(false);
+    host->compositor().ComposeRect({0, 0, float(size.width), float(size.height)}, Redraw::kLater);
     if (shown_handler_) shown_handler_(*window, popup);
 
     if (popup) {
