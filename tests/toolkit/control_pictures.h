@@ -4,6 +4,10 @@
 
 #include <cairo.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "toolkit/controls/control_property.h"
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/drawing.h"
@@ -23,6 +27,12 @@ inline ImageBytes PngBytesOf(cairo_surface_t* s) {
     return out;
 }
 
+// A picture file of tests/toolkit/data, as bytes (empty when missing).
+inline ImageBytes ReadTestPicture(const std::string& name) {
+    std::ifstream in(std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/" + name, std::ios::binary);
+    return ImageBytes(std::istreambuf_iterator<char>(in), {});
+}
+
 // A picture of one colour.
 inline ImageBytes SolidPng(int width, int height, Argb colour) {
     SurfacePtr s = MakeArgbSurface(width, height);
@@ -30,8 +40,5 @@ inline ImageBytes SolidPng(int width, int height, Argb colour) {
     ClearRect(cr.get(), MakeRectF(0, 0, width, height), colour);
     return PngBytesOf(s.get());
 }
-
-// The composed colour of a pixel of the host's back buffer, as straight ARGB.
-inline Argb ComposedAt(cairo_surface_t* back_buffer, int x, int y) { return PixelAt(back_buffer, x, y); }
 
 }  // namespace vidmora::toolkit::testing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/toolkit/canvas.h"
+#include "tests/toolkit/control_pictures.h"
 #include "tests/toolkit/memory_host_fixture.h"
 #include "tests/toolkit/x_host_fixture.h"
 #include "toolkit/controls/gif_delays.h"
@@ -18,25 +19,8 @@
 namespace vidmora::toolkit::testing {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = ImageBytes;
 
-Bytes ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes PngOf(cairo_surface_t* s) {
-    Bytes out;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* o = static_cast<Bytes*>(closure);
-            o->insert(o->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
-    return out;
-}
 
 // A 9 x 9 picture: a 3 x 3 corner of its own colour in each corner, grey between.
 Bytes Corners() {
@@ -47,14 +31,7 @@ Bytes Corners() {
     ClearRect(cr.get(), {6, 0, 3, 3}, 0xFF00FF00);
     ClearRect(cr.get(), {0, 6, 3, 3}, 0xFF0000FF);
     ClearRect(cr.get(), {6, 6, 3, 3}, 0xFFFFFF00);
-    return PngOf(s.get());
-}
-
-Bytes Solid(int w, int h, Argb colour) {
-    SurfacePtr s = MakeArgbSurface(w, h);
-    ContextPtr cr = MakeGraphics(s.get());
-    ClearRect(cr.get(), {0, 0, static_cast<float>(w), static_cast<float>(h)}, colour);
-    return PngOf(s.get());
+    return PngBytesOf(s.get());
 }
 
 class ImageBoxTest : public MemoryHostTest {
@@ -100,7 +77,7 @@ TEST_F(ImageBoxTest, DrawModesPlaceThePicture) {
         {"nine-grid without margins is natural", ImageDrawMode::kNineGrid, {}, {0, 0, 4, 3}},
         {"nine-grid", ImageDrawMode::kNineGrid, {1, 1, 1, 1}, {0, 0, 20, 20}},
     };
-    Bytes picture = Solid(4, 3, 0xFF2040C0);
+    Bytes picture = SolidPng(4, 3, 0xFF2040C0);
     for (const Case& c : cases) {
         box.Destroy();
         Make(picture, {.mode = c.mode, .nine_grid = c.margins}, 20, 20);
@@ -129,7 +106,7 @@ TEST_F(ImageBoxTest, BackgroundBorderAndNothingElseForBadBytes) {
 }
 
 TEST_F(ImageBoxTest, AnimatedGifShowsEachFrameForItsStoredDelay) {
-    Bytes gif = ReadFixture("delays_10_20_0.gif");
+    Bytes gif = ReadTestPicture("delays_10_20_0.gif");
     EXPECT_EQ(GifFrameDelays(gif), (std::vector<int>{10, 20, 0}));
     Make(gif, {.fix_zero_delays = true});
     EXPECT_EQ(box.frame_count(), 3);
@@ -145,20 +122,33 @@ TEST_F(ImageBoxTest, AnimatedGifShowsEachFrameForItsStoredDelay) {
     }
 }
 
+TEST_F(ImageBoxTest, CutShortGifsGiveFewerDelaysAndNeverFail) {
+    Make(SolidPng(2, 2, 0xFF000000));
+    Bytes gif = ReadTestPicture("delays_10_20_0.gif");
+    ASSERT_FALSE(gif.empty());
+    for (std::size_t n = 0; n < gif.size(); ++n) {
+        Bytes part(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_LE(GifFrameDelays(part).size(), 3u) << n;
+        box.SetImage(part);
+        EXPECT_GE(box.frame_delays().size(), 1u) << n;
+    }
+    EXPECT_TRUE(GifFrameDelays(SolidPng(2, 2, 0xFF000000)).empty()) << "not a GIF";
+}
+
 TEST_F(ImageBoxTest, ZeroDelayKeptUnlessFixedAndPicturesWithoutDelaysGetTen) {
-    Make(ReadFixture("delays_10_20_0.gif"));
+    Make(ReadTestPicture("delays_10_20_0.gif"));
     EXPECT_EQ(box.frame_delays(), (std::vector<int>{10, 20, 0}));
     Tick();
     Tick();
     // A stored 0 is kept, yet the timer never runs faster than every 10 ms.
     EXPECT_EQ(TimerPeriod(), 10);
-    box.SetImage(Solid(2, 2, 0xFF000000));
+    box.SetImage(SolidPng(2, 2, 0xFF000000));
     EXPECT_EQ(box.frame_delays(), std::vector<int>{10});
     EXPECT_EQ(box.frame_count(), 1);
 }
 
 TEST_F(ImageBoxTest, AnimationOffFreezesOnTheFirstFrame) {
-    Make(ReadFixture("delays_10_20_0.gif"));
+    Make(ReadTestPicture("delays_10_20_0.gif"));
     Tick();
     EXPECT_EQ(At(5, 5), 0xFF00FF00u);
     box.Animate(false);
@@ -170,9 +160,9 @@ TEST_F(ImageBoxTest, AnimationOffFreezesOnTheFirstFrame) {
 }
 
 TEST_F(ImageBoxTest, ReplacedPictureStartsOverThroughItsTransition) {
-    Make(ReadFixture("delays_10_20_0.gif"));
+    Make(ReadTestPicture("delays_10_20_0.gif"));
     Tick();
-    Bytes next = Solid(3, 3, 0xFF00FFFF);
+    Bytes next = SolidPng(3, 3, 0xFF00FFFF);
     Bytes kept = box.SetImage(next, {.style = TransitionStyle::kSlideLeft, .frames = 4, .interval_ms = 30});
     EXPECT_EQ(kept, next);
     EXPECT_EQ(box.SetImage(), next) << "reading gives the stored bytes";
@@ -186,9 +176,9 @@ TEST_F(ImageBoxTest, ReplacedPictureStartsOverThroughItsTransition) {
 }
 
 TEST_F(ImageBoxTest, DisabledBoxDrawsNothingNew) {
-    Make(Solid(2, 2, 0xFFFF0000));
+    Make(SolidPng(2, 2, 0xFFFF0000));
     box.Disabled(true);
-    box.SetImage(Solid(2, 2, 0xFF0000FF));
+    box.SetImage(SolidPng(2, 2, 0xFF0000FF));
     EXPECT_EQ(At(20, 20), 0xFFFF0000u) << "the old look stays";
 }
 
@@ -207,7 +197,7 @@ class ImageBoxOnX : public XHostTest {};
 TEST_F(ImageBoxOnX, AnimatedGifCyclesThroughItsFrames) {
     Open({});
     ImageBox box;
-    ASSERT_NE(box.CreateImageBox(port_.get(), 10, 10, 20, 20, ReadFixture("delays_10_20_0.gif"),
+    ASSERT_NE(box.CreateImageBox(port_.get(), 10, 10, 20, 20, ReadTestPicture("delays_10_20_0.gif"),
                                  {.fix_zero_delays = true}),
               0u);
     std::vector<Argb> seen;

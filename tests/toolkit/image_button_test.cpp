@@ -206,6 +206,18 @@ TEST_F(ImageButtonOnX, HoverFadesInOverFourFrames) {
     EXPECT_EQ(PixelAt(host_->compositor().back_buffer(), 60, 60), 0xFF40C0FFu);
 }
 
+TEST_F(ImageButtonOnX, HeldButtonShowsItsContentOnePixelDownRight) {
+    IconCaptionPlaces resting = button.last_places();
+    MoveTo(100, 70);
+    Press();
+    EXPECT_EQ(button.drawn_state(), ButtonState::kPressed);
+    EXPECT_EQ(button.last_places().caption.left, resting.caption.left + 1);
+    EXPECT_EQ(button.last_places().caption.top, resting.caption.top + 1);
+    Release();
+    EXPECT_EQ(button.last_places().caption, resting.caption);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ImageButtonOnX, ClickAndAccessKeyBothClick) {
     ClickAt(100, 70);
     EXPECT_EQ(clicks, 1);

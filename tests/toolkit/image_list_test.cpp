@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/canvas.h"
+#include "tests/toolkit/control_pictures.h"
 
 namespace vidmora::toolkit::testing {
 namespace {
@@ -19,19 +20,6 @@ SurfacePtr Strip(int cell_width, int height, const std::vector<Argb>& colours) {
     for (std::size_t i = 0; i < colours.size(); ++i)
         ClearRect(cr.get(), MakeRectF(static_cast<int>(i) * cell_width, 0, cell_width, height), colours[i]);
     return s;
-}
-
-std::vector<std::uint8_t> Png(cairo_surface_t* s) {
-    std::vector<std::uint8_t> out;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* o = static_cast<std::vector<std::uint8_t>*>(closure);
-            o->insert(o->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
-    return out;
 }
 
 Icon SolidIcon(int size, std::uint32_t colour, std::vector<std::uint8_t> mask = {}) {
@@ -74,7 +62,7 @@ TEST(ImageList, PicturesAreDecodedAndBadBytesRefused) {
     ImageList list;
     ASSERT_TRUE(list.CreateImageList(2, 2));
     SurfacePtr two = Strip(2, 2, {0xFF102030, 0xFF405060});
-    EXPECT_EQ(list.AddPicture(Png(two.get())), 0);
+    EXPECT_EQ(list.AddPicture(PngBytesOf(two.get())), 0);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(PixelAt(list.Image(1), 0, 0), 0xFF405060u);
     std::vector<std::uint8_t> garbage = {1, 2, 3, 4, 5};

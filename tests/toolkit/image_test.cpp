@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/toolkit/canvas.h"
+#include "tests/toolkit/control_pictures.h"
 #include "toolkit/core/resources.h"
 
 namespace vidmora::toolkit {
@@ -16,10 +17,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(VIDMORA_SOURCE_DIR) + "/tests/toolkit/data/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // A 3 x 2 picture: the top row red, green, blue at full alpha; the bottom row
 // white at alpha 128.
@@ -33,19 +30,6 @@ SurfacePtr SamplePicture() {
     return s;
 }
 
-Bytes PngBytes(cairo_surface_t* s) {
-    Bytes out;
-    cairo_surface_write_to_png_stream(
-        s,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            auto* o = static_cast<Bytes*>(closure);
-            o->insert(o->end(), data, data + length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &out);
-    return out;
-}
-
 Bytes JpegBytes(int w, int h, guint32 rgba) {
     std::string jpeg = testing::JpegOf(w, h, rgba, 95);
     return Bytes(jpeg.begin(), jpeg.end());
@@ -53,7 +37,7 @@ Bytes JpegBytes(int w, int h, guint32 rgba) {
 
 TEST(Images, PngDecodesWithStraightAlphaPixels) {
     SurfacePtr sample = SamplePicture();
-    Bytes png = PngBytes(sample.get());
+    Bytes png = testing::PngBytesOf(sample.get());
     ImagePtr image = LoadImageFromMemory(png);
     ASSERT_TRUE(image);
     EXPECT_EQ(ImageWidth(image.get()), 3u);
@@ -67,7 +51,7 @@ TEST(Images, PngDecodesWithStraightAlphaPixels) {
 
 TEST(Images, SignatureIsAddedOnlyWhenAsked) {
     SurfacePtr sample = SamplePicture();
-    Bytes png = PngBytes(sample.get());
+    Bytes png = testing::PngBytesOf(sample.get());
     Bytes stripped(png.begin() + 8, png.end());
     EXPECT_TRUE(LoadImageFromMemory(stripped, PngSignature::Add));
     EXPECT_FALSE(LoadImageFromMemory(stripped, PngSignature::Present));
@@ -79,7 +63,7 @@ TEST(Images, BadBlocksGiveNothing) {
     Bytes garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_FALSE(LoadImageFromMemory(garbage));
     SurfacePtr sample = SamplePicture();
-    Bytes png = PngBytes(sample.get());
+    Bytes png = testing::PngBytesOf(sample.get());
     png.resize(png.size() / 2);
     EXPECT_FALSE(LoadImageFromMemory(png)) << "a cut-off PNG";
     EXPECT_EQ(ImageWidth(static_cast<const Image*>(nullptr)), 0u);
@@ -95,7 +79,7 @@ TEST(Images, JpegDecodes) {
 }
 
 TEST(Images, AnimatedGifKeepsEveryFrameWithItsDelayWhenTheSourceIsKept) {
-    Bytes gif = ReadFixture("three_frames.gif");
+    Bytes gif = testing::ReadTestPicture("three_frames.gif");
     ASSERT_FALSE(gif.empty());
     EXPECT_EQ(CountGifFrames(gif), 3u);
     ImagePtr kept = LoadImageFromMemory(gif, PngSignature::Present, ImageSource::Keep);
@@ -116,7 +100,7 @@ TEST(Images, AnimatedGifKeepsEveryFrameWithItsDelayWhenTheSourceIsKept) {
 }
 
 TEST(Images, StillGifIsOneFrameEitherWay) {
-    Bytes gif = ReadFixture("still.gif");
+    Bytes gif = testing::ReadTestPicture("still.gif");
     EXPECT_EQ(CountGifFrames(gif), 1u);
     ImagePtr image = LoadImageFromMemory(gif, PngSignature::Present, ImageSource::Keep);
     ASSERT_TRUE(image);

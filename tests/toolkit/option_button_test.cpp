@@ -116,6 +116,25 @@ TEST_F(OptionButtonTest, MarkShowsSelectionAndNoPressedLook) {
     EXPECT_GT(selected & 0xFF, (selected >> 16) & 0xFF) << "the blue dot";
 }
 
+TEST_F(OptionButtonTest, ClickShowsTheHotMarkOnce) {
+    ProbeOption& a = Add(0, 10);
+    // The top of the mark's ring: blue when hot, grey otherwise.
+    auto ring_is_blue = [&] {
+        Argb p = PixelAt(a.surface(), 4 + 1 + 8, 4 + 2);
+        return (p & 0xFF) > ((p >> 16) & 0xFF) + 60;
+    };
+    EXPECT_FALSE(ring_is_blue());
+    host->input().FocusControl(a.CreatedHandle(), FocusBy::kKeyboard);
+    // The host clicks the focused control on the key's press.
+    window->Send(platform::WM_KEYDOWN, platform::VK_SPACE, 0);
+    window->Pump();
+    EXPECT_TRUE(a.Checked());
+    EXPECT_TRUE(ring_is_blue()) << "hot right after the click";
+    window->Send(platform::WM_KEYUP, platform::VK_SPACE, 0);
+    window->Pump();
+    EXPECT_FALSE(ring_is_blue()) << "and only once";
+}
+
 class OptionButtonOnX : public XHostTest {};
 
 TEST_F(OptionButtonOnX, RealClicksMoveTheSelection) {

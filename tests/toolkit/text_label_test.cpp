@@ -119,3 +119,31 @@ TEST_F(TextLabelTest, AutomaticColourFollowsTheHostBackground) {
 
 }  // namespace
 }  // namespace vidmora::toolkit::testing
+
+namespace vidmora::toolkit::testing {
+namespace {
+
+TEST(HostCaptionLabels, HostShowsItsTitleInALabelThatFollowsIt) {
+    ToolkitStartup();
+    UseLabelsForHostCaptions();
+    MemoryWindow window(400, 300);
+    window.title = u"First title";
+    HostWindow host;
+    AttachOptions options;
+    options.frame_flags = kFrameCaption;
+    options.colour = 0x202020;
+    ASSERT_TRUE(host.Attach(window, options));
+    window.Pump();
+    auto* caption = dynamic_cast<TextLabel*>(handles::FindControl(host.chrome().caption_control()));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Caption(), u"First title");
+    EXPECT_EQ(caption->string_format().Trimming(), kTrimEllipsisCharacter);
+    window.title = u"Second";
+    window.Send(platform::WM_SETTEXT, 0, 0);
+    window.Pump();
+    EXPECT_EQ(caption->Caption(), u"Second");
+    host.Detach();
+}
+
+}  // namespace
+}  // namespace vidmora::toolkit::testing

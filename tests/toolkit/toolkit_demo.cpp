@@ -333,6 +333,7 @@ int main(int argc, char** argv) {
     }
     vt::ToolkitStartup();
     vt::UseFrameButtonsForHosts();
+    vt::UseLabelsForHostCaptions();
 
     vp::WindowOptions o;
     o.bounds = {60, 40, 920, 590};
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
     vt::HostWindow host;
     vt::AttachOptions options;
     options.colour = 0x5A3A1E;  // COLORREF: a deep blue
-    options.frame_flags = vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
+    options.frame_flags = vt::kFrameCaption | vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
     options.resizable = true;
     // Layered, with the rounded look and the shadow in its margin.
     options.window_alpha = 240;

@@ -45,14 +45,8 @@ ControlHandle ImageButton::CreateButton(ParentRef parent, int left, int top, int
     text_effect_ = options.text_effect;
     effect_colour_ = options.effect_colour;
     format_ = ButtonFormat();
-    if (options.font_face || options.font_size || options.font_style)
-        font_ = CreateFontOrDefault(options.font_face.value_or(FontFamilyName(DefaultFont())),
-                                    options.font_size.value_or(12), options.font_style.value_or(kFontRegular));
-    else
-        font_ = DefaultFont();
-    HostWindow* h = parent.window() ? HostWindow::FromWindow(parent.window()) : nullptr;
-    if (!h && parent.control()) h = handles::FindHost(parent.control());
-    rounded_ = options.rounded.value_or(!h || h->compositor().look().frame_style != FrameStyle::kSquare);
+    font_ = FontFromOptions(options.font_face, options.font_size, options.font_style);
+    rounded_ = options.rounded.value_or(HostIsRounded(parent));
     CreateOptions create;
     create.visibility = options.visibility;
     create.focusability = Focusability::kFocusable;
@@ -80,17 +74,17 @@ std::u16string ImageButton::Caption(std::optional<std::u16string> set) {
 }
 
 Text ImageButton::FontName(std::optional<Text> set) {
-    if (set) TextFont(CreateFontOrDefault(*set, font_.SizePx(), font_.Style()));
+    if (set) TextFont(FontWithFace(font_, *set));
     return FontFamilyName(font_);
 }
 
 float ImageButton::FontSize(std::optional<float> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), *set, font_.Style()));
+    if (set) TextFont(FontWithSize(font_, *set));
     return font_.SizePx();
 }
 
 int ImageButton::FontStyle(std::optional<int> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), font_.SizePx(), *set));
+    if (set) TextFont(FontWithStyle(font_, *set));
     return font_.Style();
 }
 
@@ -99,11 +93,19 @@ void ImageButton::SetStringFormat(const TextFormat& format) {
     Paint();
 }
 
+ImageBytes ImageButton::SetPicture(StoredImage& slot, std::optional<ImageBytes> set) {
+    if (set) {
+        slot.Set(std::move(*set));
+        Paint();
+    }
+    return slot.bytes();
+}
+
 void ImageButton::SetImages(const ButtonImages& images) {
-    if (images.normal) normal_ = *images.normal;
-    if (images.hover) hover_ = *images.hover;
-    if (images.pressed) pressed_ = *images.pressed;
-    if (images.disabled) disabled_image_ = *images.disabled;
+    if (images.normal) normal_.Set(*images.normal);
+    if (images.hover) hover_.Set(*images.hover);
+    if (images.pressed) pressed_.Set(*images.pressed);
+    if (images.disabled) disabled_image_.Set(*images.disabled);
     if (images.mode) image_mode_ = *images.mode;
     if (images.margins) margins_ = *images.margins;
     Paint();
@@ -127,16 +129,14 @@ bool ImageButton::OnPaintRequested() {
 }
 
 void ImageButton::DrawStateImage(cairo_t* cr, const RectF& r, ButtonState state) {
-    const ImageBytes* bytes = &normal_;
+    const StoredImage* picture = &normal_;
     if (disabled())
-        bytes = disabled_image_.empty() ? &normal_ : &disabled_image_;
+        picture = disabled_image_.empty() ? &normal_ : &disabled_image_;
     else if (state == ButtonState::kHover)
-        bytes = &hover_;
+        picture = &hover_;
     else if (state == ButtonState::kPressed)
-        bytes = &pressed_;
-    // Pictures are kept as bytes and decoded for the paint: a button repaints
-    // only when its look changes.
-    ImagePtr image = bytes->empty() ? nullptr : LoadImageFromMemory(*bytes);
+        picture = &pressed_;
+    const ImagePtr& image = picture->image();
     if (!image) return;
     switch (image_mode_) {
     case ButtonImageMode::kNatural: DrawImageNatural(cr, image->Surface(), MakeRectF(0, 0, image->Width(), image->Height())); break;
@@ -172,7 +172,7 @@ void ImageButton::OnPaint(PaintContext& context) {
     {
         CairoStateSaver saver(cr);
         SetClipRectF(cr, content, ClipCombine::Intersect);
-        ImagePtr icon = icon_.empty() ? nullptr : LoadImageFromMemory(icon_);
+        const ImagePtr& icon = icon_.image();
         Size icon_size = icon ? Size{icon->Width(), icon->Height()} : Size{};
         Size caption_size;
         if (!text_.empty()) {
@@ -219,10 +219,7 @@ bool ImageButton::OnTransitionEnd() {
 }
 
 bool ImageButton::OnDestroyed() {
-    normal_.clear();
-    hover_.clear();
-    pressed_.clear();
-    disabled_image_.clear();
+    for (StoredImage* picture : {&normal_, &hover_, &pressed_, &disabled_image_}) picture->Clear();
     drawn_disabled_ = false;
     return ButtonBase::OnDestroyed();
 }

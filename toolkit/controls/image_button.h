@@ -3,8 +3,8 @@
 // clickable button of the application is one; the option button builds on
 // it.
 //
-// Hover, press, keyboard activation and click are the shared button
-// behaviour (button_behaviour.h); the hover look fades in and out over four
+// Pictures are decoded once, when they are set. Hover, press, keyboard
+// activation and click are the shared button behaviour (button_behaviour.h); the hover look fades in and out over four
 // frames 60 ms apart. While held, icon and caption move one pixel right and
 // down. The caption's "&" marks its access key. A disabled button shows its
 // disabled picture at full alpha, or without one its normal picture at half
@@ -71,18 +71,18 @@ public:
     void SetStringFormat(const TextFormat& format);
     const TextFormat& string_format() const { return format_; }
 
-    ImageBytes Icon(std::optional<ImageBytes> set = std::nullopt) { return SetAndRepaint(*this, icon_, set); }
+    ImageBytes Icon(std::optional<ImageBytes> set = std::nullopt) { return SetPicture(icon_, std::move(set)); }
     IconLayout Layout(std::optional<IconLayout> set = std::nullopt) { return SetAndRepaint(*this, layout_, set); }
     int OffsetX(std::optional<int> set = std::nullopt) { return SetAndRepaint(*this, offset_.x, set); }
     int OffsetY(std::optional<int> set = std::nullopt) { return SetAndRepaint(*this, offset_.y, set); }
     int Gap(std::optional<int> set = std::nullopt) { return SetAndRepaint(*this, gap_, set); }
 
     void SetImages(const ButtonImages& images);
-    ImageBytes NormalImage(std::optional<ImageBytes> set = std::nullopt) { return SetAndRepaint(*this, normal_, set); }
-    ImageBytes HoverImage(std::optional<ImageBytes> set = std::nullopt) { return SetAndRepaint(*this, hover_, set); }
-    ImageBytes PressedImage(std::optional<ImageBytes> set = std::nullopt) { return SetAndRepaint(*this, pressed_, set); }
+    ImageBytes NormalImage(std::optional<ImageBytes> set = std::nullopt) { return SetPicture(normal_, std::move(set)); }
+    ImageBytes HoverImage(std::optional<ImageBytes> set = std::nullopt) { return SetPicture(hover_, std::move(set)); }
+    ImageBytes PressedImage(std::optional<ImageBytes> set = std::nullopt) { return SetPicture(pressed_, std::move(set)); }
     ImageBytes DisabledImage(std::optional<ImageBytes> set = std::nullopt) {
-        return SetAndRepaint(*this, disabled_image_, set);
+        return SetPicture(disabled_image_, std::move(set));
     }
     ButtonImageMode ImageMode(std::optional<ButtonImageMode> set = std::nullopt) {
         return SetAndRepaint(*this, image_mode_, set);
@@ -122,6 +122,7 @@ protected:
     bool OnDestroyed() override;
 
 private:
+    ImageBytes SetPicture(StoredImage& slot, std::optional<ImageBytes> set);
     void RegisterAccessKey();
     bool HasDisabledLook() const { return disabled() && !disabled_image_.empty(); }
 
@@ -133,11 +134,11 @@ private:
     TextFormat format_;
     Argb effect_colour_ = 0;
     bool auto_colour_ = false;
-    ImageBytes icon_;
+    StoredImage icon_;
     IconLayout layout_ = IconLayout::kIconLeft;
     Point offset_;
     int gap_ = 0;
-    ImageBytes normal_, hover_, pressed_, disabled_image_;
+    StoredImage normal_, hover_, pressed_, disabled_image_;
     ButtonImageMode image_mode_ = ButtonImageMode::kStretched;
     EdgeRect margins_;
     IconCaptionPlaces places_;

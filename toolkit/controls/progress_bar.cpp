@@ -17,11 +17,6 @@ constexpr int kBarEllipse = 3;
 constexpr Argb kBackgroundShade = 0x33000000;
 constexpr Argb kBarShade = 0x51000000;
 
-HostWindow* HostOf(const ParentRef& parent) {
-    if (parent.window()) return HostWindow::FromWindow(parent.window());
-    return parent.control() ? handles::FindHost(parent.control()) : nullptr;
-}
-
 }  // namespace
 
 ControlHandle ProgressBar::CreateProgress(ParentRef parent, int left, int top, int width, int height,
@@ -34,8 +29,7 @@ ControlHandle ProgressBar::CreateProgress(ParentRef parent, int left, int top, i
     bar2_ = options.bar_colour2;
     border_ = options.border_colour;
     background_ = options.background;
-    HostWindow* h = HostOf(parent);
-    rounded_ = options.rounded.value_or(!h || h->compositor().look().frame_style != FrameStyle::kSquare);
+    rounded_ = options.rounded.value_or(HostIsRounded(parent));
     CreateOptions create;
     create.visibility = options.visibility;
     create.focusability = Focusability::kNotFocusable;

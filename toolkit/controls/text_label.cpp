@@ -1,8 +1,10 @@
 #include "toolkit/controls/text_label.h"
 
 #include <cmath>
+#include <memory>
 
 #include "toolkit/core/background_tone.h"
+#include "toolkit/core/frame_controls.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
@@ -32,11 +34,7 @@ ControlHandle TextLabel::CreateLabel(ParentRef parent, int left, int top, int wi
     border_ = options.border;
     vertical_ = VerticalAlign::kCentre;
     pending_.reset();
-    if (options.font_face || options.font_size || options.font_style)
-        font_ = CreateFontOrDefault(options.font_face.value_or(FontFamilyName(DefaultFont())),
-                                    options.font_size.value_or(12), options.font_style.value_or(kFontRegular));
-    else
-        font_ = DefaultFont();
+    font_ = FontFromOptions(options.font_face, options.font_size, options.font_style);
     format_ = TextFormat(kFormatNoWrap);
     format_.SetAlign(options.alignment);
     format_.SetTrimming(options.trimming);
@@ -87,57 +85,49 @@ Font TextLabel::TextFont(std::optional<Font> set) {
 }
 
 Text TextLabel::FontName(std::optional<Text> set) {
-    if (set) TextFont(CreateFontOrDefault(*set, font_.SizePx(), font_.Style()));
+    if (set) TextFont(FontWithFace(font_, *set));
     return FontFamilyName(font_);
 }
 
 float TextLabel::FontSize(std::optional<float> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), *set, font_.Style()));
+    if (set) TextFont(FontWithSize(font_, *set));
     return font_.SizePx();
 }
 
 int TextLabel::FontStyle(std::optional<int> set) {
-    if (set) TextFont(CreateFontOrDefault(FontFamilyName(font_), font_.SizePx(), *set));
+    if (set) TextFont(FontWithStyle(font_, *set));
     return font_.Style();
 }
 
 void TextLabel::SetStringFormat(const TextFormat& format) { ApplyFormat(format); }
 
 int TextLabel::Trimming(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetTrimming(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetTrimming, *set);
     return format_.Trimming();
 }
 
 int TextLabel::FormatFlags(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetFlags(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetFlags, *set);
     return format_.Flags();
 }
 
 int TextLabel::Alignment(std::optional<int> set) {
-    if (set) {
-        TextFormat f = format_;
-        f.SetAlign(*set);
-        ApplyFormat(f);
-    }
+    if (set) ChangeFormat(&TextFormat::SetAlign, *set);
     return format_.Align();
 }
 
 bool TextLabel::MultiLine(std::optional<bool> set) {
     if (set) {
         multi_line_ = *set;
-        TextFormat f = format_;
-        f.SetFlags(multi_line_ ? kMultiLineFlags : kFormatNoWrap);
-        ApplyFormat(f);
+        ChangeFormat(&TextFormat::SetFlags, multi_line_ ? kMultiLineFlags : kFormatNoWrap);
     }
     return multi_line_;
+}
+
+void TextLabel::ChangeFormat(void (TextFormat::*setter)(int), int value) {
+    TextFormat f = format_;
+    (f.*setter)(value);
+    ApplyFormat(f);
 }
 
 bool TextLabel::OnPaintRequested() {
@@ -215,6 +205,24 @@ bool TextLabel::OnDestroyed() {
     effect_colour_ = 0;
     pending_.reset();
     return true;
+}
+
+void UseLabelsForHostCaptions() {
+    FrameControlMakers makers = GetFrameControlMakers();
+    makers.caption = [](HostWindow& host, const RectF& r, const std::u16string& title) -> std::unique_ptr<Control> {
+        auto label = std::make_unique<TextLabel>();
+        LabelOptions options{.text_colour = MakeArgb(Rgb(255, 255, 255), 250),
+                             .auto_colour = true,
+                             .trimming = kTrimEllipsisCharacter,
+                             .text_effect = kEffectGlow};
+        if (!label->CreateLabel(host.window(), Px(r.left), Px(r.top), Px(r.width), Px(r.height), title, options))
+            return nullptr;
+        return label;
+    };
+    makers.set_caption_text = [](Control* caption, const std::u16string& title) {
+        if (auto* label = dynamic_cast<TextLabel*>(caption)) label->Caption(title);
+    };
+    SetFrameControlMakers(std::move(makers));
 }
 
 }  // namespace vidmora::toolkit

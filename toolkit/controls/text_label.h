@@ -102,6 +102,8 @@ protected:
 
 private:
     void ApplyFormat(const TextFormat& format);
+    // A copy of the format with one setting changed, applied.
+    void ChangeFormat(void (TextFormat::*setter)(int), int value);
 
     Font font_;
     std::u16string text_;
@@ -120,5 +122,10 @@ private:
     int measured_height_ = 0;
     std::optional<TextTransition> pending_;
 };
+
+// Makes the host windows' captions from this class from now on: the title
+// in white at alpha 250 with automatic light/dark colour, a glow, and an
+// ellipsis when it does not fit.
+void UseLabelsForHostCaptions();
 
 }  // namespace vidmora::toolkit
