@@ -353,6 +353,18 @@ void ListView::PaintItem(int item, bool present) {
         h->compositor().ComposeRect(on_control.Offset(bounds().left, bounds().top), Redraw::kNow);
 }
 
+ListView::ItemColours ListView::ColoursOf(const ListItem& item) const {
+    ItemColours c{0, item.text_colour};
+    if (item.state == kStateHot) {
+        c.fill = hot_background_ ? hot_background_ : HostTone(51);
+        if (hot_text_) c.text = hot_text_;
+    } else if (item.state == kStateSelected) {
+        c.fill = selected_background_ ? selected_background_ : HostTone(102);
+        if (selected_text_) c.text = selected_text_;
+    }
+    return c;
+}
+
 Argb ListView::HostTone(int alpha) const {
     HostWindow* h = host();
     const ColorRef rgb = h && h->compositor().background_colour() ? *h->compositor().background_colour() : 0x808080;
@@ -361,14 +373,7 @@ Argb ListView::HostTone(int alpha) const {
 
 void ListView::DrawItemRow(cairo_t* cr, int item, RectF r) {
     ListItem& it = *model_.Item(item);
-    Argb fill = 0, text = it.text_colour;
-    if (it.state == kStateHot) {
-        fill = hot_background_ ? hot_background_ : HostTone(51);
-        if (hot_text_) text = hot_text_;
-    } else if (it.state == kStateSelected) {
-        fill = selected_background_ ? selected_background_ : HostTone(102);
-        if (selected_text_) text = selected_text_;
-    }
+    const auto [fill, text] = ColoursOf(it);
     if (fill) FillRectF(cr, r, fill);
     float x = r.left;
     for (int c = 1; c <= model_.ColumnCount(); ++c) {
@@ -420,14 +425,7 @@ void ListView::DrawItemRow(cairo_t* cr, int item, RectF r) {
 
 void ListView::DrawIconItem(cairo_t* cr, int item, RectF r) {
     const ListItem& it = *model_.Item(item);
-    Argb fill = 0, text = it.text_colour;
-    if (it.state == kStateHot) {
-        fill = hot_background_ ? hot_background_ : HostTone(51);
-        if (hot_text_) text = hot_text_;
-    } else if (it.state == kStateSelected) {
-        fill = selected_background_ ? selected_background_ : HostTone(102);
-        if (selected_text_) text = selected_text_;
-    }
+    const auto [fill, text] = ColoursOf(it);
     RectF cell = view_ == ListViewStyle::kIcon ? RectF{r.left + 1, r.top + 1, r.width - 2, r.height - 2} : r;
     if (fill) FillRectF(cr, cell, fill);
     const std::u16string caption = AnsiToWide(it.texts.empty() ? Text() : it.texts[0]);
@@ -657,10 +655,15 @@ bool ListView::DeleteColumn(int column) {
     return true;
 }
 
-Text ListView::ColumnText(int column) const {
+template <class T>
+T ListView::ColumnField(int column, T ListColumn::*field) const {
     const ListColumn* c = model_.Column(column);
-    return c ? c->text : Text();
+    return c ? c->*field : T{};
 }
+
+Text ListView::ColumnText(int column) const { return ColumnField(column, &ListColumn::text); }
+int ListView::ColumnWidth(int column) const { return ColumnField(column, &ListColumn::width); }
+int ListView::ColumnImage(int column) const { return ColumnField(column, &ListColumn::image); }
 
 bool ListView::SetColumnText(int column, const Text& text) {
     ListColumn* c = model_.Column(column);
@@ -670,11 +673,6 @@ bool ListView::SetColumnText(int column, const Text& text) {
     return true;
 }
 
-int ListView::ColumnWidth(int column) const {
-    const ListColumn* c = model_.Column(column);
-    return c ? c->width : 0;
-}
-
 bool ListView::SetColumnWidth(int column, int width) {
     ListColumn* c = model_.Column(column);
     if (!c) return false;
@@ -682,11 +680,6 @@ bool ListView::SetColumnWidth(int column, int width) {
     ComputeContentWidth();
     if (!columns_change_posted_) columns_change_posted_ = PostEvent(kColumnsChangedRequest, 1, 0);
     return true;
-}
-
-int ListView::ColumnImage(int column) const {
-    const ListColumn* c = model_.Column(column);
-    return c ? c->image : 0;
 }
 
 bool ListView::SetColumnImage(int column, int image) {

@@ -208,6 +208,14 @@ private:
     bool InVisibleRange(int item) const { return item >= first_visible_ && item <= last_visible_ && item >= 1; }
     void PostScrollBarsUpdate();
     Argb HostTone(int alpha) const;
+    // The fill and text colours of an item in its state.
+    struct ItemColours {
+        Argb fill;
+        Argb text;
+    };
+    ItemColours ColoursOf(const ListItem& item) const;
+    template <class T>
+    T ColumnField(int column, T ListColumn::*field) const;
     bool CellIsCut(int item, int column) const;
     int IconsPerRow() const { return icons_per_row_ > 0 ? icons_per_row_ : 1; }
     float ColumnLeft(int column) const;
