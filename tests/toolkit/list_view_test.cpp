@@ -273,5 +273,27 @@ TEST_F(ListViewTest, SelectedRowsTakeTheHostsToneUnlessGivenAColour) {
     EXPECT_EQ(pixel, 0xFF00FF00u);
 }
 
+TEST_F(ListViewTest, HorizontalScrollingMovesPicturesAndDrawsNoRow) {
+    ListView& list = Filled(50, {200, 200, 200});
+    ASSERT_TRUE(list.horizontal_bar().visible());
+    list.ResetRowsPainted();
+    // Dragging the thumb to the right scrolls the columns to the left.
+    ScrollBar& bar = list.horizontal_bar();
+    const RectF thumb = bar.ThumbRect();
+    const int y = int(bar.bounds().top + thumb.top + thumb.height / 2);
+    MoveTo(int(bar.bounds().left + thumb.left + 5), y);
+    Press();
+    MoveTo(int(bar.bounds().left + thumb.left + 65), y);
+    Release();
+    EXPECT_LT(list.scroll_x(), 0);
+    EXPECT_EQ(list.scroll_x(), -float(bar.Position()));
+    EXPECT_EQ(list.rows_painted(), 0) << "the rows picture is only moved";
+    // The column under a point follows the scrolled content.
+    int column = 0;
+    platform::Point p = RowPoint(list, 2, 190);
+    EXPECT_EQ(list.HitTest(float(p.x), float(p.y), &column), 2);
+    EXPECT_EQ(column, 190 - int(list.scroll_x()) < 200 ? 1 : 2);
+}
+
 }  // namespace
 }  // namespace vidmora::toolkit
