@@ -538,6 +538,11 @@ void EditBox::DrawCaret(bool show) {
     const RectF column{on_window.left, on_window.top, 1, on_window.height};
     const bool inside = local.left >= layout_.left && local.left <= layout_.Right() &&
                         local.top >= layout_.top - 3 && local.Bottom() <= layout_.Bottom() + 3;
+    // The input method's candidate window follows the caret.
+    if (show && focused_ && !(on_window == ime_spot_)) {
+        ime_spot_ = on_window;
+        w->SetInputMethodSpot(static_cast<int>(on_window.left), static_cast<int>(on_window.Bottom()));
+    }
     if (show && inside && h->compositor().back_buffer_graphics()) {
         cairo_t* cr = h->compositor().back_buffer_graphics();
         DrawLineF(cr, kCaretColour, column.left + 0.5f, column.top + 1, column.left + 0.5f, column.Bottom() - 1);

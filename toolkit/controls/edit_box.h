@@ -178,6 +178,8 @@ private:
     float scroll_x_ = 0;
     float scroll_y_ = 0;
     RectF caret_rect_;
+    // Where the input method was last told the caret is (host coordinates).
+    RectF ime_spot_;
     // The part of the canvas the paint in progress draws.
     RectF paint_area_;
     bool caret_shown_ = false;

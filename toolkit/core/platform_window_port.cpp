@@ -206,4 +206,6 @@ void PlatformWindowPort::SetInputMethodEnabled(bool on) { platform::SetInputMeth
 
 std::string PlatformWindowPort::TakeCompositionResult() { return platform::TakeCompositionResult(window_); }
 
+void PlatformWindowPort::SetInputMethodSpot(int x, int y) { platform::SetInputMethodSpot(window_, {x, y}); }
+
 }  // namespace vidmora::toolkit

@@ -84,6 +84,7 @@ public:
     void SetTool(std::optional<RectF> rect, const std::u16string& text) override;
     void SetInputMethodEnabled(bool on) override;
     std::string TakeCompositionResult() override;
+    void SetInputMethodSpot(int x, int y) override;
 
 private:
     platform::Window& window_;

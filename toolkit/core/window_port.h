@@ -124,6 +124,8 @@ public:
     // A window without an input method keeps these defaults.
     virtual void SetInputMethodEnabled(bool on) {}
     virtual std::string TakeCompositionResult() { return {}; }
+    // The caret's foot in the client area, which the candidate window follows.
+    virtual void SetInputMethodSpot(int x, int y) {}
 };
 
 }  // namespace vidmora::toolkit
