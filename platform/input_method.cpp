@@ -255,4 +255,16 @@ std::string TakeCompositionResult(Window& window) {
     return text;
 }
 
+void SetInputMethodSpot(Window& window, Point at) {
+    XIC ic = ContextFor(window);
+    if (!ic) return;
+    // Input methods that place their candidate window themselves read the
+    // spot as a hint; the built-in one ignores it.
+    XPoint spot{static_cast<short>(at.x), static_cast<short>(at.y)};
+    XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    if (!attributes) return;
+    XSetICValues(ic, XNPreeditAttributes, attributes, nullptr);
+    XFree(attributes);
+}
+
 }  // namespace vidmora::platform

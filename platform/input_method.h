@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "platform/geometry.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -40,5 +41,9 @@ bool InputMethodEnabled(const Window& window);
 
 // The finished composition waiting for the window (GBK), emptied by taking.
 std::string TakeCompositionResult(Window& window);
+
+// Where the text caret of the window is (client coordinates of its top-level
+// window, the caret's foot), so that the candidate window can follow it.
+void SetInputMethodSpot(Window& window, Point at);
 
 }  // namespace vidmora::platform

@@ -7,6 +7,7 @@
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
 #include "platform/input.h"
+#include "platform/input_method.h"
 #include "platform/move_resize.h"
 #include "platform/round_rect_region.h"
 #include "platform/screen.h"
@@ -200,5 +201,11 @@ void PlatformWindowPort::SetTool(std::optional<RectF> rect, const std::u16string
                        static_cast<int>(rect->width), static_cast<int>(rect->height)},
                       U16ToGbk(text));
 }
+
+void PlatformWindowPort::SetInputMethodEnabled(bool on) { platform::SetInputMethodEnabled(window_, on); }
+
+std::string PlatformWindowPort::TakeCompositionResult() { return platform::TakeCompositionResult(window_); }
+
+void PlatformWindowPort::SetInputMethodSpot(int x, int y) { platform::SetInputMethodSpot(window_, {x, y}); }
 
 }  // namespace vidmora::toolkit

@@ -82,6 +82,9 @@ public:
     void PutImage(cairo_surface_t* image, const RectF& rect) override;
     void UpdateLayered(cairo_surface_t* image) override;
     void SetTool(std::optional<RectF> rect, const std::u16string& text) override;
+    void SetInputMethodEnabled(bool on) override;
+    std::string TakeCompositionResult() override;
+    void SetInputMethodSpot(int x, int y) override;
 
 private:
     platform::Window& window_;

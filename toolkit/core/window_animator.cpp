@@ -49,6 +49,8 @@ void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
     Compositor& compositor = host_.compositor();
     if (!window || !compositor.back_buffer()) return;
     window->ProcessPending();
+    // What was pending may have closed the window (a menu closed by a key).
+    if (!host_.attached() || !compositor.back_buffer()) return;
     const int w = host_.size().width, h = host_.size().height;
     const int style = static_cast<int>(animation);
     bool layered_before = window->IsLayered();
@@ -108,6 +110,7 @@ void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
         alphas_.push_back(alpha);
         Sleep(sleep_ms);
         window->ProcessPending();
+        if (!host_.attached()) return;
     }
 
     window->UpdateLayered(image);
@@ -125,7 +128,7 @@ void WindowAnimator::PlayCloseIfSet() {
     WindowPort* window = host_.window();
     if (close_animation_ == WindowAnimation::kNone || !window || !host_.compositor().back_buffer()) return;
     PlayCloseAnimation();
-    window->Show(false);
+    if (host_.attached()) window->Show(false);
 }
 
 void WindowAnimator::PlayCloseAnimation() {
@@ -146,12 +149,15 @@ void WindowAnimator::PlayCloseAnimation() {
     compositor.set_suspended(true);
     alphas_.clear();
 
+    // Answers false when what was pending closed the window meanwhile (a
+    // menu whose root closed): its pictures are gone and the frames stop.
     auto show = [&](int alpha, int sleep_ms) {
         cairo_surface_flush(temp.get());
         window->UpdateLayered(temp.get());
         alphas_.push_back(alpha);
         Sleep(sleep_ms);
         window->ProcessPending();
+        return host_.attached();
     };
 
     if (style == 1) {
@@ -160,7 +166,7 @@ void WindowAnimator::PlayCloseAnimation() {
             Clear(cr);
             int alpha = 255 - 17 * i;
             Blend(cr, image, 0, 0, w, h, alpha, w, h);
-            show(alpha, 10);
+            if (!show(alpha, 10)) return;
         }
     } else if (style == 2) {
         window->SetBlurBehind(std::nullopt, 0);
@@ -175,7 +181,7 @@ void WindowAnimator::PlayCloseAnimation() {
                 Blend(cr, image, counter / 2.0 - 5, counter / 2.0 - 5, w + 10 - counter,
                       h + 10 - counter, alpha, w, h);
             }
-            show(alpha, std::max(16 - j, 10));
+            if (!show(alpha, std::max(16 - j, 10))) return;
         }
     } else if (style == 7) {
         int sx = static_cast<int>(w * 0.1 / 15), sy = static_cast<int>(h * 0.1 / 15);
@@ -184,7 +190,7 @@ void WindowAnimator::PlayCloseAnimation() {
             int alpha = 255 - 17 * l;
             int ix = (l - 1) * sx, iy = (l - 1) * sy;
             Blend(cr, image, ix, iy, w - 2 * ix, h - 2 * iy, alpha, w, h);
-            show(alpha, std::max(13 - l, 1));
+            if (!show(alpha, std::max(13 - l, 1))) return;
         }
     } else {
         bool horizontal = style == 3 || style == 4;
@@ -215,7 +221,7 @@ void WindowAnimator::PlayCloseAnimation() {
                                                   float(kept)};
                 chrome.BlurBehind(region, 6);
             }
-            show(alpha, 8);
+            if (!show(alpha, 8)) return;
         }
     }
 

@@ -117,6 +117,15 @@ public:
 
     // The host's one tooltip: shown for a rectangle of the window, or removed.
     virtual void SetTool(std::optional<RectF> rect, const std::u16string& text) = 0;
+
+    // The input method for keys aimed at this window: an edit box switches it
+    // off while a password or number box has the focus, and takes the
+    // finished composition (GBK) when the window is told one is ready.
+    // A window without an input method keeps these defaults.
+    virtual void SetInputMethodEnabled(bool on) {}
+    virtual std::string TakeCompositionResult() { return {}; }
+    // The caret's foot in the client area, which the candidate window follows.
+    virtual void SetInputMethodSpot(int x, int y) {}
 };
 
 }  // namespace vidmora::toolkit

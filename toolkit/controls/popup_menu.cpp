@@ -1,0 +1,409 @@
+#include "toolkit/controls/popup_menu.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/event_loop.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "platform/window.h"
+#include "toolkit/controls/menu_item.h"
+#include "toolkit/core/drawing.h"
+#include "toolkit/core/host_window.h"
+#include "toolkit/core/platform_window_port.h"
+#include "toolkit/core/resources.h"
+#include "toolkit/core/text_drawing.h"
+
+namespace vidmora::toolkit {
+namespace {
+
+constexpr int kRowHeight = 22;
+constexpr int kSeparatorHeight = 3;
+constexpr int kMenuWindowAlpha = 240;
+// Set on a sub-menu window while it wipes in.
+constexpr const char* kShowingProperty = "Da_DuradoVE_Showing";
+
+platform::Window* PlatformWindowOf(WindowPort* port) {
+    auto* p = dynamic_cast<PlatformWindowPort*>(port);
+    return p ? &p->window() : nullptr;
+}
+
+platform::Window* PropertyWindow(const platform::Window& w, const char* name) {
+    std::optional<std::intptr_t> v = w.Property(name);
+    return v && *v ? platform::Window::FromHandle(static_cast<platform::WindowHandle>(*v)) : nullptr;
+}
+
+HostWindow* HostOf(const platform::Window& w) {
+    return handles::FindHost(static_cast<ControlHandle>(w.Property(HostWindow::kProperty).value_or(0)));
+}
+
+bool IsMenuWindow(platform::WindowHandle handle) {
+    platform::Window* w = platform::Window::FromHandle(handle);
+    return w && w->Property(kMenuRootProperty).has_value();
+}
+
+// The key and activation rules every menu window shares.
+Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Word lparam) {
+    switch (message) {
+    case platform::WM_ACTIVATE:
+        // Another of our windows became active: unless it is one of the
+        // menus, every level closes.
+        if ((wparam & 0xFFFF) == 0 && !IsMenuWindow(static_cast<platform::WindowHandle>(lparam))) {
+            if (platform::Window* root = PropertyWindow(window, kMenuRootProperty))
+                platform::PostMessage(root->Handle(), platform::WM_CLOSE);
+        }
+        break;
+    case platform::WM_KEYDOWN:
+        if (wparam == platform::VK_ESCAPE) {
+            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
+            return 0;
+        }
+        // Plain letters reach the host's accelerator lookup.
+        window.Send(platform::WM_SYSCHAR, static_cast<platform::WParam>(wparam), static_cast<platform::LParam>(lparam));
+        break;
+    case platform::WM_CLOSE:
+        // A close that arrives while the window still wipes in waits for
+        // the wipe: the closing animation must not run inside the showing one.
+        if (window.Property(kShowingProperty).value_or(0)) {
+            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
+            return 0;
+        }
+        // A closing sub-menu hands the keys back to its parent first, so that
+        // losing them does not read as another window taking over.
+        if (platform::Window* parent = window.Owner(); parent && parent->IsAlive() && IsMenuWindow(parent->Handle()))
+            platform::SetFocus(parent);
+        break;
+    case platform::WM_DESTROY:
+        // A closing level takes its open sub-menu with it.
+        if (platform::Window* sub = PropertyWindow(window, kMenuSubProperty)) sub->Destroy();
+        for (const char* name : {kMenuRootProperty, kMenuSubProperty, kMenuActiveRowProperty, kMenuEventProperty,
+                                 kMenuColourProperty, kMenuFlagsProperty, kShowingProperty})
+            window.RemoveProperty(name);
+        break;
+    default:
+        break;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// --- the item table ---------------------------------------------------------
+
+int PopupMenu::AddMenuItem(MenuItemInfo item) {
+    if (item.highlight == 0 && menu_colour_ != 0) item.highlight = menu_colour_;
+    items_.push_back(std::move(item));
+    return Count();
+}
+
+int PopupMenu::AddMenuItem(const Text& text, int command, int state, MenuItemType type) {
+    MenuItemInfo item;
+    item.text = AnsiToWide(text);
+    item.command = command;
+    item.state = state;
+    item.type = type;
+    return AddMenuItem(std::move(item));
+}
+
+int PopupMenu::RemoveMenuItem(int index) {
+    if (!ValidIndex(index)) return 0;
+    items_.erase(items_.begin() + (index - 1));
+    return 1;
+}
+
+void PopupMenu::ClearMenu() { items_.clear(); }
+
+int PopupMenu::MenuItemState(int index, std::optional<int> value) {
+    if (!ValidIndex(index)) return 0;
+    if (value) items_[index - 1].state = *value;
+    return items_[index - 1].state;
+}
+
+Text PopupMenu::MenuItemText(int index, std::optional<Text> text) {
+    if (!ValidIndex(index)) return {};
+    if (text) items_[index - 1].text = AnsiToWide(*text);
+    return WideToAnsi(items_[index - 1].text);
+}
+
+std::u16string PopupMenu::MenuItemWideText(int index, std::optional<std::u16string> text) {
+    if (!ValidIndex(index)) return {};
+    if (text) items_[index - 1].text = *text;
+    return items_[index - 1].text;
+}
+
+ByteArray PopupMenu::MenuItemImage(int index, std::optional<ByteArray> bytes) {
+    if (!ValidIndex(index)) return {};
+    if (bytes) items_[index - 1].image = *bytes;
+    return items_[index - 1].image;
+}
+
+void PopupMenu::SetMenuColour(Argb colour) {
+    menu_colour_ = colour;
+    for (MenuItemInfo& item : items_)
+        if (item.highlight == 0) item.highlight = colour;
+}
+
+// --- size and placement -----------------------------------------------------
+
+platform::Size PopupMenu::MenuSize() const {
+    int width = min_width_, height = 0;
+    bool sub_menus = false;
+    TextFormat format(kFormatNoWrap);
+    format.SetHotkeyPrefix(kHotkeyShow);
+    for (const MenuItemInfo& item : items_) {
+        if (item.state == kItemUnsized) continue;
+        if (item.type == MenuItemType::kSeparator) {
+            height += kSeparatorHeight;
+            continue;
+        }
+        height += kRowHeight;
+        if (min_width_ == 0) {
+            std::optional<RectF> r = MeasureText(nullptr, item.text, DefaultFont(), format, RectF{});
+            if (r) width = std::max(width, static_cast<int>(r->width) + 50);
+            if (item.type == MenuItemType::kSubMenu) sub_menus = true;
+        }
+    }
+    height += 16;
+    if (sub_menus) width += 15;
+    return {width, height};
+}
+
+MenuPlacement PopupMenu::RootPlacement(platform::Point at, bool at_pointer, platform::Size size, RectF work) {
+    MenuPlacement p{at, false};
+    if (!at_pointer) return p;
+    if (at.x + size.width - 5 > work.Right()) {
+        p.position.x = at.x - size.width;
+        p.to_the_left = true;
+    }
+    if (at.y + size.height > work.Bottom()) p.position.y = at.y - size.height + 5;
+    return p;
+}
+
+MenuPlacement PopupMenu::SubPlacement(platform::Rect parent, RectF row, platform::Size size, RectF work) {
+    MenuPlacement p;
+    p.position.x = parent.x + parent.width - 10;
+    p.position.y = parent.y + static_cast<int>(row.top) - 7;
+    if (p.position.x + size.width - 5 > work.Right()) {
+        p.position.x = parent.x - size.width + 10;
+        p.to_the_left = true;
+    }
+    if (p.position.y + size.height > work.Bottom())
+        p.position.y = parent.y + static_cast<int>(row.top + row.height) - size.height + 7;
+    return p;
+}
+
+// --- showing ----------------------------------------------------------------
+
+void PopupMenu::Popup(WindowPort* owner_port, int x, int y) {
+    if (window_) return;  // already shown
+    platform::Window* owner = PlatformWindowOf(owner_port);
+    const bool at_pointer = x == 0 && y == 0;
+    platform::Point at = at_pointer ? platform::CursorScreenPosition() : platform::Point{x, y};
+    platform::Rect work = platform::WorkArea();
+    MenuPlacement placement = RootPlacement(at, at_pointer, MenuSize(), ToRectF(work));
+    ColorRef strip = 0x808080;
+    if (HostWindow* h = owner_port ? HostWindow::FromWindow(owner_port) : nullptr) {
+        if (h->compositor().background_colour()) strip = *h->compositor().background_colour();
+    }
+    if (menu_colour_ != 0) strip = menu_colour_ & 0xFFFFFF;
+    Show(owner, nullptr, placement, true, strip);
+}
+
+void PopupMenu::ShowSubMenu(platform::Window& parent_menu) {
+    if (window_) return;
+    // The row that opens the sub-menu is the parent's focused control.
+    HostWindow* parent_host = HostOf(parent_menu);
+    if (!parent_host) return;
+    Control* row = handles::FindControl(parent_host->input().focused());
+    if (!row) return;
+    platform::Rect work = platform::WorkArea();
+    MenuPlacement placement = SubPlacement(parent_menu.ScreenRect(), row->bounds(), MenuSize(), ToRectF(work));
+    ColorRef strip = 0x808080;
+    if (std::optional<std::intptr_t> c = parent_menu.Property(kMenuColourProperty)) strip = static_cast<ColorRef>(*c);
+    if (menu_colour_ != 0) strip = menu_colour_ & 0xFFFFFF;
+    Show(parent_menu.Owner(), &parent_menu, placement, false, strip);
+}
+
+void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, MenuPlacement placement, bool popup,
+                     ColorRef strip) {
+    const platform::Size size = MenuSize();
+    platform::WindowOptions o;
+    o.owner = parent_menu ? parent_menu : owner;
+    o.bounds = {placement.position.x, placement.position.y, size.width, size.height};
+    o.title = "Da_DuradoVE_Menu";
+    o.kind = platform::WindowKind::kPopup;
+    o.borderless = true;
+    o.topmost = true;
+    o.double_clicks = true;
+    o.argb_visual = true;
+    o.keep_background = true;
+    std::unique_ptr<platform::Window> window = platform::Window::Create(o);
+    if (!window) return;
+    window_ = window.get();
+
+    window->SetProperty(kMenuFlagsProperty, 1);
+    platform::Window* root = window.get();
+    if (parent_menu) {
+        root = PropertyWindow(*parent_menu, kMenuRootProperty);
+        if (!root) root = parent_menu;
+        parent_menu->SetProperty(kMenuSubProperty, static_cast<std::intptr_t>(window->Handle()));
+    }
+    window->SetProperty(kMenuRootProperty, static_cast<std::intptr_t>(root->Handle()));
+    window->SetProperty(kMenuColourProperty, static_cast<std::intptr_t>(strip));
+
+    if (popup && owner) {
+        // The control under the pointer gets the focus, so that a command
+        // reaches the control that was right-clicked.
+        HostWindow* owner_host = HostOf(*owner);
+        if (owner_host) {
+            platform::Point p = platform::CursorScreenPosition();
+            platform::Rect r = owner->ScreenRect();
+            ControlHandle under = HitTest(*owner_host, static_cast<float>(p.x - r.x), static_cast<float>(p.y - r.y));
+            window->SetProperty(kMenuEventProperty, static_cast<std::intptr_t>(under));
+            if (under) owner->Send(EvFocusGained, 0, static_cast<platform::LParam>(under));
+        }
+    }
+
+    auto port = std::make_unique<PlatformWindowPort>(*window);
+    auto host = std::make_unique<HostWindow>();
+    platform::Window* raw = window.get();
+    Painter painter = painter_;
+    host->compositor().SetBackgroundPaintedHandler([raw, painter, strip](Word, Word graphics, Word w, Word h) {
+        auto* cr = reinterpret_cast<cairo_t*>(graphics);
+        if (painter)
+            painter(*raw, cr, static_cast<int>(w), static_cast<int>(h));
+        else
+            MenuBackground(cr, static_cast<int>(w), static_cast<int>(h), strip);
+    });
+    AttachOptions a;
+    a.colour = strip;
+    a.frame_flags = 0;
+    a.window_alpha = kMenuWindowAlpha;
+    a.frame_style = FrameStyle::kPlain;
+    a.resizable = false;
+    a.caption_drag = false;
+    a.edge_fade = false;
+    a.blur = false;
+    a.defer_first_show = false;
+    if (!host->Attach(*port, a)) {
+        window_ = nullptr;
+        return;
+    }
+    host->SetWindowHook([raw](Word, Word message, Word wparam, Word lparam) {
+        return MenuWindowHook(*raw, static_cast<unsigned>(message), wparam, lparam);
+    });
+
+    // Rows from the top: separators thin and indented past the icon strip.
+    // The window is composed and shown once, when every row is drawn: a
+    // layered window is updated whole each time it is shown.
+    host->compositor().set_suspended(true);
+    std::vector<std::unique_ptr<MenuItem>> rows;
+    int y = 8;
+    for (const MenuItemInfo& item : items_) {
+        auto row = std::make_unique<MenuItem>();
+        if (item.type == MenuItemType::kSeparator) {
+            row->CreateMenuItem(port.get(), 33, y, size.width - 40, kSeparatorHeight, item);
+            y += kSeparatorHeight;
+        } else {
+            row->CreateMenuItem(port.get(), 8, y, size.width - 16, kRowHeight, item);
+            y += kRowHeight;
+        }
+        if (item.state == kItemDisabled) row->Disabled(true);
+        rows.push_back(std::move(row));
+    }
+    host->compositor().set_suspended(false);
+    host->compositor().ComposeRect({0, 0, float(size.width), float(size.height)}, Redraw::kLater);
+    if (shown_handler_) shown_handler_(*window, popup);
+
+    if (popup) {
+        window->Show();
+    } else {
+        host->animator().SetCloseAnimation(placement.to_the_left ? WindowAnimation::kWipeFromLeft
+                                                                 : WindowAnimation::kWipeFromRight);
+        window->ShowWithoutActivating();
+        // Keys typed while the wipe runs belong to the new level.
+        platform::SetFocus(window.get());
+        window->SetProperty(kShowingProperty, 1);
+        host->animator().ShowAnimated(placement.to_the_left ? WindowAnimation::kWipeFromRight
+                                                            : WindowAnimation::kWipeFromLeft,
+                                      100);
+        if (window->IsAlive()) window->RemoveProperty(kShowingProperty);
+    }
+    if (window->IsAlive()) {
+        host->compositor().Present();
+        window->Activate();
+        platform::SetFocus(window.get());
+    }
+
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    if (loop) loop->RunUntil([&] { return !window->IsAlive(); });
+    window_ = nullptr;
+    if (window->IsAlive()) window->Destroy();
+    rows.clear();
+    host.reset();
+    port.reset();
+    window.reset();
+    // The parent level takes the keyboard again.
+    if (parent_menu && parent_menu->IsAlive()) {
+        if (PropertyWindow(*parent_menu, kMenuSubProperty) == nullptr) parent_menu->SetProperty(kMenuSubProperty, 0);
+        platform::SetFocus(parent_menu);
+    }
+}
+
+// --- painting ---------------------------------------------------------------
+
+void MenuBackground(cairo_t* cr, int w, int h, ColorRef strip) {
+    Clear(cr, 0x00FFFFFF);
+    const RectF body{6, 6, static_cast<float>(w - 12), static_cast<float>(h - 12)};
+    FillRoundRect(cr, body, 4, 0xEAFFFFFF);
+    DrawRoundRect(cr, body, 4, 0x7D000000);
+    const struct {
+        float diameter;
+        int alpha;
+    } shadow[] = {{7, 35}, {10, 15}, {13, 5}};
+    RectF r = body;
+    for (const auto& s : shadow) {
+        r = {r.left - 1, r.top - 1, r.width + 2, r.height + 2};
+        DrawRoundRect(cr, r, s.diameter, WithAlpha(0, s.alpha));
+    }
+    const RectF icons{8, 8, 24, static_cast<float>(h - 16)};
+    FillRoundRect(cr, icons, 3, MakeArgb(strip, 102));
+    DrawRoundRect(cr, icons, 3, MakeArgb(strip, 51));
+}
+
+// --- the edit menu ----------------------------------------------------------
+
+namespace {
+
+PopupMenu& EditMenuObject() {
+    static PopupMenu menu;
+    return menu;
+}
+
+void FillEditMenu(const std::vector<EditMenuItem>& entries) {
+    PopupMenu& menu = EditMenuObject();
+    menu.ClearMenu();
+    for (const EditMenuItem& e : entries) {
+        if (e.text.empty())
+            menu.AddMenuItem(Text(), 0, kItemNormal, MenuItemType::kSeparator);
+        else
+            menu.AddMenuItem(e.text, e.keyCode);
+    }
+}
+
+// The start-up fills the menu through its hook; registering it is enough
+// for any program that links the edit box.
+const bool kEditMenuRegistered = [] {
+    SetEditMenuBuilder(FillEditMenu);
+    return true;
+}();
+
+}  // namespace
+
+PopupMenu* EditMenu() {
+    if (!ToolkitStarted()) return nullptr;
+    if (EditMenuObject().Count() == 0) FillEditMenu(EditMenuItems());
+    return &EditMenuObject();
+}
+
+}  // namespace vidmora::toolkit
