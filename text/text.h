@@ -45,7 +45,8 @@ private:
 TextList SplitText(std::string_view text, std::string_view separator);
 
 // The leading integer of a text: white space skipped, an optional sign, then
-// digits; a real number is truncated toward zero; 0 when there is none.
+// digits; a real number is truncated toward zero; 0 when there is none. A
+// value beyond the range of long long gives the range's end (saturates).
 long long IntegerValue(std::string_view text);
 
 // The text up to its first zero byte (how a byte array is read as a text).
