@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vidmora;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const HeaderFacts facts = ReadHeaderFacts(text);
+    HeaderFacts facts = ReadHeaderFacts(text);
     Text cookies = "a=1; b=2";
     MergeCookies(cookies, facts.new_cookies);
     BodyIsUtf8(text, text);

@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OnServerData(arrival, home, handlers);
     // The same text arriving unscrambled reaches the handlers' other paths.
     DispatchServerText(CutAtZero(arrival), home, handlers);
-    if (!state.subfileGcids.empty()) OnSubfileListDoubleClicked(ctx);
+    if (!state.subfileGcids.Empty()) OnSubfileListDoubleClicked(ctx);
     return 0;
 }

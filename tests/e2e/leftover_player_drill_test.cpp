@@ -84,7 +84,9 @@ TEST_P(LeftoverPlayerDrill, NothingOfThePlayerOutlivesAKilledClient) {
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
     // The player's cache runs in a process of its own: two while playing.
-    if (c.settleSeconds == 1) EXPECT_GE(Count(r.output, "players-while-playing"), 1);
+    if (c.settleSeconds == 1) {
+        EXPECT_GE(Count(r.output, "players-while-playing"), 1);
+    }
     EXPECT_EQ(Count(r.output, "left-players"), 0);
     EXPECT_EQ(Count(r.output, "left-copies"), 0);
 }
