@@ -56,6 +56,13 @@ TEST(IntegerValue, TakesTheLeadingIntegerPart) {
     for (const auto& c : cases) EXPECT_EQ(IntegerValue(c.text), c.expected) << c.text;
 }
 
+TEST(AddSaturating, HoldsAtTheEndsOfTheRange) {
+    EXPECT_EQ(AddSaturating(3, -2), 1);
+    EXPECT_EQ(AddSaturating(LLONG_MAX - 2, 5), LLONG_MAX);
+    EXPECT_EQ(AddSaturating(LLONG_MIN, -2), LLONG_MIN);
+    EXPECT_EQ(AddSaturating(LLONG_MIN, 5), LLONG_MIN + 5);
+}
+
 TEST(CutAtZero, EndsAtTheFirstZeroByte) {
     EXPECT_EQ(CutAtZero(std::string("ab\0cd", 5)), "ab");
     EXPECT_EQ(CutAtZero("abc"), "abc");
