@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 namespace {
 
 // What the child writes to the report pipe when it cannot become the program.
-enum class ChildStep : int { kTieToParent, kRedirect, kExec };
+enum class ChildStep : int { kTieToParent, kRedirect, kExec, kGroup };
 struct ChildFailure {
   ChildStep step;
   int error;
@@ -109,6 +110,7 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
       if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(ChildStep::kTieToParent);
       if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     }
+    if (options.new_process_group && ::setpgid(0, 0) != 0) give_up(ChildStep::kGroup);
     // Move the sources out of the way first, so that one standard handle
     // cannot overwrite another's source.
     int moved[3];
@@ -140,6 +142,7 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
     process.Wait();
     const char* what = failure.step == ChildStep::kRedirect      ? "cannot redirect the standard handles of "
                        : failure.step == ChildStep::kTieToParent ? "cannot tie to this process the life of "
+                       : failure.step == ChildStep::kGroup       ? "cannot give a process group of its own to "
                                                                  : "cannot start ";
     return fail(what + path + ": " + std::strerror(failure.error));
   }
@@ -271,6 +274,10 @@ std::vector<ProcessInfo> RunningProcesses() {
   return list;
 }
 
+UniqueFd OpenPidFd(pid_t pid) {
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
 EndByNameResult EndProcessesByName(std::string_view exe_name) {
   EndByNameResult result;
   const uid_t me = ::getuid();
@@ -281,7 +288,15 @@ EndByNameResult EndProcessesByName(std::string_view exe_name) {
       result.self_matched = true;
       continue;
     }
-    if (::kill(p.pid, SIGKILL) == 0) ++result.ended;
+    // Held by its pidfd, the process is asked again for its name and owner:
+    // while the pidfd's process lives, its number names nobody else, and a
+    // signal through the pidfd fails once it has gone.
+    UniqueFd held = OpenPidFd(p.pid);
+    if (!held) continue;
+    const std::string dir = "/proc/" + std::to_string(p.pid);
+    const auto uid = RealUid(dir);
+    if (!uid || *uid != me || !EqualIgnoringCase(ExeName(dir), exe_name)) continue;
+    if (::syscall(SYS_pidfd_send_signal, held.get(), SIGKILL, nullptr, 0) == 0) ++result.ended;
   }
   return result;
 }

@@ -38,6 +38,9 @@ struct SpawnOptions {
   int stdout_fd = -1;  // -1: our own standard output
   int stderr_fd = -1;  // -1: our own standard error
   bool die_with_parent = true;  // the child gets SIGKILL when its parent thread ends
+  // The child leads a process group of its own, so that it and everything it
+  // starts can be ended together (kill of the negative group id).
+  bool new_process_group = false;
   // "NAME=value" entries added to (or replacing those of) our environment.
   std::vector<std::string> environment;
 };
@@ -97,10 +100,17 @@ struct EndByNameResult {
   bool self_matched = false;  // our own process has the name (it is never signalled)
 };
 
+// A pidfd for the process: it stays bound to that process even when the
+// number is reused after the process has been reaped. Invalid when the
+// process is gone or the kernel has no pidfds.
+UniqueFd OpenPidFd(pid_t pid);
+
 // Ends (SIGKILL) every process of ours (same real user id) whose executable
 // file name equals `exe_name`, ignoring letter case. Processes of other users
 // are never touched. The calling process itself is skipped and reported, so
-// the caller can end itself in order.
+// the caller can end itself in order. Each process is held by a pidfd while
+// its name and owner are read again and while it is signalled, so a number
+// reused between the scan and the signal never hits another process.
 EndByNameResult EndProcessesByName(std::string_view exe_name);
 
 }  // namespace vidmora::platform

@@ -8,7 +8,7 @@ namespace vidmora {
 namespace {
 
 void SetResumePoint(PlayerState& s) {
-    s.resumePosition = s.positionSeconds - 2;
+    s.resumePosition = AddSaturating(s.positionSeconds, -2);
     s.resumePending = true;
 }
 

@@ -1,39 +1,28 @@
 #include "playback/player.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/files.h"
 #include "playback/embedded_player.h"
 #include "playback/player_commands.h"
-#include "playback/removal_at_termination.h"
 
 namespace vidmora {
 
 namespace {
 
-bool FolderRunsPrograms(const std::string& folder) {
-    struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0) return false;
-    return (info.f_flag & ST_NOEXEC) == 0;
-}
-
-// Writes the built-in player to a new dot file in the folder, created
-// exclusively with mode 0700, so nobody can swap or change it between the
-// write and the launch. Empty when that fails. From its creation on, the file
-// is also removed when a signal ends the process.
-std::string WritePlayerFile(const std::string& folder) {
+// The built-in player in an anonymous memory file that nobody can change
+// (sealed against writes, growth and shrinking) and that no folder shows: it
+// is gone when the last descriptor goes, however the client ends, and
+// nothing can reach it but the client and its own children. Invalid when
+// the kernel cannot make one.
+UniqueFd MakePlayerCopy() {
     const std::string_view bytes = EmbeddedPlayerBytes();
     if (bytes.empty()) return {};
-    auto file = platform::CreateUniqueFile(folder, ".", ".tmp", 0700);
-    if (!file) return {};
-    RemoveAtTermination(file->path);
-    if (platform::WriteAll(file->fd.get(), bytes)) return file->path;
-    file->fd.reset();
-    ::unlink(file->path.c_str());
-    ForgetAtTermination(file->path);
-    return {};
+    UniqueFd copy(::memfd_create("vidmora-player", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!copy || !platform::WriteAll(copy.get(), bytes)) return {};
+    if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) return {};
+    return copy;
 }
 
 }  // namespace
@@ -50,28 +39,22 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
 }
 
 Player::~Player() {
-    // The launcher ends the player and reaps it before the copy goes.
+    // The player is asked to quit, then the launcher ends its group and
+    // reaps it; the copy goes with its descriptor.
+    SendPlayerCommand(kQuitCommand);
     launcher_.reset();
     commandWrite_.reset();
     reader_.reset();
     alive_.reset();
-    RemoveCopy();
-}
-
-void Player::RemoveCopy() {
-    if (copyPath_.empty()) return;
-    ::unlink(copyPath_.c_str());
-    ForgetAtTermination(copyPath_);
-    copyPath_.clear();
 }
 
 void Player::PreparePlayer() {
-    // A second preparation replaces the copy rather than leaving it behind.
-    RemoveCopy();
-    const std::string folder = platform::TemporaryDirectory();
-    // A folder mounted noexec can hold the file but not run it.
-    if (FolderRunsPrograms(folder)) copyPath_ = WritePlayerFile(folder);
-    state_.playerPath = copyPath_.empty() ? std::string(VIDMORA_INSTALLED_PLAYER) : copyPath_;
+    // A second preparation replaces the copy. A child opens the copy
+    // through its own descriptor table (a fork's copy of ours) when it
+    // starts the program; the close-on-exec flag closes it in the player.
+    copy_ = MakePlayerCopy();
+    state_.playerPath = copy_ ? "/proc/self/fd/" + std::to_string(copy_.get())
+                              : std::string(VIDMORA_INSTALLED_PLAYER);
 
     if (!output_) output_ = platform::Pipe::Create();
     if (!reader_ && output_) {
@@ -113,7 +96,12 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     state_.playState = kPlaying;
 }
 
-void Player::KillPlayer() { launcher_->Kill(); }
+void Player::KillPlayer() {
+    // A player that quits by itself closes its files and its cache in
+    // order; the launcher kills its group if it takes longer.
+    SendPlayerCommand(kQuitCommand);
+    launcher_->Kill();
+}
 
 pid_t Player::PlayerPid() const { return launcher_->Pid(); }
 

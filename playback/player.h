@@ -45,18 +45,20 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Writes the built-in player to a new hidden temporary file (mode 0700,
-    // created exclusively), creates the output pipe, starts the reader and
-    // sets playState to 0. When the temporary folder cannot hold or run
-    // programs, the installed player is used instead. The copy is removed
-    // with the Player, or when a signal such as SIGTERM ends the process.
+    // Copies the built-in player into a sealed anonymous memory file
+    // (playerPath names it as /proc/self/fd/N), creates the output pipe,
+    // starts the reader and sets playState to 0. Where no such file can be
+    // made, the installed player is used instead. The copy is never on disk:
+    // it goes with the Player, or with the process however it ends.
     void PreparePlayer();
     // Stops and ends the previous player, empties lengthText, starts a new
     // player on the address drawing into the window; playState 1. Ending
     // and starting happen in this order on the launcher's thread.
     void LaunchPlayer(const Text& address, unsigned long windowId);
-    // Ends the last launched player (SIGKILL at once, the reaping on the
-    // launcher's thread), also one whose start is still on its way.
+    // Ends the last launched player and everything it started, also one
+    // whose start is still on its way: "quit" on its pipe, then, after a
+    // short grace period, SIGKILL to its process group (on the launcher's
+    // thread, as is the reaping).
     void KillPlayer();
     void SendPlayerCommand(std::string_view command);
     void StopPlayback();
@@ -74,7 +76,6 @@ public:
 
 private:
     void HandleBlock(const std::string& block);
-    void RemoveCopy();
 
     PlayerState& state_;
     SourceState& source_;
@@ -86,7 +87,7 @@ private:
     UniqueFd commandWrite_;  // the current player's standard input
     std::unique_ptr<PlayerLauncher> launcher_ = std::make_unique<PlayerLauncher>();
     std::vector<std::string> lastArgv_;
-    std::string copyPath_;  // the private copy this Player wrote, if any
+    UniqueFd copy_;  // the private copy of the player, if one could be made
     std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
     std::unique_ptr<PlayerOutputReader> reader_;
 };

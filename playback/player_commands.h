@@ -14,6 +14,9 @@ namespace vidmora {
 // Every command is one line ended by a single line feed.
 inline constexpr std::string_view kStopCommand = "stop\n";
 inline constexpr std::string_view kPauseCommand = "pause\n";
+// Asks the player to end; the client kills it (and its group) after a short
+// grace period if it does not.
+inline constexpr std::string_view kQuitCommand = "quit\n";
 inline constexpr std::string_view kTimePosCommand = "get_time_pos\n";
 inline constexpr std::string_view kTimeLengthCommand = "get_time_length\n";
 

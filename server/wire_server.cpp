@@ -33,6 +33,7 @@ struct Connection {
     UniqueFd fd;
     std::string input;
     Clock::time_point lastInput{};
+    Clock::time_point lastActivity{};  // a byte read or written
     std::deque<std::string> outbox;  // scrambled answers not yet begun
     std::string writing;             // the answer being written
     std::size_t written = 0;
@@ -155,6 +156,7 @@ void WireServer::Loop() {
             ssize_t n = ::send(c.fd.get(), c.writing.data() + c.written, c.writing.size() - c.written, MSG_NOSIGNAL);
             if (n > 0) {
                 c.written += static_cast<std::size_t>(n);
+                c.lastActivity = now;
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 return true;
             } else if (n < 0 && errno == EINTR) {
@@ -175,6 +177,7 @@ void WireServer::Loop() {
         Clock::time_point now = Clock::now();
         Clock::time_point wake = Clock::time_point::max();
         for (auto& [fd, c] : clients) {
+            wake = std::min(wake, c.lastActivity + options_.idleTimeout);
             if (!c.input.empty()) wake = std::min(wake, c.lastInput + options_.settleTime);
             if (c.writing.empty() && !c.outbox.empty()) wake = std::min(wake, c.nextSend);
         }
@@ -229,6 +232,10 @@ void WireServer::Loop() {
                         if (watch(listener_.get(), 0, EPOLL_CTL_MOD)) resume_accepting = now + kAcceptPause;
                         break;
                     }
+                    if (clients.size() >= options_.maxClients) {
+                        ::close(client);  // past the cap: turned away at once
+                        continue;
+                    }
                     // A refused NODELAY only delays answers a little.
                     int one = 1;
                     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -239,6 +246,7 @@ void WireServer::Loop() {
                     c.number = next_number++;
                     client_by_number[c.number] = client;
                     c.interest = EPOLLIN | EPOLLRDHUP;
+                    c.lastActivity = now;
                 }
                 continue;
             }
@@ -257,6 +265,7 @@ void WireServer::Loop() {
                         c.input.append(chunk.data(), static_cast<std::size_t>(n));
                         taken += static_cast<std::size_t>(n);
                         c.lastInput = now;
+                        c.lastActivity = now;
                     } else if (n == 0) {
                         c.peerClosed = true;
                     } else if (errno == EINTR) {
@@ -296,7 +305,8 @@ void WireServer::Loop() {
                     continue;
                 }
             }
-            if (c.peerClosed && c.input.empty() && c.writing.empty() && c.outbox.empty()) {
+            const bool quiet = c.input.empty() && c.writing.empty() && c.outbox.empty();
+            if (quiet && (c.peerClosed || now - c.lastActivity >= options_.idleTimeout)) {
                 closing.push_back(fd);
                 continue;
             }

@@ -15,6 +15,14 @@
 // be called once, from any thread, at any time; an answer for a client that
 // has gone meanwhile is dropped.
 //
+// Bounds. At most `maxClients` connections are served at once: a client past
+// the cap is accepted and closed at once, so it sees its connection end
+// instead of hanging in the queue. A connection on which nothing has moved
+// (no byte read, none written, no answer waiting) for `idleTimeout` is
+// closed: the client keeps its link open while a film plays, so the time is
+// long, and only a client that vanished without a word (a half-open
+// connection) or one that never speaks reaches it.
+//
 // Thread contract: Listen, Start and Stop are called from one controlling
 // thread; the loop runs on a thread of its own, which is the only one that
 // calls the answer function. Stop wakes the loop through an eventfd and
@@ -42,6 +50,8 @@ struct WireServerOptions {
     std::chrono::milliseconds settleTime{50};
     std::size_t inputLimit = 64 * 1024;
     std::size_t outboxLimit = 32;
+    std::size_t maxClients = 512;
+    std::chrono::milliseconds idleTimeout{30 * 60 * 1000};
 };
 
 class WireServer {

@@ -1,5 +1,8 @@
 #include "source/server_link.h"
 
+#include <algorithm>
+
+#include "platform/event_loop.h"
 #include "protocol/wire_protocol.h"
 #include "text/encoding.h"
 
@@ -36,16 +39,18 @@ bool ServerLink::Connecting() const {
     return phase_ == Phase::kConnecting;
 }
 
+bool ServerLink::WaitingToReconnect() const {
+    std::lock_guard lock(mutex_);
+    return phase_ == Phase::kWaiting;
+}
+
 void ServerLink::BeginConnecting() {
     std::lock_guard lock(mutex_);
     phase_ = Phase::kConnecting;
-}
-
-void ServerLink::ConnectFailed() {
-    std::lock_guard lock(mutex_);
-    phase_ = Phase::kClosed;
+    // Queued first, the hello goes out before anything sent while the
+    // connect runs.
     queue_.clear();
-    changed_.notify_all();
+    queue_.emplace_back(wire::kHello);
 }
 
 void ServerLink::Attach(std::unique_ptr<LinkTransport> transport) {
@@ -58,10 +63,26 @@ void ServerLink::Attach(std::unique_ptr<LinkTransport> transport) {
 }
 
 void ServerLink::Send(std::string_view bytes) {
-    std::lock_guard lock(mutex_);
-    if (phase_ == Phase::kClosed || bytes.empty()) return;
-    queue_.emplace_back(bytes);
-    changed_.notify_all();
+    bool dropped = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (bytes.empty()) return;
+        if (phase_ == Phase::kClosed) return;
+        dropped = phase_ == Phase::kWaiting;
+        if (!dropped) {
+            queue_.emplace_back(bytes);
+            changed_.notify_all();
+        }
+    }
+    // The sender may be any thread: the notice is shown on the UI thread.
+    if (dropped) {
+        platform::PostToUiThread([alive = std::weak_ptr<ServerLink*>(alive_)] {
+            if (auto self = alive.lock()) {
+                ServerLink& link = **self;
+                if (link.plan_.seams) Call(link.plan_.seams->showNotice, ConnectFailedNotice());
+            }
+        });
+    }
 }
 
 void ServerLink::WaitUntilSent() {
@@ -91,28 +112,86 @@ void ServerLink::SendQueued(std::stop_token stop) {
     }
 }
 
-void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
-                   std::function<void(ByteArray)> onArrival) {
-    link.BeginConnecting();
-    // Queued first, the hello goes out before anything sent while the
-    // connect runs.
-    SendToServer(link, wire::kHello);
-    link.connectWorker_.Start([&link, &seams, connector, host = link.address, port = link.port,
-                               onArrival = std::move(onArrival)](std::stop_token, platform::ResultPoster poster) {
+void ServerLink::ShowConnectNotice() {
+    if (noticeShown_ || !plan_.seams) return;
+    noticeShown_ = true;
+    Call(plan_.seams->showNotice, ConnectFailedNotice());
+}
+
+void ServerLink::StartConnect(std::chrono::milliseconds delay) {
+    if (delay.count() == 0) BeginConnecting();
+    connectWorker_.Start([this, delay, connector = plan_.connector, host = address, port = port](
+                             std::stop_token stop, platform::ResultPoster poster) {
+        if (delay.count() > 0) {
+            // The pause ends early only when the link goes (the stop).
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            if (cv.wait_for(lock, stop, delay, [] { return false; }) || stop.stop_requested()) return;
+            // On the UI thread, before the connect's outcome (posts keep
+            // their order), and only while the link is there.
+            poster.Post([this] { BeginConnecting(); });
+        }
         ConnectedLink connected = connector ? connector(host, port) : nullptr;
-        // The link and the seams outlive every result that is applied: the
-        // link's worker drops results once the link is gone.
-        poster.Post([&link, &seams, connected = std::move(connected), onArrival = std::move(onArrival)] {
+        // The link outlives every result that is applied: the link's worker
+        // drops results once the link is gone.
+        poster.Post([this, connected = std::move(connected)] {
             std::unique_ptr<LinkTransport> transport;
-            if (connected) transport = connected(onArrival);
-            if (!transport) {
-                link.ConnectFailed();
-                Call(seams.showNotice, ConnectFailedNotice());
-                return;
+            if (connected) {
+                auto onClosed = [alive = std::weak_ptr<ServerLink*>(alive_)] {
+                    // Runs inside the transport's own handler: the transport
+                    // is let go at the loop's next turn, not now.
+                    platform::PostToUiThread([alive] {
+                        if (auto self = alive.lock()) (*self)->Lost();
+                    });
+                };
+                transport = connected(plan_.onArrival, onClosed);
             }
-            link.Attach(std::move(transport));
+            ConnectDone(std::move(transport));
         });
     });
+}
+
+void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport) {
+    if (transport) {
+        nextDelay_ = std::chrono::milliseconds(0);
+        noticeShown_ = false;
+        Attach(std::move(transport));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        phase_ = Phase::kWaiting;
+        queue_.clear();
+        changed_.notify_all();
+    }
+    ShowConnectNotice();
+    nextDelay_ = nextDelay_.count() == 0 ? reconnectDelays.first
+                                         : std::min(nextDelay_ * 2, reconnectDelays.longest);
+    StartConnect(nextDelay_);
+}
+
+void ServerLink::Lost() {
+    {
+        std::lock_guard transportLock(transportMutex_);
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::kConnected) return;
+        transport_.reset();
+        phase_ = Phase::kWaiting;
+        queue_.clear();
+        changed_.notify_all();
+    }
+    ShowConnectNotice();
+    nextDelay_ = reconnectDelays.first;
+    StartConnect(nextDelay_);
+}
+
+void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
+                   std::function<void(ByteArray)> onArrival) {
+    link.plan_ = {&seams, connector, std::move(onArrival)};
+    link.nextDelay_ = std::chrono::milliseconds(0);
+    link.noticeShown_ = false;
+    link.StartConnect(std::chrono::milliseconds(0));
 }
 
 void SendToServer(ServerLink& link, std::string_view text) { link.Send(CutAtZero(text)); }

@@ -9,8 +9,20 @@
 // from any thread: it queues the message, and the link's sender thread sends
 // the queued messages one whole message at a time, in the order they were
 // queued.
+//
+// A lost server. When the server closes the link (or it fails), the link
+// shows the connect notice and connects again after a pause, sending the
+// hello first as at start; a connect that fails is tried again the same way.
+// The pauses double from `reconnectDelays.first` (1 s) up to
+// `reconnectDelays.longest` (30 s) and start again at 1 s once a connect
+// works. The notice is shown once for each loss (and for a failed first
+// connect), not for every failed retry. A message sent while the link waits
+// for its next try is dropped and answered with the connect notice, so a
+// play request never meets silence; one sent while a connect runs follows
+// the hello.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,8 +55,10 @@ public:
 // The UI-thread half of a connect that worked: binds the arrivals (all bytes
 // readable at one notification form one arrival, delivered on the UI thread)
 // and gives the transport.
-using ConnectedLink =
-    std::function<std::unique_ptr<LinkTransport>(std::function<void(ByteArray)> onArrival)>;
+// onClosed runs on the UI thread, once, when the peer closes the connection
+// or it fails.
+using ConnectedLink = std::function<std::unique_ptr<LinkTransport>(std::function<void(ByteArray)> onArrival,
+                                                                    std::function<void()> onClosed)>;
 // The worker half: connects to host:port, waiting as long as it must; null
 // when the connect failed.
 using LinkConnector = std::function<ConnectedLink(const std::string& host, std::uint16_t port)>;
@@ -61,6 +75,11 @@ public:
     // before (tests point it at a fake peer).
     std::string address = settings::kServerAddress;
     std::uint16_t port = settings::kServerPort;
+    // The pauses before connecting again after a loss or a failed connect.
+    struct ReconnectDelays {
+        std::chrono::milliseconds first{1000};
+        std::chrono::milliseconds longest{30000};
+    } reconnectDelays;
 
     bool Connected() const;
     // A connect has started and its outcome is not known yet.
@@ -68,9 +87,12 @@ public:
     // UI thread: takes over a connected transport (ConnectServer does this);
     // what was queued while connecting goes out now, in its order.
     void Attach(std::unique_ptr<LinkTransport> transport);
-    // Any thread: queues the bytes; nothing while neither connected nor
-    // connecting. Failures are not reported.
+    // Any thread: queues the bytes. While the link waits to connect again
+    // they are dropped and the connect notice is shown; while it was never
+    // connected, dropped quietly. Failures of the socket are not reported.
     void Send(std::string_view bytes);
+    // The link was lost or a connect failed, and the next try is pending.
+    bool WaitingToReconnect() const;
     // Waits until every queued message has been handed to the transport;
     // at once while not connected, as the connect's outcome needs the UI
     // loop (tests and tools; the client itself never waits).
@@ -78,9 +100,19 @@ public:
 
 private:
     friend void ConnectServer(ServerLink&, AppSeams&, const LinkConnector&, std::function<void(ByteArray)>);
-    enum class Phase { kClosed, kConnecting, kConnected };
+    enum class Phase { kClosed, kConnecting, kConnected, kWaiting };
+    // What ConnectServer was given, kept for connecting again.
+    struct Plan {
+        AppSeams* seams = nullptr;
+        LinkConnector connector;
+        std::function<void(ByteArray)> onArrival;
+    };
     void BeginConnecting();
-    void ConnectFailed();
+    // Starts a connect on the worker after `delay` (UI thread).
+    void StartConnect(std::chrono::milliseconds delay);
+    void ConnectDone(std::unique_ptr<LinkTransport> transport);
+    void Lost();
+    void ShowConnectNotice();
     void SendQueued(std::stop_token stop);
 
     // Guards the transport during a send; never held with mutex_ by the
@@ -92,13 +124,19 @@ private:
     std::deque<std::string> queue_;
     bool sending_ = false;
     std::unique_ptr<LinkTransport> transport_;
+    Plan plan_;  // UI thread only
+    std::chrono::milliseconds nextDelay_{0};  // UI thread only
+    bool noticeShown_ = false;  // for the current loss; UI thread only
+    // Tasks posted to the UI thread hold this weakly: they do nothing once
+    // the link has gone.
+    std::shared_ptr<ServerLink*> alive_ = std::make_shared<ServerLink*>(this);
     platform::SupersedingWorker connectWorker_;
     std::jthread sender_;
 };
 
 // Queues the hello and connects to the link's address and port on a worker;
-// on the UI thread the hello then goes out, or the connect notice shows.
-// Never retries. Every arrival goes to onArrival (the application hands it
+// on the UI thread the hello then goes out, or the connect notice shows and
+// the link tries again after a pause (see above). Every arrival goes to onArrival (the application hands it
 // to OnServerData). Messages sent while the connect runs follow the hello.
 void ConnectServer(ServerLink& link, AppSeams& seams, const LinkConnector& connector,
                    std::function<void(ByteArray)> onArrival);

@@ -25,14 +25,18 @@ ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port) {
     if (!fd) return nullptr;
     // A std::function must be copyable, so the socket travels in a shared owner.
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
-    return [socket](std::function<void(ByteArray)> onArrival) -> std::unique_ptr<LinkTransport> {
+    return [socket](std::function<void(ByteArray)> onArrival,
+                    std::function<void()> onClosed) -> std::unique_ptr<LinkTransport> {
         platform::EventLoop* loop = platform::EventLoop::Current();
         if (!loop || !*socket) return nullptr;
         auto client = std::make_unique<platform::TcpClient>(*loop);
         client->SetDataHandler([onArrival = std::move(onArrival)](std::string bytes) {
             if (onArrival) onArrival(std::move(bytes));
         });
-        // A closed link is not noticed: later sends fail silently.
+        // The link hears of a closed connection, and connects again.
+        client->SetClosedHandler([onClosed = std::move(onClosed)] {
+            if (onClosed) onClosed();
+        });
         client->Adopt(std::move(*socket));
         return std::make_unique<TcpLinkTransport>(std::move(client));
     };

@@ -46,14 +46,24 @@ long long IntegerValue(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
+    // Accumulated as a negative number, whose range reaches one further:
+    // the lowest value is then exact, and a longer digit string saturates
+    // at the end of the range instead of overflowing.
+    constexpr long long kLowest = std::numeric_limits<long long>::min();
     long long value = 0;
-    const long long limit = std::numeric_limits<long long>::max() / 10;
+    bool saturated = false;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value > limit) break;  // saturate rather than overflow on absurd input
-        value = value * 10 + (text[i] - '0');
+        const int digit = text[i] - '0';
+        if (saturated || value < (kLowest + digit) / 10) {
+            saturated = true;
+            continue;
+        }
+        value = value * 10 - digit;
     }
-    // Digits after a decimal point are dropped: truncation toward zero.
-    return negative ? -value : value;
+    if (negative) return saturated ? kLowest : value;
+    if (saturated || value == kLowest) return std::numeric_limits<long long>::max();
+    return -value;
+    // Digits after a decimal point are never read: truncation toward zero.
 }
 
 Text CutAtZero(std::string_view bytes) {

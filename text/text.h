@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,16 @@ private:
 TextList SplitText(std::string_view text, std::string_view separator);
 
 // The leading integer of a text: white space skipped, an optional sign, then
-// digits; a real number is truncated toward zero; 0 when there is none.
+// digits; a real number is truncated toward zero; 0 when there is none. A
+// value beyond the range of long long gives the range's end (saturates).
 long long IntegerValue(std::string_view text);
+// a + b, held at the ends of the range instead of overflowing (numbers read
+// with IntegerValue may be anywhere in it).
+inline long long AddSaturating(long long a, long long b) {
+    long long sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+}
 
 // The text up to its first zero byte (how a byte array is read as a text).
 Text CutAtZero(std::string_view bytes);

@@ -163,6 +163,7 @@ int MergeCookiesCommand(std::span<char* const> args) {
 // What a fetch left in the caller's variables, common to both request paths.
 struct FetchOutcome {
     ByteArray body;
+    std::string error;  // why the transfer failed; empty when it succeeded
     Text location, new_cookies, headers_sent, response_headers;
     std::optional<Text> cookies;
 };
@@ -207,6 +208,7 @@ int FetchCommand(std::span<char* const> args) {
         outcome.new_cookies = request.new_cookies;
         outcome.headers_sent = request.headers;
         outcome.response_headers = request.response_headers;
+        outcome.error = request.error;
         if (line.Has("--cookies")) outcome.cookies = request.cookies;
     } else {
         if (line.Has("--timeout")) throw UsageError("--timeout is for --path winhttp");
@@ -225,6 +227,7 @@ int FetchCommand(std::span<char* const> args) {
         outcome.new_cookies = request.new_cookies;
         outcome.headers_sent = request.headers;
         outcome.response_headers = request.response_headers;
+        outcome.error = request.error;
         outcome.cookies = request.cookies;
     }
 
@@ -241,6 +244,11 @@ int FetchCommand(std::span<char* const> args) {
             std::fprintf(stderr, "vidmora-cli: cannot write %s\n", line.values.at("--body").c_str());
             return 1;
         }
+    }
+    // What came is shown either way; a failed transfer says why and fails.
+    if (!outcome.error.empty()) {
+        std::fprintf(stderr, "vidmora-cli: fetch failed: %s\n", outcome.error.c_str());
+        return 1;
     }
     return 0;
 }

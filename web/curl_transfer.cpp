@@ -57,6 +57,8 @@ struct TransferState {
     std::stop_token stop;
     std::chrono::milliseconds idle_limit;
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+    std::size_t max_header_bytes = kDefaultMaxHeaderBytes;
+    std::size_t header_bytes = 0;  // of the current response
     bool connected = false;
     Clock::time_point last_activity = Clock::now();
     curl_off_t uploaded = 0;
@@ -82,7 +84,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     // Every response (a followed redirect, a "100 Continue") starts with its
     // status line; only the last response's lines are kept.
-    if (line.starts_with("HTTP/")) state.result.header_lines.clear();
+    if (line.starts_with("HTTP/")) {
+        state.result.header_lines.clear();
+        state.header_bytes = 0;
+    }
+    state.header_bytes += size * count;
+    if (state.header_bytes > state.max_header_bytes) {
+        state.result.headers_too_large = true;
+        return 0;  // answering less than was given ends the transfer
+    }
     if (!line.empty()) state.result.header_lines.emplace_back(line);
     state.Touch();
     return size * count;
@@ -190,6 +200,7 @@ TransferResult RunTransfer(CURL* handle, const TransferLimits& limits, std::stop
     state.stop = stop;
     state.idle_limit = limits.idle;
     state.max_body_bytes = limits.max_body_bytes;
+    state.max_header_bytes = limits.max_header_bytes;
 
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
@@ -236,8 +247,11 @@ TransferResult RunTransfer(CURL* handle, const TransferLimits& limits, std::stop
         }
     }
     if (state.result.stopped) state.result.code = CURLE_ABORTED_BY_CALLBACK;
-    // A body cut at the limit is no answer at all: nothing of it is kept.
-    if (state.result.too_large) state.result.body.clear();
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &state.result.redirects);
+    // A body or a header block cut at its limit is no answer at all:
+    // nothing of it is kept.
+    if (state.result.too_large || state.result.headers_too_large) state.result.body.clear();
+    if (state.result.headers_too_large) state.result.header_lines.clear();
     return std::move(state.result);
 }
 
@@ -245,9 +259,15 @@ std::string TransferError(const TransferResult& result, const TransferLimits& li
     if (result.too_large) {
         return "the response body is larger than " + std::to_string(limits.max_body_bytes) + " bytes";
     }
+    if (result.headers_too_large) {
+        return "the response headers are larger than " + std::to_string(limits.max_header_bytes) + " bytes";
+    }
     if (result.stopped) return "the request was stopped";
     if (result.timed_out) {
         return "the server sent nothing for " + std::to_string(limits.idle.count()) + " ms";
+    }
+    if (result.code == CURLE_TOO_MANY_REDIRECTS) {
+        return "the redirects went on past " + std::to_string(kMaxRedirects) + " requests";
     }
     if (result.code != CURLE_OK) return curl_easy_strerror(result.code);
     return {};

@@ -65,10 +65,21 @@ void ClearProcessCookieStore();
 // for by mistake, a stream that never ends) would otherwise fill the memory.
 inline constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024 * 1024;
 
+// The largest header block of one response. Real servers send a few
+// kilobytes; a block past this ends the transfer as a failure that says so,
+// instead of a truncated or empty answer.
+inline constexpr std::size_t kDefaultMaxHeaderBytes = 256 * 1024;
+
+// A chain of redirects ends at its tenth redirect answer, which is returned as
+// it stands: at most ten requests in all, counting both curl's following of
+// redirects and the WinINet path's own "301 Moved" rule.
+inline constexpr int kMaxRedirects = 10;
+
 struct TransferLimits {
     std::chrono::milliseconds connect{60'000};  // resolving and connecting
     std::chrono::milliseconds idle{30'000};     // connected, and no byte moves
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;  // more ends the transfer as a failure
+    std::size_t max_header_bytes = kDefaultMaxHeaderBytes;  // per response; more fails as well
 };
 
 struct TransferResult {
@@ -76,6 +87,8 @@ struct TransferResult {
     bool stopped = false;    // a stop was requested
     bool timed_out = false;  // the idle limit passed
     bool too_large = false;  // the body grew past the limit; what came is dropped
+    bool headers_too_large = false;  // a header block grew past its limit; nothing is kept
+    long redirects = 0;      // redirects curl followed
     ByteArray body;
     // The header lines of the last response (the one a followed redirect led
     // to), status line first, without their line ends.

@@ -87,7 +87,8 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
     curl_easy_setopt(h, CURLOPT_URL, AddressForCurl(request.address).c_str());
     UseHandleCookies(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_redirects ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // The tenth redirect answer ends the chain: ten requests at most.
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects - 1));
     // A secure request is not led to a plain one; a plain one may become secure.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
 

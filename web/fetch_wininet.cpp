@@ -53,7 +53,9 @@ void AddDefaultHeaderLines(WinInetRequest& request, std::string_view address) {
     }
 }
 
-ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_left) {
+// `requests_left` is what remains of the redirect chain's request budget,
+// this request included.
+ByteArray FetchOnce(WinInetRequest& request, const Text& address, int requests_left) {
     const bool post = request.method == kMethodPost;
     const bool https = IsHttpsAddress(address);
     const Text agent = AgentFor(request.headers);
@@ -82,7 +84,8 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     // Given cookies travel in the header text alone: no store sends or keeps any.
     if (!request.cookies) JoinProcessCookieStore(h);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.no_auto_redirect ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L);
+    // curl may follow only as far as the chain's budget still reaches.
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(requests_left - 1));
     // A secure request is not led to a plain one; a plain one may become secure.
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
 
@@ -104,6 +107,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
 
     TransferResult result = RunTransfer(h, request.limits, request.stop);
     request.error = TransferError(result, request.limits);
+    requests_left -= 1 + static_cast<int>(result.redirects);
     ByteArray body = std::move(result.body);
     request.response_headers = JoinHeaderLines(result.header_lines, StatusLine::kKeep);
 
@@ -114,11 +118,16 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
     if (request.location.empty()) request.location = request.response_headers;
 
     // "301 Moved": ask again at the new place, keeping the path asked for.
-    if (TextBetween(request.response_headers, "HTTP/1.1 ", " Moved") == "301" && redirects_left > 0 &&
-        !result.stopped) {
-        Text next = request.location + UrlPath(address);
-        request.location.clear();
-        return FetchOnce(request, next, redirects_left - 1);
+    if (TextBetween(request.response_headers, "HTTP/1.1 ", " Moved") == "301" && !result.stopped) {
+        if (requests_left > 0) {
+            Text next = request.location + UrlPath(address);
+            request.location.clear();
+            return FetchOnce(request, next, requests_left);
+        }
+        // The answer stands, and says why the chain was not followed on.
+        if (request.error.empty()) {
+            request.error = "the redirects went on past " + std::to_string(kMaxRedirects) + " requests";
+        }
     }
 
     if (BodyIsUtf8(body, request.response_headers)) body = Utf8ToGbkText(body);
@@ -129,7 +138,7 @@ ByteArray FetchOnce(WinInetRequest& request, const Text& address, int redirects_
 
 ByteArray FetchWithWinInet(WinInetRequest& request) {
     request.error.clear();
-    return FetchOnce(request, request.address, kMaxPermanentRedirects);
+    return FetchOnce(request, request.address, kMaxRedirects);
 }
 
 }  // namespace vidmora

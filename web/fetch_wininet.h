@@ -60,11 +60,8 @@ struct WinInetRequest {
     std::string error;
 };
 
-// The most times a "301 Moved" answer is followed by asking again; the answer
-// after the last such request is returned as it stands.
-inline constexpr int kMaxPermanentRedirects = 10;
-
-// Makes the request; gives the response body, converted from UTF-8 to GBK
+// Makes the request, following redirects (curl's following and the "301
+// Moved" rule together) for at most kMaxRedirects requests; gives the response body, converted from UTF-8 to GBK
 // when the page is UTF-8 (cut at its first zero byte), or an empty array when
 // the request could not be set up (the outputs then keep their values).
 ByteArray FetchWithWinInet(WinInetRequest& request);

@@ -185,7 +185,9 @@ TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingO
 
 // A client ended by a signal still removes its private player copy, which it
 // writes as it starts (before it connects: no server is needed).
-TEST_F(E2eLibrary, AClientEndedByASignalRemovesItsPlayerCopy) {
+// The player copy lives in memory only: nothing of it is ever in the
+// temporary folder, and a client ended by a signal leaves no player behind.
+TEST_F(E2eLibrary, AClientEndedByASignalLeavesNoCopyAndNoPlayer) {
     const struct {
         const char* name;
         int status;  // the shell's status of a process ended by the signal
@@ -197,14 +199,17 @@ TEST_F(E2eLibrary, AClientEndedByASignalRemovesItsPlayerCopy) {
             "out=\"$TMPDIR/../cli.out\"\n"
             "env --default-signal=INT " + kCli + " play 'magnet:?xt=urn:btih:" + ItemHash("clip-long.mp4") +
             "' --seconds 60 >\"$out\" 2>&1 &\n"
-            "i=0; until grep -q notice: \"$out\" || [ $i -ge 300 ]; do i=$((i+1)); sleep 0.1; done\n"
+            "i=0; until grep -q 'time: ' \"$out\" || [ $i -ge 300 ]; do i=$((i+1)); sleep 0.1; done\n"
             "echo \"copies while it runs: $(ls -A \"$TMPDIR\" | wc -l)\"\n"
             "kill -" + std::string(c.name) + " $!; wait $!; echo \"status: $?\"\n"
+            "i=0; while pgrep -f -- ' -slave ' >/dev/null && [ $i -lt 30 ]; do i=$((i+1)); sleep 0.1; done\n"
+            "echo \"players after: $(pgrep -c -f -- ' -slave ')\"\n"
             "echo \"copies after: $(ls -A \"$TMPDIR\" | wc -l)\"\n"
             "cat \"$out\"\n");
         SCOPED_TRACE("the whole output:\n" + r.output);
-        EXPECT_NE(r.output.find("copies while it runs: 1\n"), std::string::npos);
+        EXPECT_NE(r.output.find("copies while it runs: 0\n"), std::string::npos);
         EXPECT_NE(r.output.find("status: " + std::to_string(c.status) + "\n"), std::string::npos);
+        EXPECT_NE(r.output.find("players after: 0\n"), std::string::npos);
         EXPECT_NE(r.output.find("copies after: 0\n"), std::string::npos);
     }
 }

@@ -68,12 +68,13 @@ TEST_F(ServerLinkFixture, ConnectSendsTheHelloAndNothingElse) {
     EXPECT_EQ(peer.Read(11), "vidmora:ABC");  // no terminator, no line end
 }
 
-TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
+TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeOnceAndTheLinkTriesAgain) {
     platform::EventLoop loop;
     AppSeams seams;
     std::vector<Text> notices;
     seams.showNotice = [&](const Text& t) { notices.push_back(t); };
     ServerLink link;
+    link.reconnectDelays = {20ms, 40ms};
     {
         testing::FakePeer closed;  // a port that was free a moment ago
         link.port = closed.Port();
@@ -84,19 +85,11 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeAndLaterSendsNothing) {
     ASSERT_TRUE(loop.RunUntil([&] { return !link.Connecting(); }, 5000ms));
     EXPECT_EQ(notices, std::vector<Text>{Gbk("尝试连接服务器出错,可能服务器在维护！")});
     EXPECT_FALSE(link.Connected());
-    // A later send is dropped at once: it starts no new connect, reports
-    // nothing, and does not stay queued (a transport attached afterwards
-    // receives nothing of it).
-    SendToServer(link, "vidmora:X");
-    EXPECT_FALSE(link.Connecting());
-    link.WaitUntilSent();
-    loop.ProcessPending();
+    EXPECT_TRUE(link.WaitingToReconnect() || link.Connecting());
+    // Retries that fail again show nothing more.
+    loop.RunUntil([] { return false; }, 300ms);
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(link.Connected());
-    const testing::RecordedSends sent = testing::RecordSends(link);
-    EXPECT_TRUE(sent->empty());
-    SendToServer(link, "vidmora:Y");
-    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:Y"});  // the attached transport works
 }
 
 TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
@@ -237,17 +230,6 @@ TEST_F(ServerLinkFixture, SendsFromSeveralThreadsNeverInterleave) {
     ASSERT_EQ(got.size(), 200000u);
     for (std::size_t i = 0; i < got.size(); i += 5000)
         EXPECT_EQ(got.substr(i, 5000).find_first_not_of(got[i]), std::string::npos) << i;
-}
-
-TEST_F(ServerLinkFixture, AClosedLinkStaysQuiet) {
-    Connect();
-    peer.Close();
-    loop.RunUntil([] { return false; }, 200ms);
-    SendToServer(link, "vidmora:X");  // fails silently
-    link.WaitUntilSent();
-    loop.ProcessPending();
-    EXPECT_TRUE(dispatched.empty());
-    EXPECT_TRUE(notices.empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace vidmora {
 namespace {
 
@@ -40,9 +42,25 @@ TEST(IntegerValue, TakesTheLeadingIntegerPart) {
     } cases[] = {
         {"42", 42},      {"  7x", 7},   {"\n\t10.00\n", 10}, {"-3.9", -3},
         {"abc", 0},      {"", 0},       {"+5", 5},           {"12 34", 12},
-        {"99999999999999999999999", 999999999999999999},
+        // Beyond the range: the range's end, never an overflow (the
+        // player once answered ANS_LENGTH=92233720368547758090).
+        {"99999999999999999999999", LLONG_MAX},
+        {"92233720368547758090", LLONG_MAX},
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", LLONG_MAX},
+        {"-9223372036854775808", LLONG_MIN},
+        {"-9223372036854775809", LLONG_MIN},
+        {"-92233720368547758090.5", LLONG_MIN},
+        {"000000000000000000000000042", 42},
     };
     for (const auto& c : cases) EXPECT_EQ(IntegerValue(c.text), c.expected) << c.text;
+}
+
+TEST(AddSaturating, HoldsAtTheEndsOfTheRange) {
+    EXPECT_EQ(AddSaturating(3, -2), 1);
+    EXPECT_EQ(AddSaturating(LLONG_MAX - 2, 5), LLONG_MAX);
+    EXPECT_EQ(AddSaturating(LLONG_MIN, -2), LLONG_MIN);
+    EXPECT_EQ(AddSaturating(LLONG_MIN, 5), LLONG_MIN + 5);
 }
 
 TEST(CutAtZero, EndsAtTheFirstZeroByte) {

@@ -147,11 +147,17 @@ TEST(Cli, FetchPrintsWhatTheRequestLeft) {
         << winhttp.out;
 }
 
-TEST(Cli, FetchThatFailsStillRan) {
-    CliRun run = RunCli({"fetch", "--path", "winhttp",
-                      "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("location: \nnew-cookies: \nheaders-sent: ")) << run.out;
+// A failed transfer still shows what the caller's variables hold, then says
+// why on standard error and ends with a failure status.
+TEST(Cli, FetchThatFailsSaysWhyAndFails) {
+    for (const char* path : {"winhttp", "wininet"}) {
+        CliRun run = RunCli({"fetch", "--path", path,
+                             "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"});
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_TRUE(run.out.starts_with("location: ")) << path << ": " << run.out;
+        EXPECT_TRUE(run.err.starts_with("vidmora-cli: fetch failed: ")) << path << ": " << run.err;
+        EXPECT_GT(run.err.size(), std::string("vidmora-cli: fetch failed: \n").size()) << path;
+    }
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST(FetchWithWinInet, PermanentRedirectAsksTheNewHostForTheSamePath) {
     EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 200 OK")) << request.response_headers;
 }
 
-TEST(FetchWithWinInet, PermanentRedirectsEndAfterTenRepeats) {
+TEST(FetchWithWinInet, PermanentRedirectsEndAtTheTenthAnswer) {
     LoopbackHttpServer server;
     std::atomic<int> asked{0};
     const std::string root = "http://127.0.0.1:" + std::to_string(server.port());
@@ -147,7 +147,8 @@ TEST(FetchWithWinInet, PermanentRedirectsEndAfterTenRepeats) {
     request.address = server.Url("/loop");
     request.no_auto_redirect = true;
     EXPECT_EQ(FetchWithWinInet(request), "again");
-    EXPECT_EQ(asked, 1 + kMaxPermanentRedirects);
+    EXPECT_EQ(asked, kMaxRedirects);
+    EXPECT_EQ(request.error, "the redirects went on past 10 requests");
     EXPECT_EQ(request.location, root);  // what the last answer gave
     EXPECT_TRUE(request.response_headers.starts_with("HTTP/1.1 301 Moved Permanently"));
 }
