@@ -11,6 +11,7 @@
 
 #include "protocol/wire_protocol.h"
 #include "server/library.h"
+#include "server/redirect_signer.h"
 #include "server/request_framing.h"
 #include "server/request_handler.h"
 
@@ -36,7 +37,8 @@ const vidmora::server::Library& FuzzLibrary() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vidmora::server;
-    static const RequestHandler handler(FuzzLibrary(), "http://127.0.0.1:7210");
+    static const RedirectSigner signer;
+    static const RequestHandler handler(FuzzLibrary(), "http://127.0.0.1:7210", signer);
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     for (bool settled : {false, true}) {
         const FramedRequests framed = TakeRequests(input, settled);
