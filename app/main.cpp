@@ -4,11 +4,15 @@
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "base/broken_pipes.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "toolkit/core/resources.h"
 
 int main() {
+    // A player that has ended must not take the program with it when the
+    // next command is written to it.
+    vidmora::IgnoreBrokenPipes();
     vidmora::platform::EventLoop loop;
     std::string error;
     auto display = vidmora::platform::DisplayConnection::Open(loop, &error);
