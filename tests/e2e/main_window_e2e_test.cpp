@@ -42,6 +42,14 @@ named() { xdotool search --name "$1"; }
 players() { pgrep -f -- '-sla[v]e' ; }
 noplayers() { ! players; }
 click() { xdotool mousemove "$1" "$2" click 1; }
+# The magnet link of a library item (its id is the SHA-1 of its path) on the
+# clipboard, a click into the link box, which takes it, and the play button.
+playlink() {
+  printf '%s' "magnet:?xt=urn:btih:$(printf '%s' "$1" | sha1sum | cut -c1-40 | tr a-f A-F)" | xclip -selection clipboard
+  click 460 62
+  sleep 0.5
+  click 766 62
+}
 )SH";
 
 class MainWindowE2e : public ::testing::Test {
@@ -111,11 +119,7 @@ busy strip && echo 'ok title strip drawn'
 
 TEST_F(MainWindowE2e, APastedMagnetLinkPlaysInThePanelAndTheNoticeCloses) {
     const auto r = Run(R"SH(
-hash=$(printf '%s' 'films/彩条测试.mp4' | sha1sum | cut -c1-40 | tr a-f A-F)
-printf '%s' "magnet:?xt=urn:btih:$hash" | xclip -selection clipboard
-click 460 62
-sleep 0.5
-click 766 62
+playlink 'films/彩条测试.mp4'
 waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
 waitfor 20 players && echo 'ok player runs'
 sleep 1
@@ -185,11 +189,7 @@ busy corner || echo 'ok the frame buttons are hidden'
 
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
     const auto r = Run(R"SH(
-hash=$(printf '%s' 'torrents/Single Clip.mp4' | sha1sum | cut -c1-40 | tr a-f A-F)
-printf '%s' "magnet:?xt=urn:btih:$hash" | xclip -selection clipboard
-click 460 62
-sleep 0.5
-click 766 62
+playlink 'torrents/Single Clip.mp4'
 waitfor 20 players && echo 'ok player runs'
 click 990 60
 waitfor 10 sh -c "! kill -0 $vidmora" && echo 'ok the program has ended'
