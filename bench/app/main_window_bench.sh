@@ -26,7 +26,14 @@ if ! command -v smplayer >/dev/null; then
 fi
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+# Last started, first ended: vidmora goes while its X server is still there,
+# so it ends in order and removes its player copy.
+cleanup() {
+  for (( i=${#pids[@]}-1; i>=0; i-- )); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+}
 trap cleanup EXIT
 
 number_file=$(mktemp)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/main_window.h"
@@ -58,7 +59,10 @@ int main() {
     loop.AddTimer(1ms, 1ms, [&] {
         const auto now = Clock::now();
         longest = std::max(longest, now - last);
-        if (now - last > 20ms) ++over20;
+        if (now - last > 20ms) {
+            ++over20;
+            if (std::getenv("STALL_TRACE")) std::printf("  stall of %.1f ms\n", Ms(now - last));
+        }
         last = now;
     });
     loop.RunUntil([] { return false; }, 4s);
