@@ -135,6 +135,21 @@ named '开始分析视频来源信息' || echo 'ok the notice has closed'
                   "the notice has closed"});
 }
 
+TEST_F(MainWindowE2e, TheQualityButtonsFollowTheAnswerAndAnotherQualityStartsAnotherPlayer) {
+    const auto r = Run(R"SH(
+region super1 636 612 80 40
+playlink 'films/无声彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+sleep 1
+region super2 636 612 80 40
+same super1 super2 || echo 'ok super definition is offered'
+first=$(players | head -1)
+click 596 632
+waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok high definition plays in a new player'
+)SH");
+    ExpectSaw(r, {"player runs", "super definition is offered", "high definition plays in a new player"});
+}
+
 TEST_F(MainWindowE2e, TheHomeScreenListsTheRecommendedVideosAndADoubleClickPlaysOne) {
     const auto r = Run(R"SH(
 sleep 1
