@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
 const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
 const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
+const std::string kDropHelper = VIDMORA_BINARY_DIR "/tests/e2e/drop_helper";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
 // Shell helpers every scenario uses. `region NAME X Y W H` writes a
@@ -159,6 +160,14 @@ xdotool mousemove 200 398 click --repeat 2 --delay 80 1
 waitfor 20 players && echo 'ok a row plays'
 )SH");
     ExpectSaw(r, {"rows shown", "a row plays"});
+}
+
+TEST_F(MainWindowE2e, ADroppedTorrentPlays) {
+    const auto r = Run("w=$(named '^Vidmora媒体$' | head -1)\n" + kDropHelper + " \"$w\" 500 300 '" +
+                       (library_ / "torrents/Single Clip.mp4.torrent").string() +
+                       "' && echo 'ok the drop was taken'\n"
+                       "waitfor 20 players && echo 'ok the torrent plays'\n");
+    ExpectSaw(r, {"the drop was taken", "the torrent plays"});
 }
 
 TEST_F(MainWindowE2e, TheBannerArrowsWalkTheImages) {
