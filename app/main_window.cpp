@@ -201,6 +201,9 @@ void MainWindow::Start(const Options& options) {
     auto drop = [this](const std::vector<std::string>& paths) {
         if (!paths.empty()) OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
     };
+    for (platform::Window* panel : {&titleStrip.panel.window(), &home.panel.window(), &listPanel.window(),
+                                    &playBar.panel.window(), videoPanel_.get()})
+        ForwardBorderBands(*panel);
     platform::RegisterFileDrop(*window_, drop);
     platform::RegisterFileDrop(*videoPanel_, drop);
 
@@ -255,6 +258,17 @@ platform::LResult MainWindow::HitTestProc(platform::Message message, platform::W
     }
     return oldWindowProc_ ? oldWindowProc_(w, message, wparam, lparam)
                           : platform::DefaultWindowProcedure(w, message, wparam, lparam);
+}
+
+void MainWindow::ForwardBorderBands(platform::Window& panel) {
+    platform::WindowProcedure old = panel.Procedure();
+    panel.SetProcedure([this, old](platform::Window& w, platform::Message m, platform::WParam wp, platform::LParam lp) {
+        if (m == platform::WM_NCHITTEST) {
+            platform::LResult band = BorderHitTest(lp, window_->ScreenRect());
+            if (band != platform::HTNOWHERE) return band;
+        }
+        return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
+    });
 }
 
 void MainWindow::OnMainWindowSized() {

@@ -97,6 +97,9 @@ private:
     void BindHandlers();
     void Start(const Options& options);
     platform::LResult HitTestProc(platform::Message message, platform::WParam wparam, platform::LParam lparam);
+    // The border bands lie over the panels at the window's edges: each
+    // panel answers them for the main window, and the press there sizes it.
+    void ForwardBorderBands(platform::Window& panel);
     void ShowPointer();
     void HidePointer();
 

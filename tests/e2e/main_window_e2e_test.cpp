@@ -196,6 +196,14 @@ w=$(named '^Vidmora媒体$' | head -1)
 xdotool windowsize "$w" 700 500
 sleep 0.5
 xdotool getwindowgeometry "$w" | grep -q 'Geometry: 960x610' && echo 'ok snapped back to the minimum'
+xdotool mousemove 1009 300 mousedown 1
+xdotool mousemove 1050 300
+sleep 0.3
+xdotool mousemove 1110 300 mouseup 1
+sleep 0.5
+xdotool getwindowgeometry "$w" | grep -qE 'Geometry: 106[01]x610' && echo 'ok the right edge band sizes the window'
+xdotool windowsize "$w" 960 610
+sleep 0.5
 region video1 710 200 300 200
 click 991 637
 sleep 0.5
@@ -208,7 +216,7 @@ xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1280x1024' && echo 'ok full 
 region corner 1130 0 150 22
 busy corner || echo 'ok the frame buttons are hidden'
 )SH");
-    ExpectSaw(r, {"snapped back to the minimum", "the list panel slid in", "full screen", "the frame buttons are hidden"});
+    ExpectSaw(r, {"snapped back to the minimum", "the right edge band sizes the window", "the list panel slid in", "full screen", "the frame buttons are hidden"});
 }
 
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
