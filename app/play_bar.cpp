@@ -145,15 +145,16 @@ void PlayBar::OnPlaybackTick() {
                 bar.pauseIconShown = true;
             }
         }
-        progressBar.Position(ProgressValue(s.positionSeconds, s.lengthSeconds));
+        const int value = ProgressValue(s.positionSeconds, s.lengthSeconds);
+        if (progressBar.Position() != value) progressBar.Position(value);
         if (s.lengthText.empty()) {
-            timeLabel.Caption(Utf8ToU16(kIdleTimeText));
+            ShowTime(Utf8ToU16(kIdleTimeText));
         } else {
-            timeLabel.Caption(GbkToU16(s.positionText + "/" + s.lengthText));
+            ShowTime(GbkToU16(s.positionText + "/" + s.lengthText));
             s.sourcePanelOpened = false;
         }
     } else {
-        timeLabel.Caption(Utf8ToU16(kIdleTimeText));
+        ShowTime(Utf8ToU16(kIdleTimeText));
         bar.pauseIconShown = false;
     }
     if (s.playState == kPlaying || s.playState == kPaused) {
@@ -164,6 +165,12 @@ void PlayBar::OnPlaybackTick() {
     }
     progressBar.Invalidate();
     panel.host().compositor().Present();
+}
+
+void PlayBar::ShowTime(const std::u16string& text) {
+    // The label lays its text out again at every set: an unchanged time,
+    // most ticks while paused or stopped, is left alone.
+    if (timeLabel.Caption() != text) timeLabel.Caption(text);
 }
 
 void PlayBar::SeekBack() {

@@ -71,6 +71,7 @@ private:
     // (pointer's screen x - main window's left - bar's left) / bar's width.
     double PressedFraction(toolkit::ProgressBar& bar) const;
     void ShowPlayPictures(bool pause);
+    void ShowTime(const std::u16string& text);
 
     AppState* state_ = nullptr;
     Player* player_ = nullptr;
