@@ -22,11 +22,14 @@ void FillResultList(toolkit::ListView& list, const TextList& names, const TextLi
     int position = 0;
     for (ResultRow& row : ResultListRows(names, sizes)) {
         const int item = list.InsertItem({.position = ++position});
-        // The view is recomposed once at the end, not once per cell.
+        // The rows are drawn once at the end, not once per cell.
         list.SetItemText(item, 1, row.number, false);
         list.SetItemText(item, 2, row.name, false);
         list.SetItemText(item, 3, row.size, false);
     }
+    // Emptying the view scrolled it to its top; placing it there again draws
+    // the rows that are in view, and the view is recomposed.
+    list.SetScrollY(0);
     list.Invalidate();
 }
 

@@ -57,8 +57,21 @@ TEST(ResultListTest, FillingReplacesEveryRowOfTheView) {
     EXPECT_EQ(list->ItemText(1, 2), Gbk("甲"));
     EXPECT_EQ(list->ItemText(2, 3), "700 MB");
 
+    // The rows are drawn: the name column holds text pixels.
+    auto inkInNameColumn = [&] {
+        host.compositor().ComposeRect({0, 0, 600, 400}, toolkit::Redraw::kNow);
+        const std::uint32_t paper = window.ShownPixel(400, 280);
+        int ink = 0;
+        for (int y = 40; y < 90; ++y)
+            for (int x = 120; x < 200; ++x) ink += window.ShownPixel(x, y) != paper;
+        return ink;
+    };
+    EXPECT_GT(inkInNameColumn(), 20);
+
     FillResultList(*list, {}, {});
+    window.Pump();
     EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(inkInNameColumn(), 0);
 }
 
 }  // namespace
