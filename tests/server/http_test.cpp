@@ -270,6 +270,8 @@ TEST_F(SearchTest, SiteTwoPagesThroughTheResults) {
         auto [found_last, found] = SiteTwo(keyword, 1);
         EXPECT_EQ(found.size(), 1u) << keyword;
     }
+    // An empty keyword lists everything, as on site one.
+    EXPECT_EQ(SiteTwo("", 1).second.size(), 10u);
     auto [odd_last, odd] = SiteTwo("magnet", 1);
     ASSERT_EQ(odd.size(), 1u);
     EXPECT_EQ(odd[0].hash, odd_);
