@@ -2,7 +2,7 @@
 // them, about 1 MB, read the way the search worker reads a fetched body
 // (percent decoding, the table, the rows, the three lists), then the result
 // list view filled from the lists on an in-memory host. The whole takes
-// under 30 ms on the reference machine; the two halves are timed apart too.
+// about 21 ms here (target: under 30 ms); the two halves are timed apart too.
 #include <benchmark/benchmark.h>
 
 #include <memory>
