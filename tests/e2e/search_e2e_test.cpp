@@ -135,6 +135,17 @@ TEST_F(SearchE2eInside, TypedKeywordEnterPagingDoubleClickQuickSearchesAndASilen
     EXPECT_EQ(PageLabel(), "1\\2");
     EXPECT_EQ(home.resultList.ItemText(1, 2), Gbk("中文片名 01"));
     EXPECT_EQ(home.resultList.ItemText(1, 1), Gbk("1、"));
+    // For the README: VIDMORA_SEARCH_SCREENSHOT=FILE.png keeps a picture of
+    // the window with its first page.
+    if (const char* shot = std::getenv("VIDMORA_SEARCH_SCREENSHOT")) {
+        loop_.RunUntil([] { return false; }, 500ms);
+        const platform::Point at = window_->window().ClientToScreen({0, 0});
+        const platform::Size size = window_->window().ClientSize();
+        Run({"import", "-window", "root", "-crop",
+             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
+                 std::to_string(at.y),
+             "+repage", shot});
+    }
 
     Click(Middle(home.nextPageButton));
     ASSERT_TRUE(Until([&] { return Rows() == 2; })) << Rows();
