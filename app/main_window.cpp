@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "platform/input_method.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +49,9 @@ std::unique_ptr<MainWindow> MainWindow::Create(const Options& options) {
 }
 
 bool MainWindow::Build(const Options& options) {
+    // The keyword box and the link box take Chinese text from the input
+    // method; without it only ASCII characters reach them.
+    platform::InstallInputMethod();
     platform::WindowOptions o;
     o.bounds = {kInitialWindowPosition.x, kInitialWindowPosition.y, kInitialWindowSize.width,
                 kInitialWindowSize.height};
@@ -169,6 +174,7 @@ void MainWindow::BindHandlers() {
 
     subfileList.SetEventHandler(platform::WM_LBUTTONDBLCLK, [this] { OnSubfileListDoubleClicked(*source_); });
     home.Bind(state, *source_);
+    searchBinding = std::make_unique<SearchBinding>(state, home, seams);
     home.openUpdater = [this] { OpenUpdater(); };
 
     videoPanel_->SetProcedure([this, old = videoPanel_->Procedure()](platform::Window& w, platform::Message m,

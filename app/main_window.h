@@ -24,6 +24,7 @@
 #include "app/main_layout.h"
 #include "app/notice_window.h"
 #include "app/play_bar.h"
+#include "app/search_binding.h"
 #include "app/title_strip.h"
 #include "platform/window.h"
 #include "platform/worker.h"
@@ -85,6 +86,8 @@ public:
     toolkit::ListView subfileList;
     PlayBar playBar;
     NoticeWindow notice;
+    // The search bar's search; it uses the home screen and the notices.
+    std::unique_ptr<SearchBinding> searchBinding;
 
     // Called after the close button's work, before the window goes (tests
     // watch it); the program then leaves its loop.

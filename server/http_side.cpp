@@ -40,7 +40,7 @@ HttpReply Html(std::string page) {
 const std::regex kPlay(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2}))");
 const std::regex kMedia(R"(/media/([0-9A-Fa-f]{40}))");
 const std::regex kBanner(R"(/banner/([0-9]{1,4}))");
-const std::regex kSearch(R"(/search/(.+)/([0-9]+)\.html)");
+const std::regex kSearch(R"(/search/(.*)/([0-9]+)\.html)");
 const std::regex kResult(R"(/(?:view/([0-9A-Fa-f]{40})|detail/([0-9A-Fa-f]{40})\.html))");
 
 }  // namespace

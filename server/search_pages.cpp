@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "server/ids.h"
+#include "text/encoding.h"
 
 namespace vidmora::server {
 namespace {
@@ -66,13 +67,52 @@ std::string Magnet(const SearchHit& hit) {
     return "magnet:?xt=urn:btih:" + hit.hash + "&dn=" + PercentEncodeEveryByte(hit.name);
 }
 
+// A capital letter's small form, for the alphabets with letter case that
+// names are written in: Latin (with the accented Latin-1 letters), Greek,
+// Cyrillic and the full-width Latin letters of Chinese text. Chinese has no
+// case and stays as it is.
+char32_t SmallLetter(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+        return c + 32;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    return c;
+}
+
+// The name with every capital made small. A byte that does not begin a
+// well-formed UTF-8 sequence is kept as it stands.
+std::string FoldedCase(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        bool wellFormed = length != 0 && i + length <= utf8.size();
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+            wellFormed = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!wellFormed) {
+            out += utf8[i++];
+            continue;
+        }
+        const char32_t small = SmallLetter(c);
+        if (small == c) out.append(utf8, i, length);
+        else AppendUtf8(out, small);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<SearchHit> SearchLibrary(const Library& library, std::string_view keyword_utf8) {
-    std::string wanted = AsciiLower(keyword_utf8);
+    const std::string wanted = FoldedCase(keyword_utf8);
     std::vector<SearchHit> hits;
     for (const Item& item : library.Items())
-        if (AsciiLower(item.name).find(wanted) != std::string::npos)
+        if (FoldedCase(item.name).find(wanted) != std::string::npos)
             hits.push_back({item.name, item.id, item.totalSize});
     return hits;
 }

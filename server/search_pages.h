@@ -36,8 +36,9 @@ struct SearchHit {
     std::uint64_t size = 0;
 };
 
-// Items whose name holds the keyword, ASCII letter case ignored; the empty
-// keyword finds every item. In library order.
+// Items whose name holds the keyword, letter case ignored (Latin, accented
+// Latin, Greek, Cyrillic and full-width Latin letters; Chinese matches as
+// written); the empty keyword finds every item. In library order.
 std::vector<SearchHit> SearchLibrary(const Library& library, std::string_view keyword_utf8);
 
 // Sizes as the sites show them: "700.0 MB", "1.2 GB", "104.8 KB".

@@ -165,6 +165,7 @@ protected:
         odd_ = Sha1Hex("odd.mp4");
         library_->AddFile("odd.mp4", std::string(3 << 20, 'x'));
         library_->AddFile("中文片名.mp4", "x");
+        library_->AddFile("Été Ärger ΔΕΛΤΑ Привет ＣＡＳＥ.mp4", "x");
         library_->WriteCatalogue("name odd.mp4 Magnet \"odd\" <b> & 100%\n");
         server_ = StartServer(library_->Dir()).release();
     }
@@ -263,6 +264,14 @@ TEST_F(SearchTest, SiteTwoPagesThroughTheResults) {
     EXPECT_EQ(SiteTwo("film", 1).first, "3");
     EXPECT_EQ(SiteTwo("中文", 1).first, "1");
     EXPECT_EQ(SiteTwo("页1", 1).first, "1") << "a keyword cannot stand before the pager";
+    // Names match in any letter case, in every alphabet that has one (the
+    // client can send what GBK holds).
+    for (const char* keyword : {"été", "δελτα", "ПРИВЕТ", "привет", "ｃａｓｅ", "片名"}) {
+        auto [found_last, found] = SiteTwo(keyword, 1);
+        EXPECT_EQ(found.size(), 1u) << keyword;
+    }
+    // An empty keyword lists everything, as on site one.
+    EXPECT_EQ(SiteTwo("", 1).second.size(), 10u);
     auto [odd_last, odd] = SiteTwo("magnet", 1);
     ASSERT_EQ(odd.size(), 1u);
     EXPECT_EQ(odd[0].hash, odd_);
