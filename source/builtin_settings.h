@@ -23,6 +23,10 @@ inline std::string LinkAnalysisPrefix() {
            std::string(wire::kLinkAnalysisPathQuery);
 }
 
+// The player's process name: the close button ends every process of this
+// name (of this user) beside the player this client started.
+inline constexpr const char* kPlayerProcessName = "vplayer";
+
 // The key word of the gcid markers in subfile lists.
 inline constexpr const char* kGcidKeyWord = "gcid";
 

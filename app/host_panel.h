@@ -1,0 +1,46 @@
+// A panel of the main window: a real child window with a toolkit host on
+// it, so that the windowless controls on it are composed and get their
+// input. The title strip, the play bar, the play list and the source view
+// are each one.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/window.h"
+#include "toolkit/core/host_window.h"
+#include "toolkit/core/platform_window_port.h"
+
+namespace vidmora::app {
+
+class HostPanel {
+public:
+    HostPanel() = default;
+    ~HostPanel();
+    HostPanel(const HostPanel&) = delete;
+    HostPanel& operator=(const HostPanel&) = delete;
+
+    // Makes the child window at `bounds` of `parent` and attaches the host:
+    // no frame controls, not layered, plain, shown at once, not resizable.
+    bool Create(platform::Window& parent, const platform::Rect& bounds,
+                const toolkit::AttachOptions& look);
+    // Detaches the host and destroys the window; the controls on it must
+    // have been destroyed before.
+    void Destroy();
+
+    platform::Window& window() { return *window_; }
+    toolkit::WindowPort* port() { return port_.get(); }
+    toolkit::HostWindow& host() { return *host_; }
+    bool created() const { return window_ != nullptr; }
+
+    // The options every panel shares; the caller adds its picture or colour.
+    static toolkit::AttachOptions PlainLook();
+
+private:
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<toolkit::PlatformWindowPort> port_;
+    std::unique_ptr<toolkit::HostWindow> host_;
+};
+
+}  // namespace vidmora::app

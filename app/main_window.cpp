@@ -1,0 +1,404 @@
+#include "app/main_window.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/app_art.h"
+#include "app/list_look.h"
+#include "platform/clipboard_text.h"
+#include "platform/cursor.h"
+#include "platform/event_loop.h"
+#include "platform/file_dialog.h"
+#include "platform/file_drop.h"
+#include "platform/input.h"
+#include "platform/move_resize.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "source/builtin_settings.h"
+#include "source/link_input.h"
+#include "source/play_answer.h"
+#include "source/tcp_link_transport.h"
+#include "text/encoding.h"
+#include "web/fetch_winhttp.h"
+
+namespace vidmora::app {
+namespace {
+
+constexpr std::uintptr_t kPlaybackTimer = 1;   // the play bar's tick
+constexpr std::uintptr_t kHideMouseTimer = 2;  // full screen only
+constexpr unsigned kPlaybackTickMs = 500;
+constexpr unsigned kHideMouseMs = 6000;
+
+// The name of this program's executable file, as the close button ends
+// every copy of it.
+std::string OwnExecutableName() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("vidmora") : self.filename().string();
+}
+
+}  // namespace
+
+std::unique_ptr<MainWindow> MainWindow::Create(const Options& options) {
+    std::unique_ptr<MainWindow> w(new MainWindow);
+    if (!w->Build(options)) return nullptr;
+    return w;
+}
+
+bool MainWindow::Build(const Options& options) {
+    platform::WindowOptions o;
+    o.bounds = {kInitialWindowPosition.x, kInitialWindowPosition.y, kInitialWindowSize.width,
+                kInitialWindowSize.height};
+    o.title = Gbk("Vidmora媒体");
+    o.borderless = true;
+    o.double_clicks = true;
+    o.background = 0x101214;
+    window_ = platform::Window::Create(o);
+    if (!window_) return false;
+    if (!options.serverAddress.empty()) link.address = options.serverAddress;
+    if (options.serverPort) link.port = options.serverPort;
+
+    const platform::Size size = window_->ClientSize();
+    const MainLayout layout = LayOutMainWindow(size, false, false);
+
+    // The video panel first, so that the panels made after it lie above it.
+    platform::WindowOptions video;
+    video.parent = window_.get();
+    video.bounds = layout.videoPanel;
+    video.visible = true;
+    video.background = 0x000000;
+    videoPanel_ = platform::Window::Create(video);
+    if (!videoPanel_) return false;
+
+    // The three hosts and their controls: the source view, the play list,
+    // the play bar with its quality group; then the title strip.
+    if (!home.Build(*window_, layout, size.width, size.height)) return false;
+    toolkit::AttachOptions listLook = HostPanel::PlainLook();
+    listLook.colour = toolkit::Rgb(0, 0, 0);
+    if (!listPanel.Create(*window_, layout.listPanel, listLook)) return false;
+    subfileList.CreateListView(listPanel.port(), 0, 0, 310, size.height - 121,
+                               ListLook(toolkit::MakeArgb(toolkit::Rgb(35, 35, 35), 254)));
+    subfileList.InsertColumn(1, Gbk("节点名称"), 300);
+    state.source.preferredQuality = 1;
+    if (!playBar.Build(*window_, layout, size.width)) return false;
+    if (!titleStrip.Build(*window_, layout)) return false;
+    notice.SetOwner(window_.get());
+
+    player_ = std::make_unique<Player>(state.player, state.source, seams,
+                                       [this](const Text& t) { SendToServer(link, t); });
+    source_ = std::make_unique<SourceContext>(SourceContext{state.source, seams, link, linkWorker_});
+    playback_ = std::make_unique<PlaybackContext>(PlaybackContext{
+        state.player, state.source, seams, *player_,
+        [this] { return static_cast<unsigned long>(videoPanel_->Handle()); }, playStart_});
+    BindSeams();
+    BindHandlers();
+    built_ = true;
+    OnMainWindowSized();
+    window_->Show();
+    Start(options);
+    return true;
+}
+
+MainWindow::~MainWindow() {
+    // Results still on their way are dropped from here on.
+    linkWorker_.Stop();
+    playStart_.Stop();
+    statisticsFetch_.Stop();
+    if (window_ && window_->IsAlive()) {
+        window_->KillTimer(kPlaybackTimer);
+        window_->KillTimer(kHideMouseTimer);
+    }
+    notice.Close();
+    // The player ends before the panel it draws into.
+    player_.reset();
+    subfileList.Destroy();
+    ShowPointer();
+}
+
+void MainWindow::BindSeams() {
+    seams.postToUi = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
+    seams.showNotice = [this](const Text& t) {
+        state.notice.noticeText = t;
+        notice.Show(t);
+    };
+    seams.closeNotice = [this] { notice.Close(); };
+    seams.linkBoxText = [this] { return titleStrip.linkBox.EditText(); };
+    seams.setLinkBoxText = [this](const Text& t) { titleStrip.linkBox.EditText(t); };
+    seams.clipboardText = [] { return platform::GetClipboardText(); };
+    seams.chooseTorrentFile = [this]() -> std::filesystem::path {
+        platform::OpenFileDialogResult r = platform::ShowOpenFileDialog(*window_, Gbk("BT种子|*.torrent"));
+        return r.path;
+    };
+    seams.setQualityButtonDisabled = [this](int button, bool disabled) {
+        playBar.SetQualityButtonDisabled(button, disabled);
+    };
+    seams.showQualityPictures = [this](int quality) { playBar.ShowQualityPictures(quality); };
+    seams.showCacheModePictures = [this](bool large) { playBar.ShowCacheModePictures(large); };
+    seams.fillSubfileList = [this](const TextList& names) {
+        subfileList.DeleteAllItems();
+        for (const Text& name : names) subfileList.InsertItem(name);
+    };
+    seams.subfileListCurrentRow = [this] { return subfileList.CurrentItem(); };
+    seams.resultListCurrentRow = [this] { return home.resultList.CurrentItem(); };
+    seams.hideSourcePanel = [this] { home.panel.window().Hide(); };
+    seams.setTimeLabelText = [this](const Text& t) { playBar.timeLabel.Caption(GbkToU16(t)); };
+    seams.handleHomeData = [this] { home.HandleHomeData(); };
+    seams.startPlaySession = [this](int quality) { StartPlaySession(*playback_, quality); };
+}
+
+void MainWindow::BindHandlers() {
+    using platform::WM_LBUTTONDOWN;
+    TitleStrip& t = titleStrip;
+    t.minimiseButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnMinimiseClicked(); });
+    t.maximiseButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnMaximiseClicked(); });
+    // Ending the program from inside the button's own handler would pull
+    // the host away under it: the close runs right after the press.
+    t.closeButton.SetEventHandler(WM_LBUTTONDOWN, [this] { platform::PostToUiThread([this] { OnCloseClicked(); }); });
+    t.sourceViewButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnSourceViewClicked(); });
+    t.linkBox.SetEventHandler(WM_LBUTTONDOWN, [this] { OnLinkBoxPressed(*source_); });
+    t.playLinkButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnPlayClicked(*source_); });
+    t.openTorrentButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnOpenTorrentClicked(*source_); });
+
+    playBar.Bind(state, *player_, *window_);
+    playBar.listButton.SetEventHandler(WM_LBUTTONDOWN, [this] { ToggleListPanel(); });
+    playBar.fullScreenButton.SetEventHandler(WM_LBUTTONDOWN, [this] { ToggleFullScreen(); });
+    playBar.qualityButtons[0].SetEventHandler(WM_LBUTTONDOWN, [this] { ToggleCacheMode(*playback_); });
+    for (int q = 1; q <= 3; ++q)
+        playBar.qualityButtons[q].SetEventHandler(WM_LBUTTONDOWN, [this, q] { StartPlaySession(*playback_, q); });
+
+    subfileList.SetEventHandler(platform::WM_LBUTTONDBLCLK, [this] { OnSubfileListDoubleClicked(*source_); });
+    home.Bind(state, *source_);
+    home.openUpdater = [this] { OpenUpdater(); };
+
+    videoPanel_->SetProcedure([this, old = videoPanel_->Procedure()](platform::Window& w, platform::Message m,
+                                                                     platform::WParam wp, platform::LParam lp) {
+        if (m == platform::WM_MOUSEMOVE) OnVideoPanelMouseMove(platform::XFromLParam(lp), platform::YFromLParam(lp));
+        return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
+    });
+}
+
+void MainWindow::Start(const Options& options) {
+    // The play bar's tick runs from start to end.
+    window_->SetTimer(kPlaybackTimer, kPlaybackTickMs, [this](platform::Window&, std::uintptr_t) {
+        playBar.OnPlaybackTick();
+    });
+    player_->PreparePlayer();
+    // The border hit test, the minimum size, the release over the bare
+    // window and the size changes, in front of the window's own procedure.
+    oldWindowProc_ = window_->SetProcedure(
+        [this](platform::Window&, platform::Message m, platform::WParam wp, platform::LParam lp) {
+            return HitTestProc(m, wp, lp);
+        });
+    ServerMessageHandlers handlers;
+    handlers.playAnswer = [this](const Text& t) { HandlePlayAnswer(*source_, t); };
+    handlers.subfileListSpaced = [this](const Text& t) { HandleSubfileListSpaced(*source_, t); };
+    handlers.subfileListCompact = [this](const Text& t) { HandleSubfileListCompact(*source_, t); };
+    handlers.homeData = [this] { home.HandleHomeData(); };
+    ConnectServer(link, seams, ConnectTcpLink, [this, handlers](ByteArray bytes) {
+        OnServerData(bytes, state.home, handlers);
+    });
+    auto drop = [this](const std::vector<std::string>& paths) {
+        if (!paths.empty()) OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
+    };
+    platform::RegisterFileDrop(*window_, drop);
+    platform::RegisterFileDrop(*videoPanel_, drop);
+
+    // The maker's statistics page is fetched once and thrown away; it never
+    // holds up the window.
+    std::string address = options.statisticsAddress.empty()
+                              ? std::string("http://") + settings::kServerAddress + ":" +
+                                    std::to_string(settings::kServerHttpPort) + "/tongji.html"
+                              : options.statisticsAddress;
+    statisticsFetch_.Start([address](std::stop_token stop, platform::ResultPoster) {
+        WinHttpRequest request;
+        request.address = address;
+        request.timeout_seconds = 15;
+        request.stop = stop;
+        FetchWithWinHttp(request);
+    });
+}
+
+platform::LResult MainWindow::HitTestProc(platform::Message message, platform::WParam wparam,
+                                          platform::LParam lparam) {
+    platform::Window& w = *window_;
+    switch (message) {
+    case platform::WM_NCHITTEST: {
+        platform::LResult band = BorderHitTest(lparam, w.ScreenRect());
+        if (band != platform::HTNOWHERE) return band;
+        break;
+    }
+    case platform::WM_SIZE: {
+        platform::LResult r = oldWindowProc_ ? oldWindowProc_(w, message, wparam, lparam) : 0;
+        OnMainWindowSized();
+        return r;
+    }
+    case platform::WM_GETMINMAXINFO: {
+        // The window manager is told the minimum too, so a drag stops there.
+        auto* info = reinterpret_cast<platform::MinMaxInfo*>(lparam);
+        info->min_track_size = {kMinimumWindowSize.width, kMinimumWindowSize.height};
+        return 0;
+    }
+    case platform::WM_LBUTTONUP:
+        OnWindowButtonReleased();
+        return 0;
+    case platform::WM_LBUTTONDOWN:
+        // The bare window moves the window from the press on, so it does
+        // not stick to the pointer after the release.
+        platform::BeginMoveOrSize(w, platform::SizingZone::kMove);
+        return 0;
+    case platform::WM_DESTROY:
+        if (platform::EventLoop* loop = platform::EventLoop::Current()) loop->Quit(0);
+        break;
+    default:
+        break;
+    }
+    return oldWindowProc_ ? oldWindowProc_(w, message, wparam, lparam)
+                          : platform::DefaultWindowProcedure(w, message, wparam, lparam);
+}
+
+void MainWindow::OnMainWindowSized() {
+    if (!built_ || !window_->IsAlive()) return;
+    const platform::Size size = window_->ClientSize();
+    if (window_->Position() == platform::PositionCode::kMinimised || size.width <= 0) return;
+    const platform::Size raised = RaisedToMinimum(size);
+    if (raised.width != size.width || raised.height != size.height) {
+        // Disabling and enabling again ends a drag that went below the
+        // minimum; the resize lays the window out again.
+        window_->Resize(raised.width, raised.height);
+        window_->Enable(false);
+        window_->Enable(true);
+        return;
+    }
+    WindowState& ws = state.window;
+    const MainLayout layout = LayOutMainWindow(size, ws.listPanelShown, ws.isFullScreen);
+    listPanel.window().SetBounds(layout.listPanel);
+    subfileList.Move(layout.subfileList.x, layout.subfileList.y, layout.subfileList.width,
+                     layout.subfileList.height);
+    playBar.Place(layout);
+    titleStrip.Place(layout, size.width);
+    videoPanel_->SetBounds(layout.videoPanel);
+    ws.taskbarHeight = platform::TaskbarHeight();
+    home.Place(layout);
+}
+
+void MainWindow::OnMinimiseClicked() { window_->SetPosition(platform::PositionCode::kMinimised); }
+
+void MainWindow::OnMaximiseClicked() {
+    WindowState& ws = state.window;
+    if (!ws.isMaximised) {
+        ws.isMaximised = true;
+        window_->SetPosition(platform::PositionCode::kFillScreen);
+        // A taskbar at the bottom stays in view.
+        const platform::Size size = window_->ClientSize();
+        window_->Resize(size.width, size.height - ws.taskbarHeight);
+        titleStrip.maximiseButton.SetImages(ButtonPictures("window_restore", 39));
+    } else {
+        ws.isMaximised = false;
+        window_->Resize(kInitialWindowSize.width, kInitialWindowSize.height);
+        window_->SetPosition(platform::PositionCode::kCentred);
+        titleStrip.maximiseButton.SetImages(ButtonPictures("window_maximise", 39));
+    }
+}
+
+void MainWindow::OnCloseClicked() {
+    // The player this client started goes whatever its file's name, then
+    // every process of the player's name and every other copy of this
+    // program, all of this user only. This copy then ends in order, so its
+    // player copy in the temporary folder is removed too.
+    player_->KillPlayer();
+    platform::EndProcessesByName(settings::kPlayerProcessName);
+    platform::EndProcessesByName(OwnExecutableName());
+    if (onClosed) onClosed();
+    window_->Destroy();
+}
+
+void MainWindow::ToggleFullScreen() {
+    WindowState& ws = state.window;
+    if (!ws.isFullScreen) {
+        titleStrip.ShowFrameButtons(false);
+        ws.isFullScreen = true;
+        window_->SetPosition(platform::PositionCode::kFillScreen);
+        videoPanel_->BringToTop();
+        playBar.panel.window().BringToTop();
+        listPanel.window().BringToTop();
+        window_->SetTimer(kHideMouseTimer, kHideMouseMs,
+                          [this](platform::Window&, std::uintptr_t) { OnHideMouseTick(); });
+    } else {
+        ws.isFullScreen = false;
+        window_->Resize(kInitialWindowSize.width, kInitialWindowSize.height);
+        window_->SetPosition(platform::PositionCode::kCentred);
+        titleStrip.ShowFrameButtons(true);
+        window_->KillTimer(kHideMouseTimer);
+        ShowPointer();
+        if (platform::GetCapture() == videoPanel_.get()) platform::ReleaseCapture();
+        titleStrip.panel.window().BringToTop();
+        playBar.panel.window().BringToTop();
+        listPanel.window().BringToTop();
+    }
+    OnMainWindowSized();
+}
+
+void MainWindow::ToggleListPanel() {
+    WindowState& ws = state.window;
+    ws.listPanelShown = !ws.listPanelShown;
+    const platform::Size size = window_->ClientSize();
+    listPanel.window().SetBounds(ListPanelPlace(size, ws.listPanelShown));
+    subfileList.Move(0, 0, 310, size.height - 86);
+}
+
+void MainWindow::OnSourceViewClicked() {
+    state.player.resumePosition = 0;
+    state.player.sourcePanelOpened = true;
+    home.panel.window().Show();
+    player_->StopPlayback();
+}
+
+void MainWindow::OnVideoPanelMouseMove(int x, int y) {
+    ShowPointer();
+    WindowState& ws = state.window;
+    if (!ws.isFullScreen) return;
+    const platform::Size size = window_->ClientSize();
+    const platform::Size panel = videoPanel_->ClientSize();
+    if (x >= 0 && x <= panel.width && y >= 0 && y <= panel.height) {
+        platform::SetCapture(videoPanel_.get());
+        playBar.panel.window().SetBounds(PlayBarPanelPlace(size, true));
+        videoPanel_->BringToTop();
+    } else {
+        platform::ReleaseCapture();
+        playBar.panel.window().SetBounds(PlayBarPanelPlace(size, false));
+        playBar.panel.window().BringToTop();
+        listPanel.window().BringToTop();
+    }
+}
+
+void MainWindow::OnHideMouseTick() {
+    // Only the x coordinate counts: a pointer moved straight up or down is
+    // still taken for a still one.
+    WindowState& ws = state.window;
+    if (platform::CursorScreenPosition().x == ws.lastMouseX) HidePointer();
+    ws.lastMouseX = platform::CursorScreenPosition().x;
+}
+
+void MainWindow::OnWindowButtonReleased() {
+    // The move itself starts on the press (see HitTestProc); a release over
+    // the bare window has nothing left to do.
+}
+
+void MainWindow::OpenUpdater() {}
+
+// The pointer's display count is raised until it shows, or lowered until
+// it hides, whatever other code did to it before.
+void MainWindow::ShowPointer() {
+    if (!platform::CursorHidden()) return;
+    while (platform::ShowCursor(true) < 0) {
+    }
+}
+
+void MainWindow::HidePointer() {
+    if (platform::CursorHidden()) return;
+    while (platform::ShowCursor(false) >= 0) {
+    }
+}
+
+}  // namespace vidmora::app

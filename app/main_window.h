@@ -1,0 +1,115 @@
+// The main window of the program `vidmora`: a borderless window with its own
+// title strip and frame buttons, the video panel the player draws into, the
+// play bar, the play list panel and the source view, laid out by fixed
+// formulas of its size at every size change. It owns AppState, the server
+// link, the player and the workers, and binds the source and playback seams
+// to its real controls. Its states: normal, maximised (to the work area),
+// full screen (the video over the whole screen, the play bar sliding away
+// under a still pointer, which hides after a while), minimised.
+//
+// Thread contract: UI thread only; it needs the EventLoop and the display
+// connection for its whole life. Nothing here blocks: the connect, the link
+// and redirect requests, the banner and statistics fetches run on workers
+// and their results come back through the loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/home_screen.h"
+#include "app/host_panel.h"
+#include "app/main_layout.h"
+#include "app/notice_window.h"
+#include "app/play_bar.h"
+#include "app/title_strip.h"
+#include "platform/window.h"
+#include "platform/worker.h"
+#include "playback/play_session.h"
+#include "playback/player.h"
+#include "source/app_seams.h"
+#include "source/server_link.h"
+#include "source/source_context.h"
+#include "toolkit/controls/list_view.h"
+
+namespace vidmora::app {
+
+class MainWindow {
+public:
+    struct Options {
+        std::string serverAddress;     // empty: the built-in server
+        std::uint16_t serverPort = 0;  // 0: the built-in port
+        // The statistics page's address; empty: the built-in one.
+        std::string statisticsAddress;
+    };
+    // Creates the window and runs its creation steps; null when the window
+    // cannot be made.
+    static std::unique_ptr<MainWindow> Create(const Options& options);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The size-changed event: the layout pass.
+    void OnMainWindowSized();
+    void OnMinimiseClicked();
+    void OnMaximiseClicked();
+    // Ends the player this client started, every process of the player's
+    // name and every other copy of this program, then this program.
+    void OnCloseClicked();
+    void ToggleFullScreen();
+    void ToggleListPanel();
+    void OnSourceViewClicked();
+    void OnVideoPanelMouseMove(int x, int y);
+    void OnHideMouseTick();
+    void OnWindowButtonReleased();
+    // Opens the updater for the home data's newer version, as a modal
+    // window. Until the updater exists there is nothing to open.
+    void OpenUpdater();
+
+    AppState state;
+    AppSeams seams;
+    ServerLink link;
+
+    platform::Window& window() { return *window_; }
+    platform::Window& videoPanel() { return *videoPanel_; }
+    Player& player() { return *player_; }
+    SourceContext& source() { return *source_; }
+    PlaybackContext& playback() { return *playback_; }
+
+    // Declared after the windows they live on, so they go first.
+    TitleStrip titleStrip;
+    HomeScreen home;
+    HostPanel listPanel;
+    toolkit::ListView subfileList;
+    PlayBar playBar;
+    NoticeWindow notice;
+
+    // Called after the close button's work, before the window goes (tests
+    // watch it); the program then leaves its loop.
+    std::function<void()> onClosed;
+
+private:
+    MainWindow() = default;
+    bool Build(const Options& options);
+    void BindSeams();
+    void BindHandlers();
+    void Start(const Options& options);
+    platform::LResult HitTestProc(platform::Message message, platform::WParam wparam, platform::LParam lparam);
+    void ShowPointer();
+    void HidePointer();
+
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::Window> videoPanel_;
+    platform::WindowProcedure oldWindowProc_;
+    platform::SupersedingWorker linkWorker_;
+    platform::SupersedingWorker playStart_;
+    platform::SupersedingWorker statisticsFetch_;
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<SourceContext> source_;
+    std::unique_ptr<PlaybackContext> playback_;
+    bool built_ = false;
+};
+
+}  // namespace vidmora::app
