@@ -16,6 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+DownloadTuning QuickRetries() {
+    DownloadTuning tuning;
+    tuning.attempts = 3;
+    tuning.retry_pause = 10ms;
+    return tuning;
+}
+
 // What the download reported, recorded from its thread.
 struct Recorder {
     std::mutex mutex;
@@ -41,14 +48,14 @@ struct Recorder {
         if (outcomes.empty()) return std::nullopt;
         return outcomes.front();
     }
+    // Starts the download and waits for its end.
+    std::optional<DownloadOutcome> Run(const std::string& url, const std::string& path) {
+        download.emplace(url, path, Events(), QuickRetries());
+        return WaitForOutcome();
+    }
+    // Last: it goes first, while what its events write to still exists.
+    std::optional<UpdateDownload> download;
 };
-
-DownloadTuning QuickRetries() {
-    DownloadTuning tuning;
-    tuning.attempts = 3;
-    tuning.retry_pause = 10ms;
-    return tuning;
-}
 
 std::string Archive() {
     std::string bytes;
@@ -73,16 +80,14 @@ TEST(UpdateDownload, ArchiveAndSignatureArriveOldArchiveGoes) {
     testing::WriteFile(temp.path(), "vmora.zip", "stale bytes of an older archive");
 
     Recorder recorder;
-    std::optional<UpdateDownload> download;
-    download.emplace(server.Url("/update/Vidmora.zip"), path, recorder.Events(), QuickRetries());
-    const auto outcome = recorder.WaitForOutcome();
+    const auto outcome = recorder.Run(server.Url("/update/Vidmora.zip"), path);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, DownloadStatus::kComplete) << outcome->detail;
     EXPECT_EQ(outcome->signature, signature);
     EXPECT_EQ(testing::ReadFile(path), archive);
-    EXPECT_EQ(download->BytesDone(), static_cast<std::int64_t>(archive.size()));
-    EXPECT_EQ(download->TotalBytes(), static_cast<std::int64_t>(archive.size()));
-    download.reset();
+    EXPECT_EQ(recorder.download->BytesDone(), static_cast<std::int64_t>(archive.size()));
+    EXPECT_EQ(recorder.download->TotalBytes(), static_cast<std::int64_t>(archive.size()));
+    recorder.download.reset();
     EXPECT_EQ(recorder.sizes, std::vector<std::int64_t>{static_cast<std::int64_t>(archive.size())});
     EXPECT_EQ(recorder.outcomes.size(), 1u);
 }
@@ -110,13 +115,11 @@ TEST(UpdateDownload, ResumesAfterADroppedConnection) {
     testing::TempDir temp;
     const std::string path = temp.path() + "/vmora.zip";
     Recorder recorder;
-    std::optional<UpdateDownload> download;
-    download.emplace(server.Url("/u.zip"), path, recorder.Events(), QuickRetries());
-    const auto outcome = recorder.WaitForOutcome();
+    const auto outcome = recorder.Run(server.Url("/u.zip"), path);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, DownloadStatus::kComplete) << outcome->detail;
     EXPECT_EQ(testing::ReadFile(path), archive);
-    download.reset();
+    recorder.download.reset();
     EXPECT_EQ(recorder.sizes, std::vector<std::int64_t>{static_cast<std::int64_t>(archive.size())});
     EXPECT_EQ(server.Requests().size(), 3u);
 }
@@ -139,13 +142,11 @@ TEST(UpdateDownload, FailuresAreReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Recorder recorder;
-        std::optional<UpdateDownload> download;
-        download.emplace(server.Url(c.path), temp.path() + "/vmora.zip", recorder.Events(), QuickRetries());
-        const auto outcome = recorder.WaitForOutcome();
+        const auto outcome = recorder.Run(server.Url(c.path), temp.path() + "/vmora.zip");
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->status, c.expected);
         EXPECT_FALSE(outcome->detail.empty());
-        download.reset();
+        recorder.download.reset();
         EXPECT_EQ(recorder.outcomes.size(), 1u);
     }
 }
@@ -158,10 +159,9 @@ TEST(UpdateDownload, StoppingReportsNothing) {
     });
     testing::TempDir temp;
     Recorder recorder;
-    std::optional<UpdateDownload> download;
-    download.emplace(server.Url("/u.zip"), temp.path() + "/vmora.zip", recorder.Events(), QuickRetries());
-    ASSERT_TRUE(testing::PollUntil([&] { return download->BytesDone() == 3; }, 30s));
-    download.reset();
+    recorder.download.emplace(server.Url("/u.zip"), temp.path() + "/vmora.zip", recorder.Events(), QuickRetries());
+    ASSERT_TRUE(testing::PollUntil([&] { return recorder.download->BytesDone() == 3; }, 30s));
+    recorder.download.reset();
     EXPECT_TRUE(recorder.outcomes.empty());
 }
 

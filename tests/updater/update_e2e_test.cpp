@@ -1,0 +1,88 @@
+// The self-update end to end, in a network and PID namespace of its own: a
+// client installed in a temporary prefix meets vidmora-server announcing a
+// newer version with a signed archive of the built client, downloads it,
+// checks it, unpacks it, starts the replacement script and ends; the script
+// then puts the new client in place, and the new client starts. A tampered
+// archive, a missing signature and version 4.10 replace nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/namespace_run.h"
+
+namespace vidmora {
+namespace {
+
+const std::string kBuild = VIDMORA_BINARY_DIR;
+const std::string kSource = VIDMORA_SOURCE_DIR;
+
+// The common part: the client installed (and marked, so that a replaced copy
+// shows), a demo library offering the built client as version 4.7, `prepare`
+// run on the library, the server started, and the installed client run
+// until it ends or `client_seconds` pass.
+std::string Script(const std::string& prepare, int client_seconds) {
+    return "set -u\n"
+           "B='" + kBuild + "'; S='" + kSource + "'\n"
+           "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME/Documents\"\n"
+           "P=\"$TMPDIR/prefix with space\"; L=\"$TMPDIR/lib\"\n"
+           "cmake --install \"$B\" --prefix \"$P\" --component programs >/dev/null || exit 90\n"
+           "printf OLD >> \"$P/bin/vidmora\"\n"
+           "VIDMORA_SERVER=\"$B/server/vidmora-server\" VIDMORA_CLIENT=\"$B/app/vidmora\" "
+           "\"$S/scripts/make-demo-library\" \"$L\" --update 4.7 >/dev/null || exit 91\n" +
+           prepare +
+           "\"$B/server/vidmora-server\" --library \"$L\" --quiet & server=$!\n"
+           "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
+           "timeout " + std::to_string(client_seconds) + " \"$P/bin/vidmora\"; echo \"client-exit=$?\"\n"
+           "for i in $(seq 100); do cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\" && break; sleep 0.1; done\n"
+           "cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\" && echo REPLACED\n"
+           "[ -e \"$HOME/Documents/Vidmora\" ] || [ -e \"$HOME/Vidmora\" ] && echo UNPACKED-LEFT\n"
+           "[ -e \"$HOME/Documents/nevmor.sh\" ] || [ -e \"$HOME/nevmor.sh\" ] && echo SCRIPT-WRITTEN\n"
+           "kill $server; wait $server\n"
+           "if cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\"; then\n"
+           "  \"$P/bin/vidmora\" & client=$!\n"
+           "  sleep 2; kill -0 $client && echo NEW-CLIENT-RUNS; kill $client\n"
+           "fi\n"
+           "exit 0\n";
+}
+
+class UpdateEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+    }
+};
+
+TEST_F(UpdateEndToEnd, AnnouncedSignedUpdateReplacesTheInstalledClient) {
+    const auto r = testing::RunInNamespace(Script("", 60), 150);
+    EXPECT_NE(r.output.find("client-exit=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("REPLACED"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("NEW-CLIENT-RUNS"), std::string::npos) << r.output;
+}
+
+// The client keeps running (the time limit ends it: 124), and nothing of
+// the update is left or put in place.
+TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
+    struct Case {
+        const char* what;
+        std::string prepare;
+    };
+    const Case cases[] = {
+        {"tampered archive", "printf x >> \"$L/update/Vidmora.zip\"\n"},
+        {"missing signature", "rm \"$L/update/Vidmora.zip.sig\"\n"},
+        {"version 4.10", "sed -i 's/^version 4.7 /version 4.10 /' \"$L/catalogue.txt\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = testing::RunInNamespace(Script(c.prepare, 15), 150);
+        EXPECT_NE(r.output.find("client-exit=124"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("REPLACED"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace
+}  // namespace vidmora
