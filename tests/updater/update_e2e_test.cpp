@@ -30,7 +30,7 @@ std::string Script(const std::string& prepare, int client_seconds) {
            "VIDMORA_SERVER=\"$B/server/vidmora-server\" VIDMORA_CLIENT=\"$B/app/vidmora\" "
            "\"$S/scripts/make-demo-library\" \"$L\" --update 4.7 >/dev/null || exit 91\n" +
            prepare +
-           "\"$B/server/vidmora-server\" --library \"$L\" --quiet & server=$!\n"
+           "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
            "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
            "timeout " + std::to_string(client_seconds) + " \"$P/bin/vidmora\"; echo \"client-exit=$?\"\n"
            "for i in $(seq 100); do cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\" && break; sleep 0.1; done\n"
@@ -38,6 +38,8 @@ std::string Script(const std::string& prepare, int client_seconds) {
            "[ -e \"$HOME/Documents/Vidmora\" ] || [ -e \"$HOME/Vidmora\" ] && echo UNPACKED-LEFT\n"
            "[ -e \"$HOME/Documents/nevmor.sh\" ] || [ -e \"$HOME/nevmor.sh\" ] && echo SCRIPT-WRITTEN\n"
            "kill $server; wait $server\n"
+           // The server logs each request: whether the updater fetched the archive.
+           "grep -q 'GET /update/Vidmora.zip 200' \"$TMPDIR/server.log\" && echo ARCHIVE-FETCHED\n"
            "if cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\"; then\n"
            "  \"$P/bin/vidmora\" & client=$!\n"
            "  sleep 2; kill -0 $client && echo NEW-CLIENT-RUNS; kill $client\n"
@@ -56,6 +58,7 @@ protected:
 TEST_F(UpdateEndToEnd, AnnouncedSignedUpdateReplacesTheInstalledClient) {
     const auto r = testing::RunInNamespace(Script("", 60), 150);
     EXPECT_NE(r.output.find("client-exit=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ARCHIVE-FETCHED"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("REPLACED"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
@@ -68,16 +71,18 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
     struct Case {
         const char* what;
         std::string prepare;
+        bool fetched;  // the updater opened and downloaded the archive
     };
     const Case cases[] = {
-        {"tampered archive", "printf x >> \"$L/update/Vidmora.zip\"\n"},
-        {"missing signature", "rm \"$L/update/Vidmora.zip.sig\"\n"},
-        {"version 4.10", "sed -i 's/^version 4.7 /version 4.10 /' \"$L/catalogue.txt\"\n"},
+        {"tampered archive", "printf x >> \"$L/update/Vidmora.zip\"\n", true},
+        {"missing signature", "rm \"$L/update/Vidmora.zip.sig\"\n", true},
+        {"version 4.10", "sed -i 's/^version 4.7 /version 4.10 /' \"$L/catalogue.txt\"\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto r = testing::RunInNamespace(Script(c.prepare, 15), 150);
         EXPECT_NE(r.output.find("client-exit=124"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("ARCHIVE-FETCHED") != std::string::npos, c.fetched) << r.output;
         EXPECT_EQ(r.output.find("REPLACED"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
