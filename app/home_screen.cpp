@@ -54,7 +54,9 @@ bool HomeScreen::Build(platform::Window& main, const MainLayout& layout, int win
     pageLabel.CreateLabel(port, W - 145, 275, 100, 30, u"1/1", {.text_colour = kWhite});
     pageLabel.VerticalAlignment(toolkit::VerticalAlign::kCentre);
 
-    keywordBox.CreateEditBox(port, 1, 275, 260, 32);
+    keywordBox.CreateEditBox(port, 1, 275, 260, 32, {},
+                             {.text_colour = kWhite, .background = toolkit::MakeArgb(toolkit::Rgb(35, 35, 35), 254),
+                              .font_size = 14, .border = toolkit::MakeArgb(toolkit::Rgb(12, 121, 249), 160)});
     // A click into the box empties it, every time, also after a search.
     keywordBox.SetEventHandler(platform::WM_LBUTTONUP, [this] { keywordBox.EditText(Text{}); });
     keywordBox.SetEventHandler(platform::WM_KEYUP, [this](toolkit::Word, toolkit::Word, toolkit::Word key) {

@@ -9,11 +9,15 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/start_link.h"
+#include "base/broken_pipes.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "toolkit/core/resources.h"
 
 int main(int argc, char** argv) {
+    // A player that has ended must not take the program with it when the
+    // next command is written to it.
+    vidmora::IgnoreBrokenPipes();
     const std::string link = argc > 1 ? argv[1] : "";
     if (vidmora::app::HandToRunningCopy(link)) return 0;
     vidmora::platform::EventLoop loop;

@@ -138,7 +138,7 @@ void MainWindow::BindSeams() {
     seams.showCacheModePictures = [this](bool large) { playBar.ShowCacheModePictures(large); };
     seams.fillSubfileList = [this](const TextList& names) {
         subfileList.DeleteAllItems();
-        for (const Text& name : names) subfileList.InsertItem(name);
+        for (const Text& name : names) subfileList.InsertItem(toolkit::ListView::NewItem{.text = name, .repaint = true});
     };
     seams.subfileListCurrentRow = [this] { return subfileList.CurrentItem(); };
     seams.resultListCurrentRow = [this] { return home.resultList.CurrentItem(); };

@@ -20,7 +20,8 @@ void FillResultList(toolkit::ListView& list, const ResultListState& results) {
     for (int row = 1; row <= rows; ++row) {
         int item = list.InsertItem(ResultRowNumber(row));
         list.SetItemText(item, 2, results.resultNames.Item(static_cast<std::size_t>(row)), false);
-        list.SetItemText(item, 3, ResultRowSize(results, row), row == rows);
+        // A cell set on a visible row draws that row.
+        list.SetItemText(item, 3, ResultRowSize(results, row));
     }
 }
 
