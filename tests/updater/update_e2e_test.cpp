@@ -3,7 +3,8 @@
 // newer version with a signed archive of the built client, downloads it,
 // checks it, unpacks it, starts the replacement script and ends; the script
 // then puts the new client in place, and the new client starts. A tampered
-// archive, a missing signature and version 4.10 replace nothing.
+// archive, a missing signature and version 4.10 replace nothing. A second
+// start of the client hands its argument to the running copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -87,6 +88,34 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
         EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
     }
+}
+
+// The desktop starts the client again for each link it opens: the second
+// start hands its torrent file to the running copy, which asks the server
+// for it, and ends at once.
+TEST_F(UpdateEndToEnd, ASecondStartHandsItsTorrentToTheRunningCopy) {
+    const std::string script =
+        "set -u\n"
+        "B='" + kBuild + "'; S='" + kSource + "'\n"
+        "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME\"; L=\"$TMPDIR/lib\"\n"
+        "VIDMORA_SERVER=\"$B/server/vidmora-server\" \"$S/scripts/make-demo-library\" \"$L\" >/dev/null || exit 91\n"
+        "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
+        "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
+        "\"$B/app/vidmora\" & first=$!\n"
+        // The first copy is up once the server has greeted it.
+        "for i in $(seq 300); do grep -q '^vidmora-server: link hello' \"$TMPDIR/server.log\" && break; sleep 0.1; done\n"
+        "timeout 20 \"$B/app/vidmora\" \"$L/torrents/Single Clip.mp4.torrent\"; echo \"second-exit=$?\"\n"
+        "for i in $(seq 300); do\n"
+        "  grep -q '^vidmora-server: link hash .* plays ' \"$TMPDIR/server.log\" && echo HANDED && break\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "kill -0 $first && echo FIRST-RUNS\n"
+        "kill $first $server\n"
+        "exit 0\n";
+    const auto r = testing::RunInNamespace(script, 120);
+    EXPECT_NE(r.output.find("second-exit=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("HANDED"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("FIRST-RUNS"), std::string::npos) << r.output;
 }
 
 }  // namespace
