@@ -118,5 +118,36 @@ TEST_F(UpdateEndToEnd, ASecondStartHandsItsTorrentToTheRunningCopy) {
     EXPECT_NE(r.output.find("FIRST-RUNS"), std::string::npos) << r.output;
 }
 
+// The installed desktop entry starts the real client through the desktop's
+// opener: first on a .torrent file, then, while that copy runs, on a magnet
+// link, which the new start hands over. The server answers both.
+TEST_F(UpdateEndToEnd, TheDesktopOpenerStartsTheInstalledClientOnTorrentsAndMagnets) {
+    const std::string script =
+        "set -u\n"
+        "B='" + kBuild + "'; S='" + kSource + "'\n"
+        "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME\"; L=\"$TMPDIR/lib\"; P=\"$TMPDIR/prefix\"\n"
+        "cmake --install \"$B\" --prefix \"$P\" >/dev/null || exit 90\n"
+        "VIDMORA_SERVER=\"$B/server/vidmora-server\" \"$S/scripts/make-demo-library\" \"$L\" >/dev/null || exit 91\n"
+        "export XDG_DATA_HOME=\"$P/share\" XDG_DATA_DIRS=\"$P/share\" XDG_CONFIG_HOME=\"$TMPDIR/config\"\n"
+        "export XDG_CONFIG_DIRS=\"$TMPDIR/config\" XDG_CURRENT_DESKTOP= PATH=\"$P/bin:/usr/bin:/bin\"\n"
+        "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
+        "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
+        "plays() { grep -c '^vidmora-server: link hash .* plays ' \"$TMPDIR/server.log\"; }\n"
+        "xdg-open \"$L/torrents/Single Clip.mp4.torrent\" & opener=$!\n"
+        "for i in $(seq 300); do [ \"$(plays)\" -ge 1 ] && echo TORRENT-PLAYED && break; sleep 0.1; done\n"
+        "hash=$(grep -o 'link hash [0-9A-F]*' \"$TMPDIR/server.log\" | head -1 | cut -d' ' -f3)\n"
+        "timeout 20 xdg-open \"magnet:?xt=urn:btih:$hash&dn=clip\"; echo \"magnet-opener-exit=$?\"\n"
+        "for i in $(seq 300); do [ \"$(plays)\" -ge 2 ] && echo MAGNET-PLAYED && break; sleep 0.1; done\n"
+        "pgrep -x vidmora | wc -l | sed 's/^/copies=/'\n"
+        // The client goes with the namespace when the script ends.
+        "kill $server\n"
+        "exit 0\n";
+    const auto r = testing::RunInNamespace(script, 150);
+    EXPECT_NE(r.output.find("TORRENT-PLAYED"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("magnet-opener-exit=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("MAGNET-PLAYED"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("copies=1"), std::string::npos) << r.output;
+}
+
 }  // namespace
 }  // namespace vidmora
