@@ -17,22 +17,29 @@ namespace {
 const std::string kBuild = VIDMORA_BINARY_DIR;
 const std::string kSource = VIDMORA_SOURCE_DIR;
 
+// Every script's start: the build and source folders, a home of its own, a
+// demo library made with `library_options` and then changed by `prepare`,
+// and vidmora-server on it, logging to "$TMPDIR/server.log".
+std::string LibraryAndServer(const std::string& library_options, const std::string& prepare = {}) {
+    return "set -u\n"
+           "B='" + kBuild + "'; S='" + kSource + "'\n"
+           "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME/Documents\"; L=\"$TMPDIR/lib\"\n"
+           "VIDMORA_SERVER=\"$B/server/vidmora-server\" VIDMORA_CLIENT=\"$B/app/vidmora\" "
+           "\"$S/scripts/make-demo-library\" \"$L\" " + library_options + " >/dev/null || exit 91\n" +
+           prepare +
+           "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
+           "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n";
+}
+
 // The common part: the client installed (and marked, so that a replaced copy
 // shows), a demo library offering the built client as version 4.7, `prepare`
 // run on the library, the server started, and the installed client run
 // until it ends or `client_seconds` pass.
 std::string Script(const std::string& prepare, int client_seconds) {
-    return "set -u\n"
-           "B='" + kBuild + "'; S='" + kSource + "'\n"
-           "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME/Documents\"\n"
-           "P=\"$TMPDIR/prefix with space\"; L=\"$TMPDIR/lib\"\n"
+    return LibraryAndServer("--update 4.7", prepare) +
+           "P=\"$TMPDIR/prefix with space\"\n"
            "cmake --install \"$B\" --prefix \"$P\" --component programs >/dev/null || exit 90\n"
            "printf OLD >> \"$P/bin/vidmora\"\n"
-           "VIDMORA_SERVER=\"$B/server/vidmora-server\" VIDMORA_CLIENT=\"$B/app/vidmora\" "
-           "\"$S/scripts/make-demo-library\" \"$L\" --update 4.7 >/dev/null || exit 91\n" +
-           prepare +
-           "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
-           "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
            "timeout " + std::to_string(client_seconds) + " \"$P/bin/vidmora\"; echo \"client-exit=$?\"\n"
            "for i in $(seq 100); do cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\" && break; sleep 0.1; done\n"
            "cmp -s \"$P/bin/vidmora\" \"$B/app/vidmora\" && echo REPLACED\n"
@@ -95,12 +102,7 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
 // for it, and ends at once.
 TEST_F(UpdateEndToEnd, ASecondStartHandsItsTorrentToTheRunningCopy) {
     const std::string script =
-        "set -u\n"
-        "B='" + kBuild + "'; S='" + kSource + "'\n"
-        "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME\"; L=\"$TMPDIR/lib\"\n"
-        "VIDMORA_SERVER=\"$B/server/vidmora-server\" \"$S/scripts/make-demo-library\" \"$L\" >/dev/null || exit 91\n"
-        "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
-        "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
+        LibraryAndServer("") +
         "\"$B/app/vidmora\" & first=$!\n"
         // The first copy is up once the server has greeted it.
         "for i in $(seq 300); do grep -q '^vidmora-server: link hello' \"$TMPDIR/server.log\" && break; sleep 0.1; done\n"
@@ -123,15 +125,11 @@ TEST_F(UpdateEndToEnd, ASecondStartHandsItsTorrentToTheRunningCopy) {
 // link, which the new start hands over. The server answers both.
 TEST_F(UpdateEndToEnd, TheDesktopOpenerStartsTheInstalledClientOnTorrentsAndMagnets) {
     const std::string script =
-        "set -u\n"
-        "B='" + kBuild + "'; S='" + kSource + "'\n"
-        "export HOME=\"$TMPDIR/home\"; mkdir -p \"$HOME\"; L=\"$TMPDIR/lib\"; P=\"$TMPDIR/prefix\"\n"
+        LibraryAndServer("") +
+        "P=\"$TMPDIR/prefix\"\n"
         "cmake --install \"$B\" --prefix \"$P\" >/dev/null || exit 90\n"
-        "VIDMORA_SERVER=\"$B/server/vidmora-server\" \"$S/scripts/make-demo-library\" \"$L\" >/dev/null || exit 91\n"
         "export XDG_DATA_HOME=\"$P/share\" XDG_DATA_DIRS=\"$P/share\" XDG_CONFIG_HOME=\"$TMPDIR/config\"\n"
         "export XDG_CONFIG_DIRS=\"$TMPDIR/config\" XDG_CURRENT_DESKTOP= PATH=\"$P/bin:/usr/bin:/bin\"\n"
-        "\"$B/server/vidmora-server\" --library \"$L\" > \"$TMPDIR/server.log\" 2>&1 & server=$!\n"
-        "for i in $(seq 100); do curl -sf -o /dev/null http://127.0.0.1:7210/ && break; sleep 0.1; done\n"
         "plays() { grep -c '^vidmora-server: link hash .* plays ' \"$TMPDIR/server.log\"; }\n"
         "xdg-open \"$L/torrents/Single Clip.mp4.torrent\" & opener=$!\n"
         "for i in $(seq 300); do [ \"$(plays)\" -ge 1 ] && echo TORRENT-PLAYED && break; sleep 0.1; done\n"
