@@ -14,8 +14,6 @@ namespace {
 
 constexpr toolkit::Argb kWhite = toolkit::MakeArgb(toolkit::Rgb(255, 255, 255), 254);
 
-void PlaceControl(toolkit::Control& c, const platform::Rect& r) { c.Move(r.x, r.y, r.width, r.height); }
-
 toolkit::ImageBytes PictureOf(const char* name) {
     auto bytes = EmbeddedPicture(name);
     return toolkit::ImageBytes(bytes.begin(), bytes.end());
@@ -100,15 +98,15 @@ void HomeScreen::Bind(AppState& state, SourceContext& source) {
 void HomeScreen::Place(const MainLayout& layout) {
     if (!panel.created()) return;
     panel.window().SetBounds(layout.sourcePanel);
-    PlaceControl(resultList, layout.resultList);
-    PlaceControl(banner, layout.banner);
-    PlaceControl(nextBannerButton, layout.nextBannerButton);
-    PlaceControl(searchBarBack, layout.searchBarBack);
-    PlaceControl(pagerBack, layout.pagerBack);
-    PlaceControl(pageLabel, layout.pageLabel);
-    PlaceControl(searchButton, layout.searchButton);
-    PlaceControl(nextPageButton, layout.nextPageButton);
-    PlaceControl(previousPageButton, layout.previousPageButton);
+    MoveTo(resultList, layout.resultList);
+    MoveTo(banner, layout.banner);
+    MoveTo(nextBannerButton, layout.nextBannerButton);
+    MoveTo(searchBarBack, layout.searchBarBack);
+    MoveTo(pagerBack, layout.pagerBack);
+    MoveTo(pageLabel, layout.pageLabel);
+    MoveTo(searchButton, layout.searchButton);
+    MoveTo(nextPageButton, layout.nextPageButton);
+    MoveTo(previousPageButton, layout.previousPageButton);
 }
 
 void HomeScreen::StartSearch() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/window.h"
+#include "toolkit/core/control.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/platform_window_port.h"
 
@@ -42,5 +43,8 @@ private:
     std::unique_ptr<toolkit::PlatformWindowPort> port_;
     std::unique_ptr<toolkit::HostWindow> host_;
 };
+
+// Moves a control of a panel to a rectangle of the layout.
+inline void MoveTo(toolkit::Control& control, const platform::Rect& r) { control.Move(r.x, r.y, r.width, r.height); }
 
 }  // namespace vidmora::app

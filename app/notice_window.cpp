@@ -25,7 +25,9 @@ void NoticeWindow::Show(const Text& text) {
     options.borderless = true;
     options.argb_visual = true;
     options.keep_background = true;
-    options.title = Gbk("Vidmora提示");
+    // The popup is named after its text, so that a person or a script
+    // looking at the window list reads what it says.
+    options.title = text_;
     window_ = platform::Window::Create(options);
     if (!window_) return;
     port_ = std::make_unique<toolkit::PlatformWindowPort>(*window_,

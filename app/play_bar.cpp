@@ -12,8 +12,6 @@ constexpr toolkit::Argb kAccentBlue = toolkit::MakeArgb(toolkit::Rgb(12, 121, 24
 constexpr toolkit::Argb kDarkGrey = toolkit::MakeArgb(toolkit::Rgb(35, 35, 35), 254);
 constexpr toolkit::Argb kWhite = toolkit::MakeArgb(toolkit::Rgb(255, 255, 255), 254);
 
-void PlaceControl(toolkit::Control& c, const platform::Rect& r) { c.Move(r.x, r.y, r.width, r.height); }
-
 // The quality buttons' pictures, from the left: cache mode, standard, high,
 // super definition.
 struct QualityArt {
@@ -120,14 +118,14 @@ void PlayBar::Bind(AppState& state, Player& player, platform::Window& mainWindow
 void PlayBar::Place(const MainLayout& layout) {
     if (!panel.created()) return;
     panel.window().SetBounds(layout.playBarPanel);
-    PlaceControl(playPauseButton, layout.playPauseButton);
-    PlaceControl(stopButton, layout.stopButton);
-    PlaceControl(progressBar, layout.progressBar);
-    PlaceControl(volumeBar, layout.volumeBar);
-    PlaceControl(listButton, layout.listButton);
-    PlaceControl(fullScreenButton, layout.fullScreenButton);
-    PlaceControl(volumeButton, layout.volumeButton);
-    for (int i = 0; i < 4; ++i) PlaceControl(qualityButtons[i], layout.qualityButtons[static_cast<std::size_t>(i)]);
+    MoveTo(playPauseButton, layout.playPauseButton);
+    MoveTo(stopButton, layout.stopButton);
+    MoveTo(progressBar, layout.progressBar);
+    MoveTo(volumeBar, layout.volumeBar);
+    MoveTo(listButton, layout.listButton);
+    MoveTo(fullScreenButton, layout.fullScreenButton);
+    MoveTo(volumeButton, layout.volumeButton);
+    for (int i = 0; i < 4; ++i) MoveTo(qualityButtons[i], layout.qualityButtons[static_cast<std::size_t>(i)]);
 }
 
 void PlayBar::ShowPlayPictures(bool pause) {

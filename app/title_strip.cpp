@@ -11,8 +11,6 @@ namespace {
 
 constexpr toolkit::ColorRef kStripColour = toolkit::Rgb(22, 24, 27);
 
-void PlaceControl(toolkit::Control& c, const platform::Rect& r) { c.Move(r.x, r.y, r.width, r.height); }
-
 }  // namespace
 
 TitleStrip::~TitleStrip() {
@@ -80,15 +78,15 @@ bool TitleStrip::Build(platform::Window& main, const MainLayout& layout) {
 void TitleStrip::Place(const MainLayout& layout, int windowWidth) {
     if (!panel.created()) return;
     panel.window().SetBounds({0, 0, windowWidth, kHeight});
-    PlaceControl(sourceViewButton, layout.sourceViewButton);
-    PlaceControl(linkBoxFrame, layout.linkBoxFrame);
-    PlaceControl(linkBox, LinkBoxPlace(layout));
-    PlaceControl(playLinkButton, layout.playLinkButton);
-    PlaceControl(openTorrentButton, layout.openTorrentButton);
-    PlaceControl(minimiseButton, layout.minimiseButton);
-    PlaceControl(maximiseButton, layout.maximiseButton);
-    PlaceControl(closeButton, layout.closeButton);
-    PlaceControl(separator, layout.separator);
+    MoveTo(sourceViewButton, layout.sourceViewButton);
+    MoveTo(linkBoxFrame, layout.linkBoxFrame);
+    MoveTo(linkBox, LinkBoxPlace(layout));
+    MoveTo(playLinkButton, layout.playLinkButton);
+    MoveTo(openTorrentButton, layout.openTorrentButton);
+    MoveTo(minimiseButton, layout.minimiseButton);
+    MoveTo(maximiseButton, layout.maximiseButton);
+    MoveTo(closeButton, layout.closeButton);
+    MoveTo(separator, layout.separator);
 }
 
 void TitleStrip::ShowFrameButtons(bool shown) {

@@ -60,7 +60,10 @@ void ShowTitle(Window& window) {
                   x11::InternAtom("UTF8_STRING"), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()),
                   static_cast<int>(utf8.size()));
-  XStoreName(d, window.impl().xid, utf8.c_str());
+  // The older name too, for tools that read only it: typed UTF8_STRING,
+  // since a STRING is Latin-1 and would spell a Chinese title wrong.
+  XChangeProperty(d, window.impl().xid, XA_WM_NAME, x11::InternAtom("UTF8_STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
 bool ChooseArgbVisual(::Display* d, int screen, Visual** visual) {

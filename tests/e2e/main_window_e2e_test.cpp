@@ -1,0 +1,204 @@
+// End to end: the program vidmora with vidmora-server on the demo library,
+// under an X server of its own, driven with real input (xdotool, xclip) and
+// watched from outside: window names and sizes, screenshots of regions and
+// the processes that run. Each test runs in namespaces of its own, since
+// the close button ends every process of the program's name.
+//
+// The main window stands at (50, 50), 960 x 610, on a screen without a
+// window manager, so every control has a fixed place on the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/e2e/namespace_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace vidmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
+const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
+const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
+const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
+
+// Shell helpers every scenario uses. `region NAME X Y W H` writes a
+// screenshot of a screen region; `busy NAME` says whether it shows a picture
+// (its grey levels spread) rather than a flat colour; `same A B` whether two
+// regions are the same picture.
+const char* kHelpers = R"SH(
+shots="$TMPDIR/shots"; mkdir -p "$shots"
+region() { import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/$1.png"; }
+busy() { [ "$(convert "$shots/$1.png" -colorspace Gray -format '%[fx:standard_deviation>0.05]' info:)" = 1 ]; }
+same() { [ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1)" = 0 ]; }
+waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
+  limit=$(( $1 * 10 )); shift; n=0
+  until "$@" >/dev/null 2>&1; do n=$((n+1)); [ $n -ge $limit ] && return 1; sleep 0.1; done
+}
+named() { xdotool search --name "$1"; }
+players() { pgrep -f -- '-sla[v]e' ; }
+noplayers() { ! players; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+# The magnet link of a library item (its id is the SHA-1 of its path) on the
+# clipboard, a click into the link box, which takes it, and the play button.
+playlink() {
+  printf '%s' "magnet:?xt=urn:btih:$(printf '%s' "$1" | sha1sum | cut -c1-40 | tr a-f A-F)" | xclip -selection clipboard
+  click 460 62
+  sleep 0.5
+  click 766 62
+}
+)SH";
+
+class MainWindowE2e : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<testing::TempDir>("vidmora-e2e-app");
+        library_ = fs::path(folder_->path()) / "library";
+        const std::string make = "VIDMORA_SERVER=" + kServer + " " + kMakeLibrary + " " + library_.string() +
+                                 " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    void SetUp() override {
+        if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+        if (std::system("command -v Xvfb xdotool xclip import >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Xvfb, xdotool, xclip or ImageMagick is missing";
+    }
+
+    // Runs `scenario` with the X server and the main window up (and the
+    // server too unless `withServer` is false). The scenario prints "ok"
+    // lines for what it saw and "FAIL" lines for what it did not.
+    static testing::ScriptResult Run(const std::string& scenario, bool withServer = true) {
+        std::string script = kHelpers;
+        script += "unset DISPLAY\n";
+        if (withServer) {
+            script += kServer + " --library " + library_.string() + " --quiet &\n"
+                      "waitfor 30 " + kCli + " server-request vmhome || echo 'FAIL the server did not answer'\n";
+        }
+        script += "Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset +extension RANDR 3>\"$TMPDIR/display\" "
+                  ">/dev/null 2>&1 &\n"
+                  "waitfor 30 test -s \"$TMPDIR/display\" || echo 'FAIL no X server'\n"
+                  "export DISPLAY=\":$(cat \"$TMPDIR/display\")\"\n" +
+                  kVidmora + " &\n"
+                  "vidmora=$!\n"
+                  "waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up'\n"
+                  "sleep 1\n" +
+                  scenario;
+        return testing::RunInNamespace(script, 150);
+    }
+
+    static std::unique_ptr<testing::TempDir> folder_;
+    static fs::path library_;
+};
+
+std::unique_ptr<testing::TempDir> MainWindowE2e::folder_;
+fs::path MainWindowE2e::library_;
+
+// Every "ok" line the scenario promised is there, and no "FAIL" line.
+void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
+    SCOPED_TRACE("the whole output:\n" + r.output);
+    EXPECT_EQ(r.output.find("FAIL"), std::string::npos);
+    for (const char* ok : oks) EXPECT_NE(r.output.find(std::string("ok ") + ok), std::string::npos) << ok;
+}
+
+TEST_F(MainWindowE2e, WithTheServerDownTheWindowComesUpCompleteWithTheConnectNotice) {
+    const auto r = Run(R"SH(
+waitfor 20 named '尝试连接服务器出错' && echo 'ok notice'
+region bar 48 600 964 60
+busy bar && echo 'ok play bar drawn'
+region strip 50 50 960 26
+busy strip && echo 'ok title strip drawn'
+)SH",
+                       false);
+    ExpectSaw(r, {"notice", "play bar drawn", "title strip drawn"});
+}
+
+TEST_F(MainWindowE2e, APastedMagnetLinkPlaysInThePanelAndTheNoticeCloses) {
+    const auto r = Run(R"SH(
+playlink 'films/彩条测试.mp4'
+waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
+waitfor 20 players && echo 'ok player runs'
+sleep 1
+region time1 143 621 200 25
+region panel 50 76 960 524
+busy panel && echo 'ok the panel shows the film'
+sleep 1.2
+region time2 143 621 200 25
+same time1 time2 || echo 'ok the time label moves'
+named '开始分析视频来源信息' || echo 'ok the notice has closed'
+)SH");
+    ExpectSaw(r, {"analysing notice", "player runs", "the panel shows the film", "the time label moves",
+                  "the notice has closed"});
+}
+
+TEST_F(MainWindowE2e, TheHomeScreenListsTheRecommendedVideosAndADoubleClickPlaysOne) {
+    const auto r = Run(R"SH(
+sleep 1
+region rows 50 386 400 100
+busy rows && echo 'ok rows shown'
+xdotool mousemove 200 398 click --repeat 2 --delay 80 1
+waitfor 20 players && echo 'ok a row plays'
+)SH");
+    ExpectSaw(r, {"rows shown", "a row plays"});
+}
+
+TEST_F(MainWindowE2e, TheBannerArrowsWalkTheImages) {
+    const auto r = Run(R"SH(
+sleep 2
+region first 100 100 700 200
+click 997 209
+sleep 0.5
+region second 100 100 700 200
+same first second || echo 'ok next shows another banner'
+click 63 209
+sleep 0.5
+region back 100 100 700 200
+same first back && echo 'ok previous shows the first again'
+click 63 209
+sleep 0.5
+region still 100 100 700 200
+same first still && echo 'ok previous at the first stays'
+)SH");
+    ExpectSaw(r, {"next shows another banner", "previous shows the first again", "previous at the first stays"});
+}
+
+TEST_F(MainWindowE2e, FullScreenListPanelAndTheMinimumSize) {
+    const auto r = Run(R"SH(
+w=$(named '^Vidmora媒体$' | head -1)
+xdotool windowsize "$w" 700 500
+sleep 0.5
+xdotool getwindowgeometry "$w" | grep -q 'Geometry: 960x610' && echo 'ok snapped back to the minimum'
+region video1 710 200 300 200
+click 991 637
+sleep 0.5
+region video2 710 200 300 200
+same video1 video2 || echo 'ok the list panel slid in'
+click 991 637
+click 965 637
+sleep 0.5
+xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1280x1024' && echo 'ok full screen'
+region corner 1130 0 150 22
+busy corner || echo 'ok the frame buttons are hidden'
+)SH");
+    ExpectSaw(r, {"snapped back to the minimum", "the list panel slid in", "full screen", "the frame buttons are hidden"});
+}
+
+TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
+    const auto r = Run(R"SH(
+playlink 'torrents/Single Clip.mp4'
+waitfor 20 players && echo 'ok player runs'
+click 990 60
+waitfor 10 sh -c "! kill -0 $vidmora" && echo 'ok the program has ended'
+waitfor 5 noplayers && echo 'ok no player is left'
+ls -A "$TMPDIR" | grep -v -e shots -e display -e '^\.X' | grep . && echo 'FAIL files left in the temporary folder'
+true
+)SH");
+    ExpectSaw(r, {"player runs", "the program has ended", "no player is left"});
+}
+
+}  // namespace
+}  // namespace vidmora
