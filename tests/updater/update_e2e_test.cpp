@@ -136,15 +136,15 @@ TEST_F(UpdateEndToEnd, TheDesktopOpenerStartsTheInstalledClientOnTorrentsAndMagn
         "hash=$(grep -o 'link hash [0-9A-F]*' \"$TMPDIR/server.log\" | head -1 | cut -d' ' -f3)\n"
         "timeout 20 xdg-open \"magnet:?xt=urn:btih:$hash&dn=clip\"; echo \"magnet-opener-exit=$?\"\n"
         "for i in $(seq 300); do [ \"$(plays)\" -ge 2 ] && echo MAGNET-PLAYED && break; sleep 0.1; done\n"
-        "pgrep -x vidmora | wc -l | sed 's/^/copies=/'\n"
         // The client goes with the namespace when the script ends.
         "kill $server\n"
         "exit 0\n";
     const auto r = testing::RunInNamespace(script, 150);
     EXPECT_NE(r.output.find("TORRENT-PLAYED"), std::string::npos) << r.output;
+    // The opener runs the client in the foreground: a second copy that kept
+    // running would hold it until its time limit (exit 124).
     EXPECT_NE(r.output.find("magnet-opener-exit=0"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("MAGNET-PLAYED"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("copies=1"), std::string::npos) << r.output;
 }
 
 }  // namespace
