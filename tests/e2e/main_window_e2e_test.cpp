@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
 const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
 const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
+const std::string kDropHelper = VIDMORA_BINARY_DIR "/tests/e2e/drop_helper";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
 // Shell helpers every scenario uses. `region NAME X Y W H` writes a
@@ -135,6 +136,21 @@ named '开始分析视频来源信息' || echo 'ok the notice has closed'
                   "the notice has closed"});
 }
 
+TEST_F(MainWindowE2e, TheQualityButtonsFollowTheAnswerAndAnotherQualityStartsAnotherPlayer) {
+    const auto r = Run(R"SH(
+region super1 636 612 80 40
+playlink 'films/无声彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+sleep 1
+region super2 636 612 80 40
+same super1 super2 || echo 'ok super definition is offered'
+first=$(players | head -1)
+click 596 632
+waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok high definition plays in a new player'
+)SH");
+    ExpectSaw(r, {"player runs", "super definition is offered", "high definition plays in a new player"});
+}
+
 TEST_F(MainWindowE2e, TheHomeScreenListsTheRecommendedVideosAndADoubleClickPlaysOne) {
     const auto r = Run(R"SH(
 sleep 1
@@ -144,6 +160,14 @@ xdotool mousemove 200 398 click --repeat 2 --delay 80 1
 waitfor 20 players && echo 'ok a row plays'
 )SH");
     ExpectSaw(r, {"rows shown", "a row plays"});
+}
+
+TEST_F(MainWindowE2e, ADroppedTorrentPlays) {
+    const auto r = Run("w=$(named '^Vidmora媒体$' | head -1)\n" + kDropHelper + " \"$w\" 500 300 '" +
+                       (library_ / "torrents/Single Clip.mp4.torrent").string() +
+                       "' && echo 'ok the drop was taken'\n"
+                       "waitfor 20 players && echo 'ok the torrent plays'\n");
+    ExpectSaw(r, {"the drop was taken", "the torrent plays"});
 }
 
 TEST_F(MainWindowE2e, TheBannerArrowsWalkTheImages) {
