@@ -1,18 +1,25 @@
 // The program `vidmora`: opens the display, starts the toolkit, builds the
 // main window (which connects to the server and prepares the player) and
-// runs the window loop until the window is gone.
+// runs the window loop until the window is gone. Its one optional argument
+// is a link or a torrent file to play; when a copy runs already, the
+// argument goes to that copy instead (single_instance.h).
 #include <cstdio>
+#include <string>
 
 #include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/start_link.h"
 #include "base/broken_pipes.h"
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "toolkit/core/resources.h"
 
-int main() {
+int main(int argc, char** argv) {
     // A player that has ended must not take the program with it when the
     // next command is written to it.
     vidmora::IgnoreBrokenPipes();
+    const std::string link = argc > 1 ? argv[1] : "";
+    if (vidmora::app::HandToRunningCopy(link)) return 0;
     vidmora::platform::EventLoop loop;
     std::string error;
     auto display = vidmora::platform::DisplayConnection::Open(loop, &error);
@@ -26,7 +33,11 @@ int main() {
         std::fprintf(stderr, "vidmora: the main window cannot be made\n");
         return 1;
     }
+    auto instance = vidmora::app::SingleInstance::Claim(
+        loop, [&window](const std::string& handed) { vidmora::app::OpenStartLink(*window, handed); });
+    if (!link.empty()) loop.Post([&window, &link] { vidmora::app::OpenStartLink(*window, link); });
     int code = loop.Run();
+    instance.reset();
     window.reset();
     return code;
 }

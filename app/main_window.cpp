@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/updater_binding.h"
 
 #include "platform/input_method.h"
 
@@ -405,7 +406,7 @@ void MainWindow::OnWindowButtonReleased() {
     // the bare window has nothing left to do.
 }
 
-void MainWindow::OpenUpdater() {}
+void MainWindow::OpenUpdater() { RunUpdater(*this); }
 
 // The pointer's display count is raised until it shows, or lowered until
 // it hides, whatever other code did to it before.

@@ -66,7 +66,7 @@ public:
     void OnHideMouseTick();
     void OnWindowButtonReleased();
     // Opens the updater for the home data's newer version, as a modal
-    // window. Until the updater exists there is nothing to open.
+    // window (updater_binding.h).
     void OpenUpdater();
 
     AppState state;

@@ -1,0 +1,63 @@
+#include "updater/update_signature.h"
+
+#include <sodium.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vidmora::updater {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<PublicKey> PublicKeyFromHex(std::string_view hex) {
+    hex = Trimmed(hex);
+    PublicKey key{};
+    if (hex.size() != key.size() * 2) return std::nullopt;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const int high = HexDigit(hex[2 * i]);
+        const int low = HexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        key[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return key;
+}
+
+const PublicKey& BuiltInUpdateKey() {
+    // The build checks the key file's form, so this cannot fail.
+    static const PublicKey key = PublicKeyFromHex(VIDMORA_UPDATE_PUBLIC_KEY_HEX).value();
+    return key;
+}
+
+SignatureCheck CheckArchiveSignature(const std::string& archive_path, std::string_view signature,
+                                     const PublicKey& key) {
+    if (signature.size() != crypto_sign_BYTES) return SignatureCheck::kMalformed;
+    std::ifstream in(archive_path, std::ios::binary);
+    if (!in) return SignatureCheck::kUnreadable;
+    // An update is a few megabytes: it is read whole, as plain Ed25519 signs
+    // the whole message.
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return SignatureCheck::kUnreadable;
+    if (sodium_init() < 0) return SignatureCheck::kBad;
+    const int result = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                                   bytes.data(), bytes.size(), key.data());
+    return result == 0 ? SignatureCheck::kValid : SignatureCheck::kBad;
+}
+
+}  // namespace vidmora::updater
