@@ -14,7 +14,6 @@
 #include "tests/toolkit/control_pictures.h"
 #include "tests/toolkit/memory_host_fixture.h"
 #include "tests/toolkit/x_host_fixture.h"
-#include "toolkit/controls/gif_delays.h"
 
 namespace vidmora::toolkit::testing {
 namespace {

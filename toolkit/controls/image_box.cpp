@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "toolkit/controls/gif_delays.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/window_port.h"

@@ -108,16 +108,30 @@ int Image::FrameDelay(std::size_t frame) const {
     return frame < frames_.size() ? frames_[frame].delayMs : 0;
 }
 
-std::size_t CountGifFrames(std::span<const std::uint8_t> b) {
-    if (b.size() < 13 || std::memcmp(b.data(), "GIF8", 4) != 0) return 0;
+namespace {
+
+// Walks a GIF stream's blocks: one entry an image descriptor before the
+// trailer, holding the delay its graphic control extension stores (in
+// hundredths of a second, -1 when it has none). `anyDelay` tells whether any
+// extension stored one. Stops quietly where the stream is cut short.
+std::vector<int> StoredGifDelays(std::span<const std::uint8_t> b, bool& anyDelay) {
+    std::vector<int> delays;
+    anyDelay = false;
+    if (b.size() < 13 || std::memcmp(b.data(), "GIF8", 4) != 0) return delays;
     std::size_t pos = 13;
     if (b[10] & 0x80) pos += 3u << ((b[10] & 7) + 1);  // global colour table
-    std::size_t frames = 0;
+    int pending = -1;                                    // the delay for the next image
     while (pos < b.size()) {
         std::uint8_t kind = b[pos++];
         if (kind == 0x3B) break;  // trailer
         if (kind == 0x21) {       // extension: label, then sub-blocks
-            ++pos;
+            if (pos >= b.size()) break;
+            std::uint8_t label = b[pos++];
+            // Graphic control extension: size 4, flags, delay (little-endian), ...
+            if (label == 0xF9 && pos + 4 < b.size() && b[pos] == 4) {
+                pending = b[pos + 2] | (b[pos + 3] << 8);
+                anyDelay = true;
+            }
             if (!SkipSubBlocks(b, pos)) break;
         } else if (kind == 0x2C) {  // image descriptor
             if (pos + 9 > b.size()) break;
@@ -125,13 +139,28 @@ std::size_t CountGifFrames(std::span<const std::uint8_t> b) {
             pos += 9;
             if (packed & 0x80) pos += 3u << ((packed & 7) + 1);  // local colour table
             ++pos;                                              // LZW minimum code size
-            ++frames;
+            delays.push_back(pending);
+            pending = -1;
             if (!SkipSubBlocks(b, pos)) break;
         } else {
             break;
         }
     }
-    return frames;
+    return delays;
+}
+
+}  // namespace
+
+std::size_t CountGifFrames(std::span<const std::uint8_t> b) {
+    bool anyDelay = false;
+    return StoredGifDelays(b, anyDelay).size();
+}
+
+std::vector<int> GifFrameDelays(std::span<const std::uint8_t> b) {
+    bool anyDelay = false;
+    std::vector<int> delays = StoredGifDelays(b, anyDelay);
+    if (!anyDelay) delays.clear();
+    return delays;
 }
 
 ImagePtr LoadImageFromMemory(std::span<const std::uint8_t> bytes, PngSignature signature,
