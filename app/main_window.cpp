@@ -325,8 +325,7 @@ void MainWindow::OnMaximiseClicked() {
 void MainWindow::OnCloseClicked() {
     // The player this client started goes whatever its file's name, then
     // every process of the player's name and every other copy of this
-    // program, all of this user only. This copy then ends in order, so its
-    // player copy in the temporary folder is removed too.
+    // program, all of this user only. This copy then ends in order.
     player_->KillPlayer();
     platform::EndProcessesByName(settings::kPlayerProcessName);
     platform::EndProcessesByName(OwnExecutableName());

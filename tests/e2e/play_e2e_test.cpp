@@ -183,8 +183,6 @@ TEST_F(E2eLibrary, AnUnreachableServerShowsTheConnectNoticeAndStillTheAnalysingO
     EXPECT_TRUE(Addresses(r.output).empty());
 }
 
-// A client ended by a signal still removes its private player copy, which it
-// writes as it starts (before it connects: no server is needed).
 // The player copy lives in memory only: nothing of it is ever in the
 // temporary folder, and a client ended by a signal leaves no player behind.
 TEST_F(E2eLibrary, AClientEndedByASignalLeavesNoCopyAndNoPlayer) {

@@ -95,7 +95,9 @@ TEST(Paths, RoundRectOutlineAndFillCoverLeftToLeftPlusWidthMinusOne) {
         EXPECT_EQ(outline.At(15, 6), kOpaqueRed) << "the top edge is one whole pixel row";
         EXPECT_EQ(outline.Alpha(15, 7), 0);
         EXPECT_EQ(fill.At(15, 13), kOpaqueRed);
-        if (d >= 6) EXPECT_EQ(fill.Alpha(5, 6), 0) << "a rounded corner leaves the corner pixel";
+        if (d >= 6) {
+            EXPECT_EQ(fill.Alpha(5, 6), 0) << "a rounded corner leaves the corner pixel";
+        }
     }
 }
 
