@@ -2,8 +2,8 @@
 
 #include "app/app_art.h"
 #include "app/list_look.h"
-#include "app/result_list_fill.h"
 #include "platform/shell_open.h"
+#include "search/result_list.h"
 #include "source/home_data.h"
 #include "source/link_input.h"
 #include "text/encoding.h"
@@ -121,7 +121,9 @@ void HomeScreen::PreviousSearchPage() {
     if (search.previousPage) search.previousPage();
 }
 
-void HomeScreen::FillResultList() { app::FillResultList(resultList, state_->results); }
+void HomeScreen::FillResultList() {
+    vidmora::FillResultList(resultList, state_->results.resultNames, state_->results.resultSizes);
+}
 
 void HomeScreen::HandleHomeData() {
     if (!state_) return;

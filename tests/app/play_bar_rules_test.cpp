@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/play_bar.h"
-#include "app/result_list_fill.h"
-#include "text/encoding.h"
 
 namespace vidmora::app {
 namespace {
@@ -33,17 +31,6 @@ TEST(PlayBarRules, TheProgressBarShowsPerMilleTruncatedAndZeroWithoutALength) {
     EXPECT_EQ(ProgressValue(1, 3), 333);
     EXPECT_EQ(ProgressValue(2, 3), 666);
     EXPECT_EQ(ProgressValue(20, 20), 1000);
-}
-
-TEST(ResultRows, RowsAreNumberedAndRowsWithoutASizeRead1024MB) {
-    ResultListState results;
-    results.resultNames = {"a", "b", "c"};
-    results.resultSizes = {"700 MB"};
-    EXPECT_EQ(GbkToUtf8(ResultRowNumber(1)), "1、");
-    EXPECT_EQ(GbkToUtf8(ResultRowNumber(12)), "12、");
-    EXPECT_EQ(ResultRowSize(results, 1), "700 MB");
-    EXPECT_EQ(ResultRowSize(results, 2), "1024 MB");
-    EXPECT_EQ(ResultRowSize(results, 3), "1024 MB");
 }
 
 }  // namespace
