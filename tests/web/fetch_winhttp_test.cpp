@@ -10,19 +10,16 @@ namespace vidmora {
 namespace {
 
 using testing::LoopbackHttpServer;
+using testing::OkReply;
 using testing::ScriptedHttpServer;
 using testing::ScriptedReply;
 using testing::TimeOf;
 using namespace std::chrono_literals;
 
-ScriptedReply Ok(const std::string& body) {
-    return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
-}
-
 std::string HeadOf(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 2); }
 
 TEST(FetchWithWinHttp, DefaultHeaderBlockIsStoredAndSetLineByLine) {
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     WinHttpRequest request;
     request.address = server.Url("/p?q=1");
     EXPECT_EQ(FetchWithWinHttp(request), "ok");
@@ -38,7 +35,7 @@ TEST(FetchWithWinHttp, DefaultHeaderBlockIsStoredAndSetLineByLine) {
 }
 
 TEST(FetchWithWinHttp, CallersHeadersReplaceByNameAndCookiesGoFirst) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     struct Case {
         const char* headers;
         const char* cookies;
@@ -69,7 +66,7 @@ TEST(FetchWithWinHttp, CallersHeadersReplaceByNameAndCookiesGoFirst) {
 }
 
 TEST(FetchWithWinHttp, SendsTheBodyBytesOrElseTheBodyText) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     struct Case {
         int method;
         std::string text, bytes;
@@ -157,21 +154,8 @@ TEST(FetchWithWinHttp, FailuresGiveNothingAtAll) {
     }
 }
 
-TEST(FetchWithWinHttp, StopRequestEndsTheTransferAtOnce) {
-    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{"", /*hold_open=*/true}; });
-    std::stop_source stop;
-    WinHttpRequest request;
-    request.address = server.Url("/");
-    request.stop = stop.get_token();
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(200ms);
-        stop.request_stop();
-    });
-    EXPECT_LT(TimeOf([&] { FetchWithWinHttp(request); }), 1500ms);
-}
-
 TEST(FetchWithWinHttp, UsesTheProxyWithItsCredentials) {
-    ScriptedHttpServer proxy([](const std::string&) { return Ok("via proxy"); });
+    ScriptedHttpServer proxy([](const std::string&) { return OkReply("via proxy"); });
     WinHttpRequest request;
     request.address = "http://example.invalid/x";
     request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
@@ -194,12 +178,13 @@ struct Outcome {
 };
 
 Outcome Fetch(Path path, const std::string& address, bool no_redirect,
-              std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
+              std::size_t max_body_bytes = kDefaultMaxBodyBytes, std::stop_token stop = {}) {
     if (path == Path::kWinHttp) {
         WinHttpRequest request;
         request.address = address;
         request.no_redirects = no_redirect;
         request.max_body_bytes = max_body_bytes;
+        request.stop = stop;
         ByteArray body = FetchWithWinHttp(request);
         return {body, request.location, request.response_headers, request.error};
     }
@@ -207,6 +192,7 @@ Outcome Fetch(Path path, const std::string& address, bool no_redirect,
     request.address = address;
     request.no_auto_redirect = no_redirect;
     request.limits.max_body_bytes = max_body_bytes;
+    request.stop = stop;
     ByteArray body = FetchWithWinInet(request);
     return {body, request.location, request.response_headers, request.error};
 }
@@ -281,7 +267,7 @@ TEST_P(BothPaths, ZeroBytesInAUtf8Page) {
 }
 
 TEST_P(BothPaths, AddressBytesReachTheServer) {
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     // GBK bytes go as they are; a space, which curl refuses, goes as %20.
     EXPECT_EQ(Fetch(GetParam(), server.Url("/a b?q=\xD6\xD0"), false).body, "ok");
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -321,12 +307,27 @@ TEST_P(BothPaths, ABodyPastTheSizeLimitIsAnErrorNotAnEmptySuccess) {
     }
 }
 
+TEST_P(BothPaths, StopRequestEndsTheTransferAtOnce) {
+    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{"", /*hold_open=*/true}; });
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    Outcome got;
+    auto took = TimeOf([&] { got = Fetch(GetParam(), server.Url("/"), false, kDefaultMaxBodyBytes, stop.get_token()); });
+    EXPECT_EQ(got.body, "");
+    EXPECT_LT(took, 1500ms);
+    // A request whose stop came before it started ends at once too.
+    EXPECT_LT(TimeOf([&] { Fetch(GetParam(), server.Url("/"), false, kDefaultMaxBodyBytes, stop.get_token()); }), 500ms);
+}
+
 TEST_P(BothPaths, AFailedRequestSaysWhy) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/";
     Outcome got = Fetch(GetParam(), refused, false);
     EXPECT_EQ(got.body, "");
     EXPECT_NE(got.error, "");
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     EXPECT_EQ(Fetch(GetParam(), server.Url("/"), false).error, "");
 }
 
