@@ -458,9 +458,6 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
-// Clang 14 (the fuzzing compiler) does not deduce an aggregate's arguments.
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
