@@ -90,24 +90,6 @@ TEST(FetchWithWinHttp, SendsTheBodyBytesOrElseTheBodyText) {
     }
 }
 
-TEST(FetchWithWinHttp, CookiesAreSentAndMergedEveryTime) {
-    LoopbackHttpServer server;
-    std::string received;
-    server.server().Get("/", [&](const httplib::Request& req, httplib::Response& res) {
-        received = req.get_header_value("Cookie");
-        res.set_header("Set-Cookie", "a=1; Path=/");
-        res.headers.emplace("Set-Cookie", "b=2; Path=/");
-    });
-    server.Start();
-    WinHttpRequest request;
-    request.address = server.Url("/");
-    request.cookies = "z=9";
-    FetchWithWinHttp(request);
-    EXPECT_EQ(received, "z=9");
-    EXPECT_EQ(request.new_cookies, "a=1;b=2");
-    EXPECT_EQ(request.cookies, "a=1; b=2; z=9");
-}
-
 TEST(FetchWithWinHttp, TimeOutArgument) {
     struct Case {
         int seconds;
@@ -195,6 +177,29 @@ Outcome Fetch(Path path, const std::string& address, bool no_redirect,
     request.stop = stop;
     ByteArray body = FetchWithWinInet(request);
     return {body, request.location, request.response_headers, request.error};
+}
+
+// The cookies a request goes out with, and what it makes of the answer's.
+struct CookieOutcome {
+    Text new_cookies;
+    Text cookies;  // the given ones merged with the new ones
+};
+
+CookieOutcome FetchWithCookies(Path path, const std::string& address, const Text& cookies) {
+    if (path == Path::kWinHttp) {
+        WinHttpRequest request;
+        request.address = address;
+        request.cookies = cookies;
+        FetchWithWinHttp(request);
+        return {request.new_cookies, request.cookies};
+    }
+    WinInetRequest request;
+    request.address = address;
+    request.cookies = cookies;
+    FetchWithWinInet(request);
+    // The WinINet path sends them as the last line of its header block.
+    EXPECT_TRUE(request.headers.ends_with("\r\nCookie: " + cookies)) << request.headers;
+    return {request.new_cookies, request.cookies.value_or("(none)")};
 }
 
 class BothPaths : public ::testing::TestWithParam<Path> {};
@@ -320,6 +325,24 @@ TEST_P(BothPaths, StopRequestEndsTheTransferAtOnce) {
     EXPECT_LT(took, 1500ms);
     // A request whose stop came before it started ends at once too.
     EXPECT_LT(TimeOf([&] { Fetch(GetParam(), server.Url("/"), false, kDefaultMaxBodyBytes, stop.get_token()); }), 500ms);
+}
+
+// Every request sends its cookies and merges the answer's into them: new
+// ones first, an old one kept unless the answer sets or deletes it.
+TEST_P(BothPaths, GivenCookiesAreSentAndMerged) {
+    LoopbackHttpServer server;
+    std::string received;
+    server.server().Get("/login", [&](const httplib::Request& req, httplib::Response& res) {
+        received = req.get_header_value("Cookie");
+        res.set_header("Set-Cookie", "b=3; Path=/");
+        res.headers.emplace("Set-Cookie", "c=4; HttpOnly");
+        res.headers.emplace("Set-Cookie", "a=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
+    });
+    server.Start();
+    const CookieOutcome got = FetchWithCookies(GetParam(), server.Url("/login"), "a=1; b=2; d=5");
+    EXPECT_EQ(received, "a=1; b=2; d=5");
+    EXPECT_EQ(got.new_cookies, "b=3;c=4;a=deleted");
+    EXPECT_EQ(got.cookies, "b=3; c=4; d=5");
 }
 
 TEST_P(BothPaths, AFailedRequestSaysWhy) {

@@ -182,27 +182,6 @@ TEST(FetchWithWinInet, ProcessCookieStoreSendsCookiesUnlessCookiesAreGiven) {
     ClearProcessCookieStore();
 }
 
-TEST(FetchWithWinInet, GivenCookiesAreSentAndMerged) {
-    LoopbackHttpServer server;
-    std::string received;
-    server.server().Get("/login", [&](const httplib::Request& req, httplib::Response& res) {
-        received = req.get_header_value("Cookie");
-        res.set_header("Set-Cookie", "b=3; Path=/");
-        res.headers.emplace("Set-Cookie", "c=4; HttpOnly");
-        res.headers.emplace("Set-Cookie", "a=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
-    });
-    server.Start();
-
-    WinInetRequest request;
-    request.address = server.Url("/login");
-    request.cookies = "a=1; b=2; d=5";
-    FetchWithWinInet(request);
-    EXPECT_EQ(received, "a=1; b=2; d=5");
-    EXPECT_TRUE(request.headers.ends_with("\r\nCookie: a=1; b=2; d=5"));
-    EXPECT_EQ(request.new_cookies, "b=3;c=4;a=deleted");
-    EXPECT_EQ(*request.cookies, "b=3; c=4; d=5");
-}
-
 TEST(FetchWithWinInet, ReadsHeaderBlocksOfAnyLength) {
     std::string filler;
     for (int i = 0; i < 40; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(200, 'f') + "\r\n";
