@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -67,6 +68,15 @@ struct DemoWindow {
         window->Show();
         host.animator().ShowAnimated(WindowAnimation::kFade, 200);
         loop.ProcessPending();
+    }
+
+    // Runs until the window is closed, or for `seconds` when that is more
+    // than zero.
+    void RunUntilClosed(platform::EventLoop& loop, int seconds) {
+        if (seconds > 0)
+            loop.RunUntil([&] { return !window->IsAlive(); }, std::chrono::seconds(seconds));
+        else
+            loop.RunUntil([&] { return !window->IsAlive(); });
     }
 
 private:

@@ -244,9 +244,6 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    if (seconds > 0)
-        loop.RunUntil([&] { return !window->IsAlive(); }, std::chrono::seconds(seconds));
-    else
-        loop.RunUntil([&] { return !window->IsAlive(); });
+    demo.RunUntilClosed(loop, seconds);
     return 0;
 }

@@ -324,7 +324,6 @@ int main(int argc, char** argv) {
     if (!demo.Open(loop, "toolkit_demo", "Vidmora control gallery", 920, 590)) return 1;
     vt::HostWindow& host = demo.host;
     vt::PlatformWindowPort& port = *demo.port;
-    vp::Window& window = *demo.window;
 
     Gallery gallery;
     Build(gallery, host, port);
@@ -354,9 +353,6 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    if (seconds > 0)
-        loop.RunUntil([&] { return !window.IsAlive(); }, std::chrono::seconds(seconds));
-    else
-        loop.RunUntil([&] { return !window.IsAlive(); });
+    demo.RunUntilClosed(loop, seconds);
     return 0;
 }
