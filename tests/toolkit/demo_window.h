@@ -31,7 +31,7 @@ struct DemoWindow {
     HostWindow host;
 
     // Opens the display, starts the toolkit and attaches a host to a
-    // borderless window of `size` at (60, 40) with the frame buttons, the
+    // borderless width x height window at (60, 40) with the frame buttons, the
     // rounded look and the shadow. `before_startup` runs once the display is
     // open, for the desktop services a page needs. Prints why and returns
     // false when the display or the window cannot be had.
