@@ -3,7 +3,6 @@
 # file (.incbin), so no picture travels as a C++ array. The play bar's
 # background stays a PNG: the host decodes either kind, and a PNG keeps the
 # gradient free of JPEG blocks.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 file(GLOB app_art_svgs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/art/app/*.svg)
 set(app_art_dir ${CMAKE_CURRENT_BINARY_DIR}/art)
 set(app_art_pngs)
@@ -12,13 +11,7 @@ set(app_art_table "")
 foreach(svg ${app_art_svgs})
   get_filename_component(name ${svg} NAME_WE)
   set(png ${app_art_dir}/${name}.png)
-  add_custom_command(
-    OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${app_art_dir}
-    COMMAND ${RSVG_CONVERT} -o ${png} ${svg}
-    DEPENDS ${svg}
-    COMMENT "Rendering art/app/${name}.svg"
-    VERBATIM)
+  vidmora_render_svg(SVG ${svg} PNG ${png})
   list(APPEND app_art_pngs ${png})
   string(APPEND app_art_asm ".balign 16\nvidmora_app_art_${name}_begin:\n.incbin \"${png}\"\nvidmora_app_art_${name}_end:\n")
   string(APPEND app_art_table ".quad app_art_name_${name}, vidmora_app_art_${name}_begin, vidmora_app_art_${name}_end\n")

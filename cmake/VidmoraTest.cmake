@@ -27,3 +27,15 @@ function(vidmora_add_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
+
+# vidmora_add_test_program(<name> SOURCES <files...> [LIBS <targets...>])
+#
+# A program the tests run or a developer runs by hand (a demo, a snapshot
+# maker, a helper peer): built with the tree's include root, never
+# registered with ctest and never installed.
+function(vidmora_add_test_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+endfunction()

@@ -23,18 +23,7 @@ protected:
         // the keyboard map.
         server_.Start();
         ::Display* d = server_.Connect();
-        int min = 0, max = 0;
-        XDisplayKeycodes(d, &min, &max);
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-        for (int k = max; k >= min && !dead_key_; --k) {
-            bool empty = true;
-            for (int i = 0; i < per; ++i) empty &= map[(k - min) * per + i] == NoSymbol;
-            if (empty) dead_key_ = k;
-        }
-        XFree(map);
-        KeySym dead = XK_dead_acute;
-        XChangeKeyboardMapping(d, dead_key_, 1, &dead, 1);
+        dead_key_ = testing::MapSpareKey(d, {XK_dead_acute});
         e_key_ = XKeysymToKeycode(d, XK_e);
         XSync(d, False);
         XCloseDisplay(d);

@@ -82,21 +82,8 @@ TEST_F(InputTest, NonAsciiCharacterArrivesAsItsGbkBytes) {
   Recorder& r = NewRecorder();
   FocusedWindow(r);
   // Put U+4E2D on a spare key code, as xdotool does to type any character.
-  int min_code, max_code;
-  XDisplayKeycodes(Dpy(), &min_code, &max_code);
-  KeyCode spare = 0;
-  for (int code = max_code; code >= min_code && !spare; --code) {
-    int per = 0;
-    KeySym* syms = XGetKeyboardMapping(Dpy(), static_cast<KeyCode>(code), 1, &per);
-    bool empty = true;
-    for (int i = 0; i < per; ++i) empty &= syms[i] == NoSymbol;
-    XFree(syms);
-    if (empty) spare = static_cast<KeyCode>(code);
-  }
+  KeyCode spare = MapSpareKey(Dpy(), {0x1004E2D, 0x1004E2D});
   ASSERT_NE(spare, 0);
-  KeySym zhong[2] = {0x1004E2D, 0x1004E2D};
-  XChangeKeyboardMapping(Dpy(), spare, 2, zhong, 1);
-  XSync(Dpy(), False);
   PumpFor(std::chrono::milliseconds(50));  // the server announces the new mapping
   XTestFakeKeyEvent(Dpy(), spare, True, CurrentTime);
   XTestFakeKeyEvent(Dpy(), spare, False, CurrentTime);

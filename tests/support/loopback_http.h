@@ -40,6 +40,11 @@ struct ScriptedReply {
     bool hold_open = false;  // keep the connection open until the client closes it
 };
 
+// A plain "200 OK" with `body` and its length.
+inline ScriptedReply OkReply(const std::string& body) {
+    return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
+}
+
 class ScriptedHttpServer {
 public:
     using Script = std::function<ScriptedReply(const std::string& request)>;

@@ -49,4 +49,22 @@ std::unique_ptr<DisplayConnection> OpenSharedDisplay(EventLoop& loop, std::strin
 
 ::Display* TestXServer::Connect() const { return XOpenDisplay(Running() ? name_.c_str() : nullptr); }
 
+KeyCode MapSpareKey(::Display* display, std::initializer_list<KeySym> syms) {
+    int min = 0, max = 0;
+    XDisplayKeycodes(display, &min, &max);
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min), max - min + 1, &per);
+    KeyCode spare = 0;
+    for (int k = max; k >= min && !spare; --k) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i) empty &= map[(k - min) * per + i] == NoSymbol;
+        if (empty) spare = static_cast<KeyCode>(k);
+    }
+    XFree(map);
+    if (!spare) return 0;
+    XChangeKeyboardMapping(display, spare, static_cast<int>(syms.size()), const_cast<KeySym*>(syms.begin()), 1);
+    XSync(display, False);
+    return spare;
+}
+
 }  // namespace vidmora::platform::testing

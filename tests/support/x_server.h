@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,13 @@ namespace vidmora::platform::testing {
 // for a moment while it resets after its last client left: this tries again
 // for up to two seconds. Null, with the reason in *error, after that.
 std::unique_ptr<DisplayConnection> OpenSharedDisplay(EventLoop& loop, std::string* error = nullptr);
+
+// Gives the highest key code that has no symbols `syms` (the plain one
+// first), as xdotool does to type a character no key carries, and waits for
+// the server to have it. Connections read the new mapping once the server
+// announces it; one opened afterwards sees it at once. 0 when every key code
+// is taken.
+KeyCode MapSpareKey(::Display* display, std::initializer_list<KeySym> syms);
 
 class TestXServer {
 public:

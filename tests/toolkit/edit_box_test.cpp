@@ -253,19 +253,7 @@ protected:
     ChineseInput() {
         server_.Start();
         ::Display* d = server_.Connect();
-        int min = 0, max = 0;
-        XDisplayKeycodes(d, &min, &max);
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-        for (int k = max; k >= min && !free_key_; --k) {
-            bool empty = true;
-            for (int i = 0; i < per; ++i) empty &= map[(k - min) * per + i] == NoSymbol;
-            if (empty) free_key_ = static_cast<KeyCode>(k);
-        }
-        XFree(map);
-        KeySym zhong = 0x1004E2D;
-        XChangeKeyboardMapping(d, free_key_, 1, &zhong, 1);
-        XSync(d, False);
+        free_key_ = platform::testing::MapSpareKey(d, {0x1004E2D});  // 中
         XCloseDisplay(d);
         xmodifiers_.Set("@im=none");
     }

@@ -24,6 +24,7 @@
 #include "platform/event_loop.h"
 #include "platform/input_method.h"
 #include "platform/window.h"
+#include "tests/toolkit/demo_window.h"
 #include "text/encoding.h"
 #include "toolkit/controls/edit_box.h"
 #include "toolkit/controls/frame_button.h"
@@ -155,16 +156,11 @@ vt::HostWindow* HostOf(vp::Window& w) {
 bool WriteSnapshot(vt::HostWindow& host, vp::Window& page, const std::vector<vp::Window*>& menus, const char* path) {
     cairo_surface_t* back = host.compositor().back_buffer();
     if (!back) return false;
-    constexpr int kMargin = 24, kCell = 12;
+    constexpr int kMargin = 24;
     const int w = cairo_image_surface_get_width(back), h = cairo_image_surface_get_height(back);
     vt::SurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w + 2 * kMargin, h + 2 * kMargin));
     vt::ContextPtr cr(cairo_create(out.get()));
-    cairo_set_source_rgb(cr.get(), 0.96, 0.96, 0.96);
-    cairo_paint(cr.get());
-    cairo_set_source_rgb(cr.get(), 0.86, 0.86, 0.86);
-    for (int y = 0; y < h + 2 * kMargin; y += kCell)
-        for (int x = (y / kCell % 2) * kCell; x < w + 2 * kMargin; x += 2 * kCell) cairo_rectangle(cr.get(), x, y, kCell, kCell);
-    cairo_fill(cr.get());
+    vt::demo::PaintCheckerBoard(cr.get(), w + 2 * kMargin, h + 2 * kMargin);
     cairo_surface_flush(back);
     cairo_set_source_surface(cr.get(), back, kMargin, kMargin);
     cairo_paint(cr.get());
@@ -192,37 +188,15 @@ int main(int argc, char** argv) {
         seconds = std::atoi(argv[1]);
     }
     vp::EventLoop loop;
-    std::string error;
-    auto display = vp::DisplayConnection::Open(loop, &error);
-    if (!display) {
-        std::fprintf(stderr, "lists_menus_demo: %s\n", error.c_str());
-        return 1;
-    }
-    vp::InstallDesktopServices();
-    vp::InstallInputMethod();
-    vt::ToolkitStartup();
-    vt::UseFrameButtonsForHosts();
-    vt::UseLabelsForHostCaptions();
-
-    vp::WindowOptions o;
-    o.bounds = {60, 40, 920, 580};
-    o.borderless = true;
-    o.double_clicks = true;
-    o.title = "Vidmora control gallery: lists, menus, edit boxes";
-    auto window = vp::Window::Create(o, &error);
-    if (!window) {
-        std::fprintf(stderr, "lists_menus_demo: %s\n", error.c_str());
-        return 1;
-    }
-    vt::PlatformWindowPort port(*window);
-    vt::HostWindow host;
-    vt::AttachOptions options;
-    options.colour = 0x5A3A1E;  // COLORREF: a deep blue
-    options.frame_flags = vt::kFrameCaption | vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
-    options.resizable = true;
-    options.window_alpha = 240;
-    options.frame_style = vt::FrameStyle::kRounded;
-    host.Attach(port, options);
+    vt::demo::DemoWindow demo;
+    const bool opened = demo.Open(loop, "lists_menus_demo", "Vidmora control gallery: lists, menus, edit boxes", 920, 580, [] {
+        vp::InstallDesktopServices();
+        vp::InstallInputMethod();
+    });
+    if (!opened) return 1;
+    vt::HostWindow& host = demo.host;
+    vt::PlatformWindowPort& port = *demo.port;
+    vp::Window* window = demo.window.get();
 
     Page page;
     Build(page, host, port);
@@ -232,9 +206,7 @@ int main(int argc, char** argv) {
         if (!c || c->kind() != vt::ControlKind::kEditBox) page.menu.Popup(&port);
     });
 
-    window->Show();
-    host.animator().ShowAnimated(vt::WindowAnimation::kFade, 200);
-    loop.ProcessPending();
+    demo.Show(loop);
 
     if (snapshot) {
         using namespace std::chrono_literals;
@@ -272,9 +244,6 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    if (seconds > 0)
-        loop.RunUntil([&] { return !window->IsAlive(); }, std::chrono::seconds(seconds));
-    else
-        loop.RunUntil([&] { return !window->IsAlive(); });
+    demo.RunUntilClosed(loop, seconds);
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "platform/window.h"
+#include "tests/toolkit/demo_window.h"
 #include "text/encoding.h"
 #include "toolkit/controls/frame_button.h"
 #include "toolkit/controls/image_box.h"
@@ -122,18 +123,12 @@ bool WriteSnapshot(const vt::HostWindow& host, const char* path) {
     cairo_surface_t* back = host.compositor().back_buffer();
     if (!back) return false;
     cairo_surface_flush(back);
-    constexpr int kMargin = 24, kCell = 12, kZoom = 8, kCorner = 20;
+    constexpr int kMargin = 24, kZoom = 8, kCorner = 20;
     int w = cairo_image_surface_get_width(back), h = cairo_image_surface_get_height(back);
     int out_w = w + 3 * kMargin + kZoom * kCorner, out_h = h + 2 * kMargin;
     vt::SurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, out_w, out_h));
     vt::ContextPtr cr(cairo_create(out.get()));
-    cairo_set_source_rgb(cr.get(), 0.96, 0.96, 0.96);
-    cairo_paint(cr.get());
-    cairo_set_source_rgb(cr.get(), 0.86, 0.86, 0.86);
-    for (int y = 0; y < out_h; y += kCell)
-        for (int x = (y / kCell % 2) * kCell; x < out_w; x += 2 * kCell)
-            cairo_rectangle(cr.get(), x, y, kCell, kCell);
-    cairo_fill(cr.get());
+    vt::demo::PaintCheckerBoard(cr.get(), out_w, out_h);
     cairo_set_source_surface(cr.get(), back, kMargin, kMargin);
     cairo_paint(cr.get());
 
@@ -325,43 +320,15 @@ int main(int argc, char** argv) {
         seconds = std::atoi(argv[1]);
     }
     vp::EventLoop loop;
-    std::string error;
-    auto display = vp::DisplayConnection::Open(loop, &error);
-    if (!display) {
-        std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());
-        return 1;
-    }
-    vt::ToolkitStartup();
-    vt::UseFrameButtonsForHosts();
-    vt::UseLabelsForHostCaptions();
-
-    vp::WindowOptions o;
-    o.bounds = {60, 40, 920, 590};
-    o.borderless = true;
-    o.double_clicks = true;
-    o.title = "Vidmora control gallery";
-    auto window = vp::Window::Create(o, &error);
-    if (!window) {
-        std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());
-        return 1;
-    }
-    vt::PlatformWindowPort port(*window);
-    vt::HostWindow host;
-    vt::AttachOptions options;
-    options.colour = 0x5A3A1E;  // COLORREF: a deep blue
-    options.frame_flags = vt::kFrameCaption | vt::kFrameClose | vt::kFrameMaximise | vt::kFrameMinimise;
-    options.resizable = true;
-    // Layered, with the rounded look and the shadow in its margin.
-    options.window_alpha = 240;
-    options.frame_style = vt::FrameStyle::kRounded;
-    host.Attach(port, options);
+    vt::demo::DemoWindow demo;
+    if (!demo.Open(loop, "toolkit_demo", "Vidmora control gallery", 920, 590)) return 1;
+    vt::HostWindow& host = demo.host;
+    vt::PlatformWindowPort& port = *demo.port;
 
     Gallery gallery;
     Build(gallery, host, port);
 
-    window->Show();
-    host.animator().ShowAnimated(vt::WindowAnimation::kFade, 200);
-    loop.ProcessPending();
+    demo.Show(loop);
 
     if (snapshot) {
         using namespace std::chrono_literals;
@@ -386,9 +353,6 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    if (seconds > 0)
-        loop.RunUntil([&] { return !window->IsAlive(); }, std::chrono::seconds(seconds));
-    else
-        loop.RunUntil([&] { return !window->IsAlive(); });
+    demo.RunUntilClosed(loop, seconds);
     return 0;
 }

@@ -10,19 +10,16 @@ namespace vidmora {
 namespace {
 
 using testing::LoopbackHttpServer;
+using testing::OkReply;
 using testing::ScriptedHttpServer;
 using testing::ScriptedReply;
 using testing::TimeOf;
 using namespace std::chrono_literals;
 
-ScriptedReply Ok(const std::string& body) {
-    return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
-}
-
 std::string HeadOf(const std::string& request) { return request.substr(0, request.find("\r\n\r\n") + 2); }
 
 TEST(FetchWithWinHttp, DefaultHeaderBlockIsStoredAndSetLineByLine) {
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     WinHttpRequest request;
     request.address = server.Url("/p?q=1");
     EXPECT_EQ(FetchWithWinHttp(request), "ok");
@@ -38,7 +35,7 @@ TEST(FetchWithWinHttp, DefaultHeaderBlockIsStoredAndSetLineByLine) {
 }
 
 TEST(FetchWithWinHttp, CallersHeadersReplaceByNameAndCookiesGoFirst) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     struct Case {
         const char* headers;
         const char* cookies;
@@ -69,7 +66,7 @@ TEST(FetchWithWinHttp, CallersHeadersReplaceByNameAndCookiesGoFirst) {
 }
 
 TEST(FetchWithWinHttp, SendsTheBodyBytesOrElseTheBodyText) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     struct Case {
         int method;
         std::string text, bytes;
@@ -91,24 +88,6 @@ TEST(FetchWithWinHttp, SendsTheBodyBytesOrElseTheBodyText) {
         EXPECT_TRUE(sent.starts_with(c.request_start)) << sent;
         EXPECT_TRUE(sent.ends_with(c.request_end)) << sent;
     }
-}
-
-TEST(FetchWithWinHttp, CookiesAreSentAndMergedEveryTime) {
-    LoopbackHttpServer server;
-    std::string received;
-    server.server().Get("/", [&](const httplib::Request& req, httplib::Response& res) {
-        received = req.get_header_value("Cookie");
-        res.set_header("Set-Cookie", "a=1; Path=/");
-        res.headers.emplace("Set-Cookie", "b=2; Path=/");
-    });
-    server.Start();
-    WinHttpRequest request;
-    request.address = server.Url("/");
-    request.cookies = "z=9";
-    FetchWithWinHttp(request);
-    EXPECT_EQ(received, "z=9");
-    EXPECT_EQ(request.new_cookies, "a=1;b=2");
-    EXPECT_EQ(request.cookies, "a=1; b=2; z=9");
 }
 
 TEST(FetchWithWinHttp, TimeOutArgument) {
@@ -157,21 +136,8 @@ TEST(FetchWithWinHttp, FailuresGiveNothingAtAll) {
     }
 }
 
-TEST(FetchWithWinHttp, StopRequestEndsTheTransferAtOnce) {
-    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{"", /*hold_open=*/true}; });
-    std::stop_source stop;
-    WinHttpRequest request;
-    request.address = server.Url("/");
-    request.stop = stop.get_token();
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(200ms);
-        stop.request_stop();
-    });
-    EXPECT_LT(TimeOf([&] { FetchWithWinHttp(request); }), 1500ms);
-}
-
 TEST(FetchWithWinHttp, UsesTheProxyWithItsCredentials) {
-    ScriptedHttpServer proxy([](const std::string&) { return Ok("via proxy"); });
+    ScriptedHttpServer proxy([](const std::string&) { return OkReply("via proxy"); });
     WinHttpRequest request;
     request.address = "http://example.invalid/x";
     request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
@@ -194,12 +160,13 @@ struct Outcome {
 };
 
 Outcome Fetch(Path path, const std::string& address, bool no_redirect,
-              std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
+              std::size_t max_body_bytes = kDefaultMaxBodyBytes, std::stop_token stop = {}) {
     if (path == Path::kWinHttp) {
         WinHttpRequest request;
         request.address = address;
         request.no_redirects = no_redirect;
         request.max_body_bytes = max_body_bytes;
+        request.stop = stop;
         ByteArray body = FetchWithWinHttp(request);
         return {body, request.location, request.response_headers, request.error};
     }
@@ -207,8 +174,32 @@ Outcome Fetch(Path path, const std::string& address, bool no_redirect,
     request.address = address;
     request.no_auto_redirect = no_redirect;
     request.limits.max_body_bytes = max_body_bytes;
+    request.stop = stop;
     ByteArray body = FetchWithWinInet(request);
     return {body, request.location, request.response_headers, request.error};
+}
+
+// The cookies a request goes out with, and what it makes of the answer's.
+struct CookieOutcome {
+    Text new_cookies;
+    Text cookies;  // the given ones merged with the new ones
+};
+
+CookieOutcome FetchWithCookies(Path path, const std::string& address, const Text& cookies) {
+    if (path == Path::kWinHttp) {
+        WinHttpRequest request;
+        request.address = address;
+        request.cookies = cookies;
+        FetchWithWinHttp(request);
+        return {request.new_cookies, request.cookies};
+    }
+    WinInetRequest request;
+    request.address = address;
+    request.cookies = cookies;
+    FetchWithWinInet(request);
+    // The WinINet path sends them as the last line of its header block.
+    EXPECT_TRUE(request.headers.ends_with("\r\nCookie: " + cookies)) << request.headers;
+    return {request.new_cookies, request.cookies.value_or("(none)")};
 }
 
 class BothPaths : public ::testing::TestWithParam<Path> {};
@@ -281,7 +272,7 @@ TEST_P(BothPaths, ZeroBytesInAUtf8Page) {
 }
 
 TEST_P(BothPaths, AddressBytesReachTheServer) {
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     // GBK bytes go as they are; a space, which curl refuses, goes as %20.
     EXPECT_EQ(Fetch(GetParam(), server.Url("/a b?q=\xD6\xD0"), false).body, "ok");
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -321,12 +312,45 @@ TEST_P(BothPaths, ABodyPastTheSizeLimitIsAnErrorNotAnEmptySuccess) {
     }
 }
 
+TEST_P(BothPaths, StopRequestEndsTheTransferAtOnce) {
+    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{"", /*hold_open=*/true}; });
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    Outcome got;
+    auto took = TimeOf([&] { got = Fetch(GetParam(), server.Url("/"), false, kDefaultMaxBodyBytes, stop.get_token()); });
+    EXPECT_EQ(got.body, "");
+    EXPECT_LT(took, 1500ms);
+    // A request whose stop came before it started ends at once too.
+    EXPECT_LT(TimeOf([&] { Fetch(GetParam(), server.Url("/"), false, kDefaultMaxBodyBytes, stop.get_token()); }), 500ms);
+}
+
+// Every request sends its cookies and merges the answer's into them: new
+// ones first, an old one kept unless the answer sets or deletes it.
+TEST_P(BothPaths, GivenCookiesAreSentAndMerged) {
+    LoopbackHttpServer server;
+    std::string received;
+    server.server().Get("/login", [&](const httplib::Request& req, httplib::Response& res) {
+        received = req.get_header_value("Cookie");
+        res.set_header("Set-Cookie", "b=3; Path=/");
+        res.headers.emplace("Set-Cookie", "c=4; HttpOnly");
+        res.headers.emplace("Set-Cookie", "a=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
+    });
+    server.Start();
+    const CookieOutcome got = FetchWithCookies(GetParam(), server.Url("/login"), "a=1; b=2; d=5");
+    EXPECT_EQ(received, "a=1; b=2; d=5");
+    EXPECT_EQ(got.new_cookies, "b=3;c=4;a=deleted");
+    EXPECT_EQ(got.cookies, "b=3; c=4; d=5");
+}
+
 TEST_P(BothPaths, AFailedRequestSaysWhy) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/";
     Outcome got = Fetch(GetParam(), refused, false);
     EXPECT_EQ(got.body, "");
     EXPECT_NE(got.error, "");
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     EXPECT_EQ(Fetch(GetParam(), server.Url("/"), false).error, "");
 }
 

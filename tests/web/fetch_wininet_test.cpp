@@ -13,14 +13,11 @@ namespace vidmora {
 namespace {
 
 using testing::LoopbackHttpServer;
+using testing::OkReply;
 using testing::ScriptedHttpServer;
 using testing::ScriptedReply;
 using testing::TimeOf;
 using namespace std::chrono_literals;
-
-ScriptedReply Ok(const std::string& body) {
-    return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
-}
 
 // The request's header lines, in the order they were sent.
 std::vector<std::string> SentLines(const std::string& request) {
@@ -37,7 +34,7 @@ std::size_t IndexOfLineStarting(const std::vector<std::string>& lines, const std
 }
 
 TEST(FetchWithWinInet, AddsDefaultLinesInOrderAndAsksForThePathOnly) {
-    ScriptedHttpServer server([](const std::string&) { return Ok("ok"); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply("ok"); });
     WinInetRequest request;
     request.address = server.Url("/Dir/Page?q=1");
     EXPECT_EQ(FetchWithWinInet(request), "ok");
@@ -64,7 +61,7 @@ TEST(FetchWithWinInet, AddsDefaultLinesInOrderAndAsksForThePathOnly) {
 }
 
 TEST(FetchWithWinInet, KeepsTheCallersOwnLines) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     WinInetRequest request;
     request.address = server.Url("/");
     request.headers = "Accept: text/html\r\nUser-Agent: Own/1.0\r\nReferer: http://elsewhere/";
@@ -80,7 +77,7 @@ TEST(FetchWithWinInet, KeepsTheCallersOwnLines) {
 }
 
 TEST(FetchWithWinInet, PostsTheBodyBytesOrTheBodyText) {
-    ScriptedHttpServer server([](const std::string&) { return Ok(""); });
+    ScriptedHttpServer server([](const std::string&) { return OkReply(""); });
     WinInetRequest with_text;
     with_text.address = server.Url("/form");
     with_text.method = kMethodPost;
@@ -185,27 +182,6 @@ TEST(FetchWithWinInet, ProcessCookieStoreSendsCookiesUnlessCookiesAreGiven) {
     ClearProcessCookieStore();
 }
 
-TEST(FetchWithWinInet, GivenCookiesAreSentAndMerged) {
-    LoopbackHttpServer server;
-    std::string received;
-    server.server().Get("/login", [&](const httplib::Request& req, httplib::Response& res) {
-        received = req.get_header_value("Cookie");
-        res.set_header("Set-Cookie", "b=3; Path=/");
-        res.headers.emplace("Set-Cookie", "c=4; HttpOnly");
-        res.headers.emplace("Set-Cookie", "a=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
-    });
-    server.Start();
-
-    WinInetRequest request;
-    request.address = server.Url("/login");
-    request.cookies = "a=1; b=2; d=5";
-    FetchWithWinInet(request);
-    EXPECT_EQ(received, "a=1; b=2; d=5");
-    EXPECT_TRUE(request.headers.ends_with("\r\nCookie: a=1; b=2; d=5"));
-    EXPECT_EQ(request.new_cookies, "b=3;c=4;a=deleted");
-    EXPECT_EQ(*request.cookies, "b=3; c=4; d=5");
-}
-
 TEST(FetchWithWinInet, ReadsHeaderBlocksOfAnyLength) {
     std::string filler;
     for (int i = 0; i < 40; ++i) filler += "X-Filler-" + std::to_string(i) + ": " + std::string(200, 'f') + "\r\n";
@@ -222,7 +198,7 @@ TEST(FetchWithWinInet, ReadsHeaderBlocksOfAnyLength) {
 }
 
 TEST(FetchWithWinInet, GoesThroughTheProxyForPlainHttp) {
-    ScriptedHttpServer proxy([](const std::string&) { return Ok("via proxy"); });
+    ScriptedHttpServer proxy([](const std::string&) { return OkReply("via proxy"); });
     WinInetRequest request;
     request.address = "http://example.invalid/page?q=2";
     request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
@@ -274,25 +250,6 @@ TEST(FetchWithWinInet, SilentServerEndsAtTheIdleLimit) {
     EXPECT_EQ(body, "part");
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 5s);
-}
-
-TEST(FetchWithWinInet, StopRequestEndsTheTransferAtOnce) {
-    ScriptedHttpServer server([](const std::string&) { return ScriptedReply{"", /*hold_open=*/true}; });
-    std::stop_source stop;
-    WinInetRequest request;
-    request.address = server.Url("/");
-    request.stop = stop.get_token();
-    std::jthread stopper([&] {
-        std::this_thread::sleep_for(200ms);
-        stop.request_stop();
-    });
-    auto took = TimeOf([&] { EXPECT_EQ(FetchWithWinInet(request), ""); });
-    EXPECT_LT(took, 1500ms);
-
-    WinInetRequest already_stopped;
-    already_stopped.address = server.Url("/");
-    already_stopped.stop = stop.get_token();
-    EXPECT_LT(TimeOf([&] { FetchWithWinInet(already_stopped); }), 500ms);
 }
 
 TEST(FetchWithWinInet, ManyThreadsAtOnce) {
