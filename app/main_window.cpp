@@ -101,6 +101,9 @@ bool MainWindow::Build(const Options& options) {
     BindHandlers();
     built_ = true;
     OnMainWindowSized();
+    // Each panel composes once, whole; the window's first expose shows it.
+    for (HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel})
+        panel->ReleaseComposition(HostPanel::ShowNow::kNo);
     window_->Show();
     Start(options);
     return true;

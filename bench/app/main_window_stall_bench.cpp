@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/main_window.h"
@@ -28,6 +29,21 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// What the kernel says of this thread: nanoseconds run on a CPU and
+// nanoseconds spent runnable but waiting for one. A stall in which the
+// thread waited for a CPU is the machine's; one in which it ran is ours.
+struct SchedTimes {
+    double runMs = 0;
+    double waitMs = 0;
+};
+
+SchedTimes ReadSchedTimes() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    long long run = 0, wait = 0;
+    in >> run >> wait;
+    return {run / 1e6, wait / 1e6};
+}
 
 }  // namespace
 
@@ -54,30 +70,42 @@ int main() {
                 Ms(Clock::now() - t2));
 
     Clock::time_point last = Clock::now();
+    SchedTimes lastSched = ReadSchedTimes();
     Clock::duration longest{};
+    double longestRun = 0;  // the most the thread ran within one gap
     int over20 = 0;
     loop.AddTimer(1ms, 1ms, [&] {
         const auto now = Clock::now();
+        const SchedTimes sched = ReadSchedTimes();
+        const double ran = sched.runMs - lastSched.runMs;
         longest = std::max(longest, now - last);
+        longestRun = std::max(longestRun, ran);
         if (now - last > 20ms) {
             ++over20;
-            if (std::getenv("STALL_TRACE")) std::printf("  stall of %.1f ms\n", Ms(now - last));
+            if (std::getenv("STALL_TRACE"))
+                std::printf("  stall of %.1f ms: ran %.1f ms, waited for a CPU %.1f ms\n", Ms(now - last), ran,
+                            sched.waitMs - lastSched.waitMs);
         }
         last = now;
+        lastSched = sched;
     });
     loop.RunUntil([] { return false; }, 4s);
-    std::printf("idle main window for 4 s: longest stall %.1f ms, stalls over 20 ms: %d\n", Ms(longest), over20);
+    std::printf("idle main window for 4 s: longest stall %.1f ms, stalls over 20 ms: %d; longest run of UI work "
+                "%.1f ms\n",
+                Ms(longest), over20, longestRun);
 
     longest = {};
+    longestRun = 0;
     over20 = 0;
     last = Clock::now();
+    lastSched = ReadSchedTimes();
     window->titleStrip.linkBox.EditText("http://example.invalid/film.mkv");
     vidmora::OnPlayClicked(window->source());
     const bool started = loop.RunUntil([&] { return window->state.player.positionSeconds > 0; }, 30s);
     loop.RunUntil([] { return false; }, 10s);
     std::printf("film %s; start and 10 s of play: longest UI stall %.1f ms, stalls over 20 ms: %d "
-                "(target: at most 20 ms)\n",
-                started ? "played" : "did NOT play", Ms(longest), over20);
+                "(target: at most 20 ms); longest run of UI work %.1f ms\n",
+                started ? "played" : "did NOT play", Ms(longest), over20, longestRun);
     window.reset();
     return started ? 0 : 1;
 }
