@@ -6,6 +6,15 @@
 // A 1 ms repeating timer on the loop records the longest gap between two of
 // its turns.
 //
+// On a loaded machine (or a virtual one whose processor is taken away now
+// and then) the whole process stalls at times, whatever its loop does. A
+// bystander thread beside the loop sleeps 1 ms at a time and records its
+// own gaps: a stall of the loop that the bystander shared for most of its
+// length is the machine's. The figure that counts is the longest stall the
+// bystander did not share; the kernel's account of the loop's thread (time
+// run, time waiting for a processor) is printed beside each stall with
+// STALL_TRACE=1.
+//
 //   xvfb-run -a build/bench/app/bench_app_main_window_stall
 // Target: no stall over 20 ms. It first measures the idle loop for 4 s.
 #include <algorithm>
@@ -13,7 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "base/broken_pipes.h"
@@ -45,6 +58,73 @@ SchedTimes ReadSchedTimes() {
     return {run / 1e6, wait / 1e6};
 }
 
+struct Gap {
+    Clock::time_point start, end;
+    double ranMs = 0;
+    double waitedMs = 0;
+};
+
+// Sleeps 1 ms at a time on a thread of its own and keeps its gaps over
+// 10 ms.
+class Bystander {
+public:
+    Bystander()
+        : thread_([this](std::stop_token stop) {
+              Clock::time_point previous = Clock::now();
+              while (!stop.stop_requested()) {
+                  std::this_thread::sleep_for(1ms);
+                  const auto now = Clock::now();
+                  if (now - previous > 10ms) {
+                      std::lock_guard lock(mutex_);
+                      gaps_.push_back({previous, now});
+                  }
+                  previous = now;
+              }
+          }) {}
+    // How much of [start, end] the bystander spent in its own gaps.
+    Clock::duration Shared(Clock::time_point start, Clock::time_point end) {
+        std::lock_guard lock(mutex_);
+        Clock::duration shared{};
+        for (const Gap& g : gaps_) {
+            const auto from = std::max(start, g.start);
+            const auto to = std::min(end, g.end);
+            if (to > from) shared += to - from;
+        }
+        return shared;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Gap> gaps_;
+    std::jthread thread_;
+};
+
+// The loop's stalls over 20 ms during one phase, and what they add up to.
+struct Phase {
+    std::vector<Gap> stalls;
+    Clock::duration longest{};
+    double longestRun = 0;  // the most the loop's thread ran within one gap
+
+    void Report(const char* what, Bystander& bystander) const {
+        Clock::duration ours{};
+        int machine = 0;
+        for (const Gap& g : stalls) {
+            const auto length = g.end - g.start;
+            const bool shared = bystander.Shared(g.start, g.end) * 2 > length;
+            if (shared)
+                ++machine;
+            else
+                ours = std::max(ours, length);
+            if (std::getenv("STALL_TRACE"))
+                std::printf("  stall of %.1f ms: ran %.1f ms, waited for a CPU %.1f ms%s\n", Ms(length), g.ranMs,
+                            g.waitedMs, shared ? ", the bystander stalled too" : "");
+        }
+        std::printf("%s: longest stall %.1f ms (%zu over 20 ms, %d of them shared by the bystander); longest not "
+                    "shared %.1f ms; longest run of UI work in one gap %.1f ms\n",
+                    what, Ms(longest), stalls.size(), machine, Ms(ours), longestRun);
+    }
+};
+
 }  // namespace
 
 int main() {
@@ -69,43 +149,32 @@ int main() {
     std::printf("toolkit start-up %.1f ms, main window built and shown %.1f ms\n", Ms(t1 - t0),
                 Ms(Clock::now() - t2));
 
+    Bystander bystander;
+    Phase phase;
     Clock::time_point last = Clock::now();
     SchedTimes lastSched = ReadSchedTimes();
-    Clock::duration longest{};
-    double longestRun = 0;  // the most the thread ran within one gap
-    int over20 = 0;
     loop.AddTimer(1ms, 1ms, [&] {
         const auto now = Clock::now();
         const SchedTimes sched = ReadSchedTimes();
         const double ran = sched.runMs - lastSched.runMs;
-        longest = std::max(longest, now - last);
-        longestRun = std::max(longestRun, ran);
-        if (now - last > 20ms) {
-            ++over20;
-            if (std::getenv("STALL_TRACE"))
-                std::printf("  stall of %.1f ms: ran %.1f ms, waited for a CPU %.1f ms\n", Ms(now - last), ran,
-                            sched.waitMs - lastSched.waitMs);
-        }
+        phase.longest = std::max(phase.longest, now - last);
+        phase.longestRun = std::max(phase.longestRun, ran);
+        if (now - last > 20ms) phase.stalls.push_back({last, now, ran, sched.waitMs - lastSched.waitMs});
         last = now;
         lastSched = sched;
     });
     loop.RunUntil([] { return false; }, 4s);
-    std::printf("idle main window for 4 s: longest stall %.1f ms, stalls over 20 ms: %d; longest run of UI work "
-                "%.1f ms\n",
-                Ms(longest), over20, longestRun);
+    phase.Report("idle main window for 4 s", bystander);
 
-    longest = {};
-    longestRun = 0;
-    over20 = 0;
+    phase = {};
     last = Clock::now();
     lastSched = ReadSchedTimes();
     window->titleStrip.linkBox.EditText("http://example.invalid/film.mkv");
     vidmora::OnPlayClicked(window->source());
     const bool started = loop.RunUntil([&] { return window->state.player.positionSeconds > 0; }, 30s);
     loop.RunUntil([] { return false; }, 10s);
-    std::printf("film %s; start and 10 s of play: longest UI stall %.1f ms, stalls over 20 ms: %d "
-                "(target: at most 20 ms); longest run of UI work %.1f ms\n",
-                started ? "played" : "did NOT play", Ms(longest), over20, longestRun);
+    std::printf("film %s\n", started ? "played" : "did NOT play");
+    phase.Report("film start and 10 s of play (target: at most 20 ms)", bystander);
     window.reset();
     return started ? 0 : 1;
 }
