@@ -36,13 +36,12 @@ void HostPanel::HoldComposition() {
     if (host_) host_->compositor().set_suspended(true);
 }
 
-void HostPanel::ReleaseComposition(ShowNow show) {
+void HostPanel::ReleaseComposition() {
     if (!host_) return;
     toolkit::Compositor& compositor = host_->compositor();
     compositor.set_suspended(false);
     const platform::Size size = window_->ClientSize();
-    compositor.ComposeRect({0, 0, float(size.width), float(size.height)},
-                           show == ShowNow::kYes ? toolkit::Redraw::kNow : toolkit::Redraw::kLater);
+    compositor.ComposeRect({0, 0, float(size.width), float(size.height)}, toolkit::Redraw::kLater);
 }
 
 void HostPanel::Destroy() {

@@ -40,11 +40,10 @@ public:
     // While the window is built, every control made, moved or given its
     // pictures would compose the panel and put it on screen, dozens of times
     // before the window is even shown. Held, the panel composes nothing;
-    // released, it composes itself whole once, and shows that at once when
-    // `show` says so (else at its window's next expose, as on first map).
+    // released, it composes itself whole once, which its window's next
+    // expose (the first map) shows.
     void HoldComposition();
-    enum class ShowNow { kNo, kYes };
-    void ReleaseComposition(ShowNow show);
+    void ReleaseComposition();
 
     // The options every panel shares; the caller adds its picture or colour.
     static toolkit::AttachOptions PlainLook();

@@ -100,7 +100,7 @@ bool MainWindow::Build(const Options& options) {
     OnMainWindowSized();
     // Each panel composes once, whole; the window's first expose shows it.
     for (HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel})
-        panel->ReleaseComposition(HostPanel::ShowNow::kNo);
+        panel->ReleaseComposition();
     window_->Show();
     Start(options);
     return true;
@@ -235,7 +235,7 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
     // method; without it only ASCII characters reach them. Opening it reads
     // the locale's compose tables, a good part of the whole start, and no
     // key can be typed before the window shows: it opens right after the
-    // play bar, the last panel, has first been drawn.
+    // play bar has first been drawn, when the window is on screen.
     platform::Window& bar = playBar.panel.window();
     bar.SetProcedure([this, old = bar.Procedure(), opened = false](platform::Window& w, platform::Message m,
                                                                    platform::WParam wp, platform::LParam lp) mutable {
