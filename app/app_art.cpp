@@ -1,6 +1,7 @@
 #include "app/app_art.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <map>
 #include <string>
@@ -32,10 +33,61 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
     return CAIRO_STATUS_SUCCESS;
 }
 
-cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<PictureBytes*>(closure);
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<PictureBytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+}
+
+void FlushNothing(png_structp) {}
+
+// A cell as PNG bytes for the button to decode. The cell lives only in
+// memory and is decoded once, so it is written with the fastest compression
+// and no filtering: cairo's own writer compresses hard, which cost more than
+// everything else the buttons do at start.
+PictureBytes EncodeCell(cairo_surface_t* cell) {
+    PictureBytes bytes;
+    const int width = cairo_image_surface_get_width(cell);
+    const int height = cairo_image_surface_get_height(cell);
+    const int stride = cairo_image_surface_get_stride(cell);
+    cairo_surface_flush(cell);
+    const unsigned char* data = cairo_image_surface_get_data(cell);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || !data) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    // libpng reports a failure by jumping back here; nothing below owns a
+    // resource the jump would leak but the row, which is a vector.
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        // Cairo keeps premultiplied native words; PNG wants straight RGBA.
+        const auto* words = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t w = words[x];
+            const unsigned a = w >> 24;
+            png_byte* out = &row[static_cast<std::size_t>(x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = (w >> (16 - 8 * c)) & 0xFF;
+                out[c] = static_cast<png_byte>(a == 0 ? 0 : (v * 255 + a / 2) / a);
+            }
+            out[3] = static_cast<png_byte>(a);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
 }
 
 std::vector<PictureBytes> CutCells(std::span<const std::uint8_t> png, int cellWidth) {
@@ -52,9 +104,7 @@ std::vector<PictureBytes> CutCells(std::span<const std::uint8_t> png, int cellWi
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
         cairo_destroy(cr);
-        PictureBytes bytes;
-        cairo_surface_write_to_png_stream(cell.get(), WritePng, &bytes);
-        cells.push_back(std::move(bytes));
+        cells.push_back(EncodeCell(cell.get()));
     }
     return cells;
 }

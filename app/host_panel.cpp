@@ -27,7 +27,21 @@ bool HostPanel::Create(platform::Window& parent, const platform::Rect& bounds,
     if (!window_) return false;
     port_ = std::make_unique<toolkit::PlatformWindowPort>(*window_, toolkit::WindowStyles{false, false, false});
     host_ = std::make_unique<toolkit::HostWindow>();
-    return host_->Attach(*port_, look);
+    if (!host_->Attach(*port_, look)) return false;
+    HoldComposition();
+    return true;
+}
+
+void HostPanel::HoldComposition() {
+    if (host_) host_->compositor().set_suspended(true);
+}
+
+void HostPanel::ReleaseComposition() {
+    if (!host_) return;
+    toolkit::Compositor& compositor = host_->compositor();
+    compositor.set_suspended(false);
+    const platform::Size size = window_->ClientSize();
+    compositor.ComposeRect({0, 0, float(size.width), float(size.height)}, toolkit::Redraw::kLater);
 }
 
 void HostPanel::Destroy() {

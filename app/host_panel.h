@@ -24,6 +24,8 @@ public:
 
     // Makes the child window at `bounds` of `parent` and attaches the host:
     // no frame controls, not layered, plain, shown at once, not resizable.
+    // The panel starts with its composition held (below): its owner builds
+    // its controls on it, then releases it.
     bool Create(platform::Window& parent, const platform::Rect& bounds,
                 const toolkit::AttachOptions& look);
     // Detaches the host and destroys the window; the controls on it must
@@ -34,6 +36,14 @@ public:
     toolkit::WindowPort* port() { return port_.get(); }
     toolkit::HostWindow& host() { return *host_; }
     bool created() const { return window_ != nullptr; }
+
+    // While the window is built, every control made, moved or given its
+    // pictures would compose the panel and put it on screen, dozens of times
+    // before the window is even shown. Held, the panel composes nothing;
+    // released, it composes itself whole once, which its window's next
+    // expose (the first map) shows.
+    void HoldComposition();
+    void ReleaseComposition();
 
     // The options every panel shares; the caller adds its picture or colour.
     static toolkit::AttachOptions PlainLook();

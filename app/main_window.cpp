@@ -50,9 +50,6 @@ std::unique_ptr<MainWindow> MainWindow::Create(const Options& options) {
 }
 
 bool MainWindow::Build(const Options& options) {
-    // The keyword box and the link box take Chinese text from the input
-    // method; without it only ASCII characters reach them.
-    platform::InstallInputMethod();
     platform::WindowOptions o;
     o.bounds = {kInitialWindowPosition.x, kInitialWindowPosition.y, kInitialWindowSize.width,
                 kInitialWindowSize.height};
@@ -101,6 +98,9 @@ bool MainWindow::Build(const Options& options) {
     BindHandlers();
     built_ = true;
     OnMainWindowSized();
+    // Each panel composes once, whole; the window's first expose shows it.
+    for (HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel})
+        panel->ReleaseComposition();
     window_->Show();
     Start(options);
     return true;
@@ -211,6 +211,7 @@ void MainWindow::Start(const Options& options) {
     for (platform::Window* panel : {&titleStrip.panel.window(), &home.panel.window(), &listPanel.window(),
                                     &playBar.panel.window(), videoPanel_.get()})
         ForwardBorderBands(*panel);
+    OpenInputMethodAfterFirstFrame();
     platform::RegisterFileDrop(*window_, drop);
     platform::RegisterFileDrop(*videoPanel_, drop);
 
@@ -226,6 +227,33 @@ void MainWindow::Start(const Options& options) {
         request.timeout_seconds = 15;
         request.stop = stop;
         FetchWithWinHttp(request);
+    });
+}
+
+void MainWindow::OpenInputMethodAfterFirstFrame() {
+    // The keyword box and the link box take Chinese text from the input
+    // method; without it only ASCII characters reach them. Opening it reads
+    // the locale's compose tables, a good part of the whole start, and no
+    // key can be typed before the window shows: it opens right after the
+    // play bar has first been drawn, when the window is on screen.
+    platform::Window& bar = playBar.panel.window();
+    bar.SetProcedure([this, old = bar.Procedure(), opened = false](platform::Window& w, platform::Message m,
+                                                                   platform::WParam wp, platform::LParam lp) mutable {
+        const platform::LResult r = old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
+        if (m == platform::WM_PAINT && !opened) {
+            opened = true;
+            platform::PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.lock()) return;
+                platform::InstallInputMethod();
+                // The window may have taken the focus already; its input
+                // context learns of it now rather than at the next focus
+                // change.
+                platform::Window* focus = platform::GetFocus();
+                platform::Window& target = focus && focus->IsAlive() ? *focus : *window_;
+                platform::SetInputMethodEnabled(target, platform::InputMethodEnabled(target));
+            });
+        }
+        return r;
     });
 }
 

@@ -103,6 +103,7 @@ private:
     // The border bands lie over the panels at the window's edges: each
     // panel answers them for the main window, and the press there sizes it.
     void ForwardBorderBands(platform::Window& panel);
+    void OpenInputMethodAfterFirstFrame();
     void ShowPointer();
     void HidePointer();
 
@@ -116,6 +117,9 @@ private:
     std::unique_ptr<SourceContext> source_;
     std::unique_ptr<PlaybackContext> playback_;
     bool built_ = false;
+    // Work posted to the loop holds a weak reference: it is dropped once the
+    // window has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vidmora::app

@@ -136,25 +136,32 @@ void PlayBar::OnPlaybackTick() {
     if (!state_) return;
     PlayerState& s = state_->player;
     PlayBarState& bar = state_->playBar;
+    bool changed = false;
     if (s.playState != kStopped) {
         if (s.playState != kCacheStarved) {
             if (s.lengthText.empty()) player_->SendPlayerCommand(kTimeLengthCommand);
             if (s.playState != kPaused) {
                 player_->SendPlayerCommand(kTimePosCommand);
-                if (!bar.pauseIconShown) ShowPlayPictures(true);
+                if (!bar.pauseIconShown) {
+                    ShowPlayPictures(true);
+                    changed = true;
+                }
                 bar.pauseIconShown = true;
             }
         }
         const int value = ProgressValue(s.positionSeconds, s.lengthSeconds);
-        if (progressBar.Position() != value) progressBar.Position(value);
+        if (progressBar.Position() != value) {
+            progressBar.Position(value);
+            changed = true;
+        }
         if (s.lengthText.empty()) {
-            ShowTime(Utf8ToU16(kIdleTimeText));
+            changed |= ShowTime(Utf8ToU16(kIdleTimeText));
         } else {
-            ShowTime(GbkToU16(s.positionText + "/" + s.lengthText));
+            changed |= ShowTime(GbkToU16(s.positionText + "/" + s.lengthText));
             s.sourcePanelOpened = false;
         }
     } else {
-        ShowTime(Utf8ToU16(kIdleTimeText));
+        changed |= ShowTime(Utf8ToU16(kIdleTimeText));
         bar.pauseIconShown = false;
     }
     if (s.playState == kPlaying || s.playState == kPaused) {
@@ -163,14 +170,22 @@ void PlayBar::OnPlaybackTick() {
         if (platform::GetAsyncKeyState(platform::VK_LEFT) != 0) SeekBack();
         if (platform::GetAsyncKeyState(platform::VK_RIGHT) != 0) SeekForward();
     }
+    // The bar is composed again and shown whole after a tick that changed
+    // it. After one that changed nothing, most ticks while a film plays
+    // (the time moves every other tick) and every tick while paused or
+    // stopped, it would show the very same pixels again: a put of the whole
+    // bar to the X server twice a second for nothing.
+    if (!changed) return;
     progressBar.Invalidate();
     panel.host().compositor().Present();
 }
 
-void PlayBar::ShowTime(const std::u16string& text) {
+bool PlayBar::ShowTime(const std::u16string& text) {
     // The label lays its text out again at every set: an unchanged time,
     // most ticks while paused or stopped, is left alone.
-    if (timeLabel.Caption() != text) timeLabel.Caption(text);
+    if (timeLabel.Caption() == text) return false;
+    timeLabel.Caption(text);
+    return true;
 }
 
 void PlayBar::SeekBack() {

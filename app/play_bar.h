@@ -71,7 +71,8 @@ private:
     // (pointer's screen x - main window's left - bar's left) / bar's width.
     double PressedFraction(toolkit::ProgressBar& bar) const;
     void ShowPlayPictures(bool pause);
-    void ShowTime(const std::u16string& text);
+    // Sets the time label's text; false when it showed that text already.
+    bool ShowTime(const std::u16string& text);
 
     AppState* state_ = nullptr;
     Player* player_ = nullptr;

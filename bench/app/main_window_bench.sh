@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Benchmarks of the program vidmora, each against a fresh private X server:
 #
-#  1. Cold start: from the program's start to its main window mapped and
-#     shown, against SMPlayer's start to its main window shown, both polled
-#     every few milliseconds on the same X server, median of RUNS each.
-#     The script installs SMPlayer (apt-get) when it is missing.
+#  1. Cold start: from the program's start to the main window's first
+#     composed frame on screen (the play bar drawn), against SMPlayer's start
+#     to its main window mapped, both on the same X server, taken in turns,
+#     median of RUNS each (bench_app_first_frame watches the X server). The
+#     time to vidmora's window mapped is given too. The script installs
+#     SMPlayer (apt-get) when it is missing.
 #  2. Resident memory of vidmora with the home screen shown (VmRSS).
 #  3. CPU of vidmora alone (the player excluded) while a film plays for
 #     10 s, in percent of one core, from /proc/<pid>/stat.
 #
 #   bench/app/main_window_bench.sh [RUNS]     (default 7; run from the tree)
 #
-# Needs the built vidmora, vidmora-server and vidmora-cli, and runs the
+# Needs the built vidmora, vidmora-server, vidmora-cli and
+# bench_app_first_frame, and runs the
 # server on a demo library in build/bench-library. Targets: cold start
 # under half of SMPlayer's, memory under 60 MB, CPU under 1 %.
 set -euo pipefail
@@ -44,28 +47,21 @@ export DISPLAY=":$(cat "$number_file")"
 rm -f "$number_file"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-# Milliseconds from a program's start until a visible window matches.
-time_to_window() {  # time_to_window 'search arguments' program args...
-  local search=$1; shift
-  local start; start=$(now_ms)
-  "$@" >/dev/null 2>&1 &
-  local pid=$!
-  # shellcheck disable=SC2086
-  until xdotool search --onlyvisible $search >/dev/null 2>&1; do sleep 0.005; done
-  echo $(( $(now_ms) - start ))
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  sleep 0.3
-}
-
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+first_frame=build/bench/app/bench_app_first_frame
 
+# The main window stands at (50, 50); its play bar fills the screen's rows
+# 600 to 659 once it is drawn.
+painted=() mapped=() smplayer=()
+for _ in $(seq "$runs"); do
+  painted+=("$("$first_frame" --name 'Vidmora媒体' --painted 48 600 964 60 -- "$vidmora")"); sleep 0.3
+  mapped+=("$("$first_frame" --name 'Vidmora媒体' -- "$vidmora")"); sleep 0.3
+  smplayer+=("$("$first_frame" --class smplayer -- smplayer)"); sleep 0.3
+done
 echo "cold start, median of $runs (ms):"
-v=$(for _ in $(seq "$runs"); do time_to_window "--name ^Vidmora媒体$" "$vidmora"; done | median)
-s=$(for _ in $(seq "$runs"); do time_to_window "--class smplayer" smplayer; done | median)
-echo "  vidmora  $v"
-echo "  smplayer $s"
+echo "  vidmora, first frame on screen  $(printf '%s\n' "${painted[@]}" | median)   (runs: ${painted[*]})"
+echo "  vidmora, main window mapped     $(printf '%s\n' "${mapped[@]}" | median)   (runs: ${mapped[*]})"
+echo "  smplayer, main window mapped    $(printf '%s\n' "${smplayer[@]}" | median)   (runs: ${smplayer[*]})"
 
 # The server and the main window for the memory and CPU figures.
 library=build/bench-library

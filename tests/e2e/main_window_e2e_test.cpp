@@ -24,6 +24,8 @@ const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
 const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
 const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
 const std::string kDropHelper = VIDMORA_BINARY_DIR "/tests/e2e/drop_helper";
+const std::string kCursorHelper = VIDMORA_BINARY_DIR "/tests/e2e/cursor_helper";
+const std::string kLongClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
 // Shell helpers every scenario uses. `region NAME X Y W H` writes a
@@ -61,6 +63,13 @@ protected:
         const std::string make = "VIDMORA_SERVER=" + kServer + " " + kMakeLibrary + " " + library_.string() +
                                  " >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
+        // A 20-second film in two qualities, long enough to switch quality
+        // in the middle of it.
+        const std::string lib = "'" + library_.string() + "'";
+        const std::string longFilm = "cp " + kLongClip + " " + lib + "/films/长彩条.mp4 && cp " + kLongClip + " " +
+                                     lib + "/films/quality/长彩条-高清.mp4 && echo 'quality films/长彩条.mp4 2 "
+                                     "films/quality/长彩条-高清.mp4' >>" + lib + "/catalogue.txt";
+        ASSERT_EQ(std::system(longFilm.c_str()), 0);
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -87,7 +96,8 @@ protected:
                   kVidmora + " &\n"
                   "vidmora=$!\n"
                   "waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up'\n"
-                  "sleep 1\n" +
+                  "sleep 1\n"
+                  "pointer() { " + kCursorHelper + "; }\n" +
                   scenario;
         return testing::RunInNamespace(script, 150);
     }
@@ -217,6 +227,58 @@ region corner 1130 0 150 22
 busy corner || echo 'ok the frame buttons are hidden'
 )SH");
     ExpectSaw(r, {"snapped back to the minimum", "the right edge band sizes the window", "the list panel slid in", "full screen", "the frame buttons are hidden"});
+}
+
+TEST_F(MainWindowE2e, InFullScreenAStillPointerHidesAndAMoveShowsItAgain) {
+    // The hide-mouse timer ticks every 6 s and hides a pointer whose x has
+    // not changed since the tick before: 6 to 12 s after it stopped.
+    const auto r = Run(R"SH(
+hidden() { [ "$(pointer)" = hidden ]; }
+shown() { [ "$(pointer)" = shown ]; }
+xdotool mousemove 500 300
+shown && echo 'ok the pointer shows in the window'
+click 965 637
+sleep 0.5
+xdotool mousemove 640 500
+waitfor 20 hidden && echo 'ok the still pointer hides in full screen'
+xdotool mousemove 700 520
+waitfor 5 shown && echo 'ok a move shows it again'
+)SH");
+    ExpectSaw(r, {"the pointer shows in the window", "the still pointer hides in full screen",
+                  "a move shows it again"});
+}
+
+TEST_F(MainWindowE2e, AnotherQualityResumesAboutTwoSecondsBack) {
+    // The progress bar's filled part (960 pixels for the 20-second film, 48
+    // a second) tells the position, read off the screen in whole seconds.
+    // The new player starts at 0 and seeks once it has reported its length:
+    // after a few low positions the bar shows two seconds before the switch.
+    // A player that started over would climb through the seconds between.
+    const auto r = Run(R"SH(
+progress() {
+  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
+  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
+}
+atleast() { [ "$(progress)" -ge "$1" ]; }
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
+first=$(players | head -1)
+before=$(progress)
+click 596 632
+waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok high definition plays in a new player'
+seen=
+for _ in $(seq 40); do
+  p=$(progress)
+  seen="$seen $p"
+  [ "$p" -ge 4 ] && [ "$p" -le $((before - 4)) ] && echo 'FAIL the new player started over'
+  [ "$p" -ge $((before - 3)) ] && [ "$p" -le $((before - 1)) ] && { echo 'ok it resumed about two seconds back'; break; }
+  sleep 0.1
+done
+echo "switched at $before s; the bar showed then:$seen"
+)SH");
+    ExpectSaw(r, {"player runs", "the film has played 12 s", "high definition plays in a new player",
+                  "it resumed about two seconds back"});
 }
 
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
