@@ -120,7 +120,7 @@ void MenuItem::OnPaint(PaintContext& context) {
         arrow.AddPolygon({{tip_x, tip_y}, {w - 8, tip_y - 3.5f}, {w - 8, tip_y + 3.5f}});
         const Argb colour = hot ? 0xE6FFFFFF : 0x78000000;
         FillPath(cr, arrow, colour);
-        DrawPath(cr, arrow, Pen(WithAlpha(colour, static_cast<int>(SplitArgb(colour).alpha * 0.8))));
+        DrawPath(cr, arrow, Pen{WithAlpha(colour, static_cast<int>(SplitArgb(colour).alpha * 0.8))});
     }
     const RectF square{2, 1, 20, 20};
     if (item_.state == kItemChecked) {
