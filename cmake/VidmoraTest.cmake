@@ -1,12 +1,14 @@
 # vidmora_add_test(<name> LABEL <area> SOURCES <files...> [LIBS <targets...>]
-#                  [TIMEOUT <seconds>] [SERIAL])
+#                  [TIMEOUT <seconds>] [SERIAL] [FILTER <gtest filter>])
 #
 # Builds one GoogleTest executable and registers each of its tests with ctest
 # under the area's label. Tests are listed when ctest runs (PRE_TEST), not at
 # build time, so tests that need an X server build without one. SERIAL tests
 # run alone: a real player on a loaded machine misses its time budget.
+# FILTER leaves tests out of the list, e.g. the half of a test that its
+# other half runs inside namespaces of its own.
 function(vidmora_add_test name)
-  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "LABEL;TIMEOUT;FILTER" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "vidmora_add_test(${name}): LABEL is required")
   endif()
@@ -23,8 +25,13 @@ function(vidmora_add_test name)
   if(T_SERIAL)
     set(serial TRUE)
   endif()
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    ${filter}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} RUN_SERIAL ${serial})
 endfunction()
 
