@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
     hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.launch = [](const std::vector<std::string>&) { return false; };
     hooks.end_program = [] {};
+    hooks.trusted_key = updater::PublicKey{};  // the download never ends: any key does
     bool written = false;
     loop.Post([&] {
+        window.session()->Confirm();
         // The timer shows the speed once a second; wait for its tick after
         // the half has arrived, so that every part of the bar is filled.
         const bool half_way = loop.RunUntil([&] { return window.status_part(3) == u"50%"; }, 60s);
