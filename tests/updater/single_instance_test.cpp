@@ -50,7 +50,12 @@ TEST(SingleInstance, ASecondStartHandsItsLinkToTheRunningCopy) {
     std::vector<std::string> links;
     auto first = SingleInstance::Claim(loop, [&](const std::string& link) { links.push_back(link); }, path);
     ASSERT_TRUE(first);
+    // A second claim finds the running copy by connecting to it, as a second
+    // start with no link does: that copy is asked to show itself.
     EXPECT_FALSE(SingleInstance::Claim(loop, [](const std::string&) {}, path));
+    loop.RunUntil([&] { return !links.empty(); }, 5s);
+    EXPECT_EQ(links, std::vector<std::string>{""});
+    links.clear();
 
     const std::string magnet = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=a b";
     const std::string torrent = "/home/me/Downloads/第1集 'x'.torrent";
