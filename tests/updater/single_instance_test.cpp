@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "tests/support/temp_dir.h"
@@ -38,6 +39,30 @@ bool HandOverWhileLooping(platform::EventLoop& loop, const std::string& link, co
     EXPECT_TRUE(returned);
     return handed == 1;
 }
+
+// Sets (or, given nothing, removes) an environment variable for a scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (before_) {
+            setenv(name_, before_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
 
 TEST(SingleInstance, ASecondStartHandsItsLinkToTheRunningCopy) {
     testing::TempDir temp;
@@ -123,24 +148,16 @@ TEST(SingleInstance, OnlyAPrivateFolderOfThisUserIsUsed) {
         }
     }
 
-    const char* runtime_before = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved_runtime = runtime_before ? runtime_before : "";
-    const char* tmp_before = std::getenv("TMPDIR");
-    const std::string saved_tmp = tmp_before ? tmp_before : "";
-    setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
-    EXPECT_EQ(SingleInstanceSocketPath(), temp.path() + "/vidmora/client.socket");
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", temp.path().c_str(), 1);
+    {
+        ScopedVariable runtime("XDG_RUNTIME_DIR", temp.path().c_str());
+        EXPECT_EQ(SingleInstanceSocketPath(), temp.path() + "/vidmora/client.socket");
+    }
+    ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedVariable tmp("TMPDIR", temp.path().c_str());
     const std::string fallback = temp.path() + "/vidmora-" + std::to_string(geteuid());
     EXPECT_EQ(SingleInstanceSocketPath(), fallback + "/client.socket");
     chmod(fallback.c_str(), 0755);  // as if another hand had opened it
     EXPECT_EQ(SingleInstanceSocketPath(), "");
-    if (runtime_before) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
-    if (tmp_before) {
-        setenv("TMPDIR", saved_tmp.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
 }
 
 // Another user's process (uid 65534 through setpriv) at the hand-over
@@ -225,19 +242,9 @@ TEST(SingleInstance, AnotherUsersSquatterGetsNothingAndGivesNothing) {
         const std::string fallback = shared + "/vidmora-" + std::to_string(geteuid());
         Squatter squatter({"listen", fallback + "/client.socket"});
         ASSERT_TRUE(squatter.WaitFor("ready\n"));
-        const char* runtime_before = std::getenv("XDG_RUNTIME_DIR");
-        const std::string saved_runtime = runtime_before ? runtime_before : "";
-        const char* tmp_before = std::getenv("TMPDIR");
-        const std::string saved_tmp = tmp_before ? tmp_before : "";
-        unsetenv("XDG_RUNTIME_DIR");
-        setenv("TMPDIR", shared.c_str(), 1);
+        ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+        ScopedVariable tmp("TMPDIR", shared.c_str());
         const std::string path = SingleInstanceSocketPath();
-        if (runtime_before) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
-        if (tmp_before) {
-            setenv("TMPDIR", saved_tmp.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
         EXPECT_EQ(path, "");
         EXPECT_FALSE(HandToRunningCopy(link, path));  // so main opens its own window
         EXPECT_FALSE(HandToRunningCopy(link, fallback + "/client.socket"));  // nor even there

@@ -98,6 +98,7 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
         std::string prepare;
         bool fetched;  // the updater opened and downloaded the archive
         std::string client_options = kTestKey;
+        std::string said;  // on stderr
     };
     const Case cases[] = {
         {"tampered archive", "printf x >> \"$L/update/Vidmora.zip\"\n", true},
@@ -106,7 +107,7 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
         // The 4.7 archive, rightly signed, announced as 9.9.
         {"old archive announced as newer", "sed -i 's/^version 4.7 /version 9.9 /' \"$L/catalogue.txt\"\n", true},
         // A default build trusts no key, not even the TEST key it was signed with.
-        {"a client started without a key", "", false, ""},
+        {"a client started without a key", "", false, "", "vidmora: updates are off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +117,7 @@ TEST_F(UpdateEndToEnd, RefusedOrNotNewerUpdatesReplaceNothing) {
         EXPECT_EQ(r.output.find("REPLACED"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("UNPACKED-LEFT"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("SCRIPT-WRITTEN"), std::string::npos) << r.output;
+        if (!c.said.empty()) EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
 }
 
