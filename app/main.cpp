@@ -3,6 +3,12 @@
 // runs the window loop until the window is gone. Its one optional argument
 // is a link or a torrent file to play; when a copy runs already, the
 // argument goes to that copy instead (single_instance.h).
+//
+//   vidmora [--update-key FILE] [LINK | FILE.torrent]
+//
+// --update-key trusts the update key in FILE for this run, besides the key
+// the build names (updater/update_signature.h); the tests and the demo pass
+// the TEST key so.
 #include <cstdio>
 #include <string>
 
@@ -13,13 +19,30 @@
 #include "platform/display_connection.h"
 #include "platform/event_loop.h"
 #include "toolkit/core/resources.h"
+#include "updater/update_signature.h"
 
 int main(int argc, char** argv) {
     // A player that has ended must not take the program with it when the
     // next command is written to it.
     vidmora::IgnoreBrokenPipes();
-    const std::string link = argc > 1 ? argv[1] : "";
-    if (vidmora::app::HandToRunningCopy(link)) return 0;
+    std::string link;
+    vidmora::app::MainWindow::Options options;
+    options.updateKey = vidmora::updater::BuiltInUpdateKey();
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--update-key") {
+            std::string error;
+            options.updateKey = i + 1 < argc ? vidmora::updater::ReadUpdateKeyFile(argv[++i], error) : std::nullopt;
+            if (!options.updateKey) {
+                std::fprintf(stderr, "vidmora: --update-key: %s\n", error.empty() ? "no file given" : error.c_str());
+                return 2;
+            }
+        } else {
+            link = argument;
+        }
+    }
+    const std::string socket_path = vidmora::app::SingleInstanceSocketPath();
+    if (vidmora::app::HandToRunningCopy(link, socket_path)) return 0;
     vidmora::platform::EventLoop loop;
     std::string error;
     auto display = vidmora::platform::DisplayConnection::Open(loop, &error);
@@ -28,13 +51,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     vidmora::toolkit::ToolkitStartup();
-    auto window = vidmora::app::MainWindow::Create({});
+    auto window = vidmora::app::MainWindow::Create(options);
     if (!window) {
         std::fprintf(stderr, "vidmora: the main window cannot be made\n");
         return 1;
     }
     auto instance = vidmora::app::SingleInstance::Claim(
-        loop, [&window](const std::string& handed) { vidmora::app::OpenStartLink(*window, handed); });
+        loop, [&window](const std::string& handed) { vidmora::app::OpenStartLink(*window, handed); }, socket_path);
     if (!link.empty()) loop.Post([&window, &link] { vidmora::app::OpenStartLink(*window, link); });
     int code = loop.Run();
     instance.reset();

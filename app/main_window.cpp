@@ -61,6 +61,7 @@ bool MainWindow::Build(const Options& options) {
     if (!window_) return false;
     if (!options.serverAddress.empty()) link.address = options.serverAddress;
     if (options.serverPort) link.port = options.serverPort;
+    updateKey_ = options.updateKey;
 
     const platform::Size size = window_->ClientSize();
     const MainLayout layout = LayOutMainWindow(size, false, false);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -34,6 +35,7 @@
 #include "source/server_link.h"
 #include "source/source_context.h"
 #include "toolkit/controls/list_view.h"
+#include "updater/update_signature.h"
 
 namespace vidmora::app {
 
@@ -44,6 +46,8 @@ public:
         std::uint16_t serverPort = 0;  // 0: the built-in port
         // The statistics page's address; empty: the built-in one.
         std::string statisticsAddress;
+        // The key updates must be signed with; none: updates are off.
+        std::optional<updater::PublicKey> updateKey;
     };
     // Creates the window and runs its creation steps; null when the window
     // cannot be made.
@@ -78,6 +82,7 @@ public:
     Player& player() { return *player_; }
     SourceContext& source() { return *source_; }
     PlaybackContext& playback() { return *playback_; }
+    const std::optional<updater::PublicKey>& updateKey() const { return updateKey_; }
 
     // Declared after the windows they live on, so they go first.
     TitleStrip titleStrip;
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<SourceContext> source_;
     std::unique_ptr<PlaybackContext> playback_;
     bool built_ = false;
+    std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop holds a weak reference: it is dropped once the
     // window has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

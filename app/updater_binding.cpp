@@ -1,5 +1,6 @@
 #include "app/updater_binding.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -13,6 +14,18 @@
 namespace vidmora::app {
 
 void RunUpdater(MainWindow& main) {
+    if (!main.updateKey()) {
+        // A build that trusts no key leaves the home data's announcement
+        // alone; the user learns why once.
+        static bool said = false;
+        if (!said) {
+            std::fprintf(stderr,
+                         "vidmora: updates are off: this build trusts no update key "
+                         "(VIDMORA_UPDATE_PUBLIC_KEY, or vidmora --update-key FILE)\n");
+            said = true;
+        }
+        return;
+    }
     platform::EventLoop* loop = platform::EventLoop::Current();
     if (!loop) return;
     // The caption names the home page's host: the companion server's, whose
@@ -29,6 +42,7 @@ void RunUpdater(MainWindow& main) {
         }
     };
     hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
+    hooks.trusted_key = main.updateKey();
     hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
     hooks.end_program = [&main, loop] {
         // The player and every other copy of this program go, as the close

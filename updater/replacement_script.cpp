@@ -28,11 +28,14 @@ UpdatePaths MakeUpdatePaths(std::string own_executable, std::string documents_fo
 std::string ReplacementScriptText(const UpdatePaths& paths) {
     const std::string own = ShellQuoted(paths.own_executable);
     const std::string unpacked = ShellQuoted(paths.unpacked());
-    // "--" before the paths: a path that begins with "-" stays a path.
+    const std::string staged = ShellQuoted(paths.own_executable + ".new");
+    // "--" before the paths: a path that begins with "-" stays a path. The
+    // new executable is copied beside the old one and renamed over it: the
+    // client's path holds the old file or the whole new one, never a part.
     return "#!/bin/sh\n"
            "sleep 1\n"
-           "rm -f -- " + own + "\n"
-           "cp -- " + unpacked + " " + own + "\n"
+           "cp -- " + unpacked + " " + staged + " || exit 1\n"
+           "mv -f -- " + staged + " " + own + "\n"
            "rm -f -- " + unpacked + "\n"
            "rm -f -- " + ShellQuoted(paths.archive);
 }

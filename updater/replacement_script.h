@@ -1,7 +1,7 @@
 // The script that replaces the client's executable after the client has
-// ended: it waits a second for the old process to go, removes the old
-// executable, copies the unpacked one in its place and removes the unpacked
-// copy and the archive. It neither removes itself nor starts the client.
+// ended: it waits a second for the old process to go, copies the unpacked
+// executable beside the old one (as "<executable>.new") and renames it over
+// the old one, then removes the unpacked copy and the archive. It neither removes itself nor starts the client.
 //
 // Every path is written in single quotes (a quote inside a path as '\''),
 // so no path can end a word or add a command, whatever it holds. The script

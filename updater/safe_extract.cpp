@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -20,6 +21,67 @@ struct UnzipCloser {
     void operator()(void* file) const { unzClose(file); }
 };
 using UnzipFile = std::unique_ptr<void, UnzipCloser>;
+
+// minizip reads the archive through these: positioned reads on the caller's
+// descriptor, with the position kept here.
+struct DescriptorStream {
+    int fd = -1;
+    std::uint64_t position = 0;
+    bool failed = false;
+};
+
+voidpf OpenStream(voidpf opaque, const void*, int) { return opaque; }
+
+uLong ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* s = static_cast<DescriptorStream*>(stream);
+    const ssize_t n = pread(s->fd, buffer, size, static_cast<off_t>(s->position));
+    if (n < 0) {
+        s->failed = true;
+        return 0;
+    }
+    s->position += static_cast<std::uint64_t>(n);
+    return static_cast<uLong>(n);
+}
+
+uLong WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellStream(voidpf, voidpf stream) { return static_cast<DescriptorStream*>(stream)->position; }
+
+long SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* s = static_cast<DescriptorStream*>(stream);
+    std::int64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = static_cast<std::int64_t>(s->position);
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        struct stat info{};
+        if (fstat(s->fd, &info) != 0) return -1;
+        base = info.st_size;
+    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+        return -1;
+    }
+    const std::int64_t target = base + static_cast<std::int64_t>(offset);
+    if (target < 0) return -1;
+    s->position = static_cast<std::uint64_t>(target);
+    return 0;
+}
+
+int CloseStream(voidpf, voidpf) { return 0; }
+
+int StreamError(voidpf, voidpf stream) { return static_cast<DescriptorStream*>(stream)->failed ? 1 : 0; }
+
+// The archive behind `stream`, open for reading through minizip.
+UnzipFile OpenArchive(DescriptorStream& stream) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenStream;
+    functions.zread_file = ReadStream;
+    functions.zwrite_file = WriteStream;
+    functions.ztell64_file = TellStream;
+    functions.zseek64_file = SeekStream;
+    functions.zclose_file = CloseStream;
+    functions.zerror_file = StreamError;
+    functions.opaque = &stream;
+    return UnzipFile(unzOpen2_64("update archive", &functions));
+}
 
 // The made-by system whose external attributes carry a Unix mode in their
 // upper half (Info-ZIP on Unix writes 3).
@@ -106,8 +168,22 @@ std::string_view ExtractResultName(ExtractResult result) {
     return "unknown";
 }
 
+ExtractResult CheckUpdateArchive(int archive_fd) {
+    DescriptorStream stream{archive_fd};
+    UnzipFile zip = OpenArchive(stream);
+    if (!zip) return ExtractResult::kUnreadable;
+    return CheckEntries(zip.get());
+}
+
 ExtractResult ExtractUpdateExecutable(const std::string& archive_path, const std::string& folder) {
-    UnzipFile zip(unzOpen64(archive_path.c_str()));
+    UniqueFd fd(open(archive_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return ExtractResult::kUnreadable;
+    return ExtractUpdateExecutable(fd.get(), folder);
+}
+
+ExtractResult ExtractUpdateExecutable(int archive_fd, const std::string& folder) {
+    DescriptorStream stream{archive_fd};
+    UnzipFile zip = OpenArchive(stream);
     if (!zip) return ExtractResult::kUnreadable;
     const ExtractResult checked = CheckEntries(zip.get());
     if (checked != ExtractResult::kExtracted) return checked;

@@ -24,8 +24,16 @@ enum class ExtractResult {
 // The message for a log or a test.
 std::string_view ExtractResultName(ExtractResult result);
 
+// Looks over the archive read through `archive_fd` (with pread; its offset
+// is left alone): kExtracted when it holds the executable and nothing else.
+ExtractResult CheckUpdateArchive(int archive_fd);
+
 // Writes the archive's `Vidmora` to `folder`/Vidmora (mode 0755), replacing
-// a file of that name; a file in place is replaced whole or not at all.
+// a file of that name: it is written beside it under a new name and renamed
+// over it, so a file in place is replaced whole or not at all.
+ExtractResult ExtractUpdateExecutable(int archive_fd, const std::string& folder);
+// The same for the archive at a path (opened once, without following a
+// link).
 ExtractResult ExtractUpdateExecutable(const std::string& archive_path, const std::string& folder);
 
 }  // namespace vidmora::updater

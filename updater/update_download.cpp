@@ -93,24 +93,26 @@ UpdateDownload::~UpdateDownload() {
 
 void UpdateDownload::Run(std::stop_token stop) {
     unlink(path_.c_str());
+    auto archive = std::make_shared<UniqueFd>(
+        open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600));
     std::string detail;
-    if (!DownloadArchive(stop, detail)) {
+    if (!*archive) {
+        if (events_.finished) events_.finished({DownloadStatus::kFailed, {}, "the archive file cannot be made: " + path_, {}});
+        return;
+    }
+    if (!DownloadArchive(stop, archive->get(), detail)) {
         if (stop.stop_requested()) return;
-        if (events_.finished) events_.finished({DownloadStatus::kFailed, {}, detail});
+        if (events_.finished) events_.finished({DownloadStatus::kFailed, {}, detail, {}});
         return;
     }
     speed_.store(0);
     DownloadOutcome outcome = FetchSignature(stop);
     if (stop.stop_requested()) return;
+    outcome.archive = std::move(archive);
     if (events_.finished) events_.finished(outcome);
 }
 
-bool UpdateDownload::DownloadArchive(std::stop_token stop, std::string& detail) {
-    UniqueFd file(open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    if (!file) {
-        detail = "the archive file cannot be written: " + path_;
-        return false;
-    }
+bool UpdateDownload::DownloadArchive(std::stop_token stop, int fd, std::string& detail) {
     for (int attempt_number = 1; attempt_number <= tuning_.attempts; ++attempt_number) {
         if (attempt_number > 1 && !PauseUnlessStopped(stop, tuning_.retry_pause)) return false;
         CurlEasy handle = NewCurlEasy();
@@ -120,8 +122,8 @@ bool UpdateDownload::DownloadArchive(std::stop_token stop, std::string& detail) 
         }
         Attempt attempt;
         attempt.stop = stop;
-        attempt.fd = file.get();
-        attempt.offset = FileSize(file.get());
+        attempt.fd = fd;
+        attempt.offset = FileSize(fd);
         attempt.done = &done_;
         attempt.speed = &speed_;
         attempt.sample_bytes = attempt.offset;
@@ -151,7 +153,7 @@ bool UpdateDownload::DownloadArchive(std::stop_token stop, std::string& detail) 
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &attempt);
         const CURLcode code = curl_easy_perform(h);
         if (stop.stop_requested()) return false;
-        const std::int64_t have = FileSize(file.get());
+        const std::int64_t have = FileSize(fd);
         done_.store(have);
         if (code == CURLE_OK && (total_.load() <= 0 || have == total_.load())) return true;
         if (attempt.write_failed) {
@@ -160,7 +162,7 @@ bool UpdateDownload::DownloadArchive(std::stop_token stop, std::string& detail) 
         }
         detail = code == CURLE_OK ? "the connection ended before the whole archive came" : curl_easy_strerror(code);
         // A server that cannot send a part of the file sends it again whole.
-        if (code == CURLE_RANGE_ERROR && ftruncate(file.get(), 0) != 0) return false;
+        if (code == CURLE_RANGE_ERROR && ftruncate(fd, 0) != 0) return false;
     }
     return false;
 }

@@ -19,8 +19,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "base/unique_fd.h"
 
 namespace vidmora::updater {
 
@@ -42,6 +45,10 @@ struct DownloadOutcome {
     DownloadStatus status = DownloadStatus::kFailed;
     std::string signature;  // the signature's raw bytes when complete
     std::string detail;     // what went wrong, for a log
+    // The archive file as it was written, open for reading, whenever the
+    // archive arrived: its check and its unpacking read through this one
+    // descriptor, never the file's name again.
+    std::shared_ptr<UniqueFd> archive;
 };
 
 struct DownloadEvents {
@@ -51,8 +58,9 @@ struct DownloadEvents {
 
 class UpdateDownload {
 public:
-    // The file at `path` is deleted first: an archive left by an earlier
-    // update is never taken for this one.
+    // The file at `path` is deleted first and made anew (O_EXCL, not through
+    // a link): an archive left by an earlier update is never taken for this
+    // one.
     UpdateDownload(std::string address, std::string path, DownloadEvents events, DownloadTuning tuning = {});
     ~UpdateDownload();
     UpdateDownload(const UpdateDownload&) = delete;
@@ -64,7 +72,7 @@ public:
 
 private:
     void Run(std::stop_token stop);
-    bool DownloadArchive(std::stop_token stop, std::string& detail);
+    bool DownloadArchive(std::stop_token stop, int fd, std::string& detail);
     DownloadOutcome FetchSignature(std::stop_token stop);
 
     const std::string address_;

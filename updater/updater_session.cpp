@@ -21,6 +21,8 @@ bool CanReplaceExecutable(const std::string& path) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
+std::string ConfirmText(const std::string& version) { return "发现新版本 " + version + ",是否更新?"; }
+
 UpdaterSession::UpdaterSession(UpdaterView& view, UpdatePaths paths, UpdaterHooks hooks)
     : view_(view), paths_(std::move(paths)), hooks_(std::move(hooks)) {}
 
@@ -36,6 +38,7 @@ void UpdaterSession::PostHere(std::function<void()> task) {
 }
 
 void UpdaterSession::Open(const TextList& version_info) {
+    const std::string version = version_info.Count() >= 1 ? version_info.Item(1) : std::string();
     const std::string address = version_info.Count() >= 2 ? version_info.Item(2) : std::string();
     std::string status = kUpToDateText;
     if (!address.empty()) {
@@ -43,21 +46,32 @@ void UpdaterSession::Open(const TextList& version_info) {
             // A system-wide install: nothing is downloaded that could not be
             // put in place anyway.
             status = kPackageManagerText;
+        } else if (!hooks_.trusted_key) {
+            // No key, nothing could pass the check: nothing is downloaded.
+            status = kCheckFailedText;
         } else {
-            status = kUpdatingText;
-            std::error_code ignored;
-            std::filesystem::create_directories(paths_.documents_folder, ignored);
-            view_.SetTimerRunning(true);
-            DownloadEvents events;
-            events.size_known = [this](std::int64_t total) { PostHere([this, total] { OnSizeKnown(total); }); };
-            events.finished = [this](const DownloadOutcome& outcome) {
-                PostHere([this, outcome] { OnFinished(outcome); });
-            };
-            download_ = std::make_unique<UpdateDownload>(address, paths_.archive, std::move(events), hooks_.tuning);
+            pending_ = {version, address};
+            status = ConfirmText(version);
+            view_.ShowConfirmButton(true);
         }
     }
     view_.ShowStatus(status);
     hooks_.show_main_window(false);
+}
+
+void UpdaterSession::Confirm() {
+    if (pending_.address.empty() || download_ || finished_) return;
+    claim_ = std::move(pending_);
+    pending_ = {};
+    view_.ShowConfirmButton(false);
+    view_.ShowStatus(kUpdatingText);
+    std::error_code ignored;
+    std::filesystem::create_directories(paths_.documents_folder, ignored);
+    view_.SetTimerRunning(true);
+    DownloadEvents events;
+    events.size_known = [this](std::int64_t total) { PostHere([this, total] { OnSizeKnown(total); }); };
+    events.finished = [this](const DownloadOutcome& outcome) { PostHere([this, outcome] { OnFinished(outcome); }); };
+    download_ = std::make_unique<UpdateDownload>(claim_.address, paths_.archive, std::move(events), hooks_.tuning);
 }
 
 void UpdaterSession::OnSizeKnown(std::int64_t total) {
@@ -78,6 +92,8 @@ void UpdaterSession::Tick() {
 void UpdaterSession::Close() {
     if (finished_) return;
     download_.reset();
+    pending_ = {};
+    view_.ShowConfirmButton(false);
     view_.SetTimerRunning(false);
     hooks_.show_main_window(true);
 }
@@ -98,10 +114,15 @@ void UpdaterSession::OnFinished(const DownloadOutcome& outcome) {
         unlink(paths_.archive.c_str());
         return Fail(kDownloadFailedText);
     }
-    // An archive that fails its check is neither unpacked nor kept.
-    const bool signed_well = outcome.status == DownloadStatus::kComplete &&
-                             CheckArchiveSignature(paths_.archive, outcome.signature) == SignatureCheck::kValid;
-    if (!signed_well || ExtractUpdateExecutable(paths_.archive, paths_.documents_folder) != ExtractResult::kExtracted) {
+    // An archive that fails its check is neither unpacked nor kept. The
+    // check and the unpacking read the file the download wrote through the
+    // descriptor it wrote with: a file renamed over it is never read.
+    const int archive_fd = outcome.archive && *outcome.archive ? outcome.archive->get() : -1;
+    const bool signed_well =
+        outcome.status == DownloadStatus::kComplete && archive_fd >= 0 && hooks_.trusted_key &&
+        CheckArchiveSignature(archive_fd, claim_, outcome.signature, *hooks_.trusted_key) == SignatureCheck::kValid;
+    if (!signed_well ||
+        ExtractUpdateExecutable(archive_fd, paths_.documents_folder) != ExtractResult::kExtracted) {
         unlink(paths_.archive.c_str());
         return Fail(kCheckFailedText);
     }

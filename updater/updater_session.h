@@ -20,6 +20,7 @@
 #include "text/text.h"
 #include "updater/replacement_script.h"
 #include "updater/update_download.h"
+#include "updater/update_signature.h"
 
 namespace vidmora::updater {
 
@@ -33,6 +34,10 @@ inline constexpr const char* kCheckFailedText = "更新文件未通过校验,已
 inline constexpr const char* kCannotFinishText = "更新无法完成,已取消更新......";
 inline constexpr const char* kPackageManagerText = "本程序由系统安装,请通过系统的软件包管理器更新......";
 
+// Asked before anything is downloaded, beside the confirm button.
+std::string ConfirmText(const std::string& version);
+inline constexpr const char* kConfirmButtonText = "立即更新";
+
 inline constexpr int kStatusParts = 4;
 
 // What the window shows; the session calls it on the UI thread.
@@ -44,6 +49,8 @@ public:
     virtual void ShowProgress(int position) = 0;
     // The one-second timer that calls UpdaterSession::Tick.
     virtual void SetTimerRunning(bool running) = 0;
+    // The button that calls UpdaterSession::Confirm.
+    virtual void ShowConfirmButton(bool shown) = 0;
 };
 
 // What the session asks of the program around it.
@@ -56,6 +63,9 @@ struct UpdaterHooks {
     // Ends the program's processes, so the script can replace the executable.
     std::function<void()> end_program;
     DownloadTuning tuning;
+    // The key updates must be signed with; without one nothing is
+    // downloaded.
+    std::optional<PublicKey> trusted_key;
 };
 
 // Whether the running executable at `path` may be replaced by this program:
@@ -72,8 +82,11 @@ public:
     UpdaterSession& operator=(const UpdaterSession&) = delete;
 
     // The window has been created: the main window is hidden and, when the
-    // version record names an address (item 2), the download starts.
+    // version record (version, address) names an address, the user is asked
+    // whether to update; nothing is downloaded before Confirm.
     void Open(const TextList& version_info);
+    // The user confirmed: the download starts.
+    void Confirm();
     // Every second while downloading: speed, progress, bytes done.
     void Tick();
     // The user closed the window before the end: the download stops and the
@@ -83,6 +96,7 @@ public:
     const UpdatePaths& paths() const { return paths_; }
     std::int64_t download_total_bytes() const { return total_bytes_; }
     bool downloading() const { return download_ != nullptr; }
+    bool awaiting_confirm() const { return !pending_.address.empty(); }
 
 private:
     void OnSizeKnown(std::int64_t total);
@@ -95,6 +109,8 @@ private:
     const UpdatePaths paths_;
     const UpdaterHooks hooks_;
     std::int64_t total_bytes_ = 0;
+    UpdateClaim pending_;  // what Confirm downloads; the address is empty once started
+    UpdateClaim claim_;    // what the download's signature must cover
     std::unique_ptr<UpdateDownload> download_;
     bool finished_ = false;
     // Shared with the posted tasks: false once the session is gone.

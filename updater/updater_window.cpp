@@ -12,6 +12,12 @@ constexpr int kStatusBarTop = 135;
 constexpr int kStatusBarWidth = 348;
 constexpr int kStatusBarHeight = 20;
 
+constexpr int kConfirmLeft = 268;
+constexpr int kConfirmTop = 118;
+constexpr int kConfirmWidth = 76;
+constexpr int kConfirmHeight = 22;
+constexpr toolkit::Argb kConfirmColour = 0xFF0060C0;
+
 }  // namespace
 
 std::string UpdaterCaption(const std::string& home_page_host) { return "修复及更新 官方首页:" + home_page_host; }
@@ -40,6 +46,14 @@ UpdaterWindow::UpdaterWindow(platform::EventLoop& loop, const std::string& home_
         parts_[part].CreateLabel(port_.get(), kStatusBarLeft + part * part_width, kStatusBarTop, part_width,
                                  kStatusBarHeight, u"");
     }
+    // The confirm button sits right of the status line, drawn as its text
+    // in the link colour on the window's grey.
+    confirm_.CreateButton(port_.get(), kConfirmLeft, kConfirmTop, kConfirmWidth, kConfirmHeight,
+                          Utf8ToU16(kConfirmButtonText),
+                          {.text_colour = kConfirmColour, .visibility = toolkit::Visibility::kHidden});
+    confirm_.SetEventHandler(toolkit::EvClick, [this] {
+        if (session_) session_->Confirm();
+    });
     progress_.CreateProgress(port_.get(), -2, 138, 365, 22, {.position = 0, .minimum = 0, .maximum = 100});
     status_text_ = Utf8ToU16(kCheckingText);
     window_->Show();
@@ -77,6 +91,8 @@ void UpdaterWindow::ShowStatus(const std::string& text) {
 void UpdaterWindow::ShowStatusPart(int part, const std::string& text) { parts_.at(part).Caption(Utf8ToU16(text)); }
 
 void UpdaterWindow::ShowProgress(int position) { progress_.Position(position); }
+
+void UpdaterWindow::ShowConfirmButton(bool shown) { confirm_.Visible(shown); }
 
 void UpdaterWindow::SetTimerRunning(bool running) {
     if (running == (timer_ != 0)) return;

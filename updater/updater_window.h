@@ -1,7 +1,7 @@
 // The updater window: 370 × 196 at (50, 50), captioned with the maker's home
-// page host, a status label, a status bar of four parts (size, speed, amount
-// done, percent), a progress bar and the one-second timer that refreshes
-// them. It shows what its UpdaterSession tells it and runs modally until it
+// page host, a status label, a confirm button (shown while the session asks
+// whether to update), a status bar of four parts (size, speed, amount done,
+// percent), a progress bar and the one-second timer that refreshes them. It shows what its UpdaterSession tells it and runs modally until it
 // is closed or the program ends for the replacement.
 //
 // Thread contract: the window belongs to the UI thread and needs the
@@ -16,6 +16,7 @@
 
 #include "platform/event_loop.h"
 #include "platform/window.h"
+#include "toolkit/controls/image_button.h"
 #include "toolkit/controls/progress_bar.h"
 #include "toolkit/controls/text_label.h"
 #include "toolkit/core/host_window.h"
@@ -52,12 +53,14 @@ public:
     std::u16string status_part(int part) { return parts_.at(part).Caption(); }
     int progress() { return progress_.Position(); }
     bool timer_running() const { return timer_ != 0; }
+    toolkit::ImageButton& confirm_button() { return confirm_; }
 
     // UpdaterView.
     void ShowStatus(const std::string& text) override;
     void ShowStatusPart(int part, const std::string& text) override;
     void ShowProgress(int position) override;
     void SetTimerRunning(bool running) override;
+    void ShowConfirmButton(bool shown) override;
 
 private:
     platform::EventLoop& loop_;
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<toolkit::PlatformWindowPort> port_;
     toolkit::HostWindow host_;
     toolkit::TextLabel status_;
+    toolkit::ImageButton confirm_;
     std::array<toolkit::TextLabel, kStatusParts> parts_;
     toolkit::ProgressBar progress_;
     std::u16string status_text_;

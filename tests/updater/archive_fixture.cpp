@@ -56,10 +56,12 @@ std::string MakeZip(const std::string& folder, const std::string& zip_name, cons
     return path;
 }
 
-bool SignWithTestKey(const std::string& archive) {
+bool SignWithTestKey(const std::string& archive, const std::string& version, const std::string& address) {
     const std::string repo = VIDMORA_SOURCE_DIR;
     return RunIn(repo, {repo + "/scripts/sign-update", repo + "/tests/fixtures/TEST-update-key/update-private.pem",
-                        archive}) == 0;
+                        archive, version, address}) == 0;
 }
+
+std::string TestPublicKeyPath() { return VIDMORA_SOURCE_DIR "/tests/fixtures/TEST-update-key/update-public.key"; }
 
 }  // namespace vidmora::testing

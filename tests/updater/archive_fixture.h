@@ -21,7 +21,12 @@ std::string ReadFile(const std::string& path);
 std::string MakeZip(const std::string& folder, const std::string& zip_name, const std::vector<std::string>& files,
                     const std::string& stored_as = {});
 
-// Signs `archive` with the TEST key: `archive`.sig. True when it worked.
-bool SignWithTestKey(const std::string& archive);
+// Signs `archive` with the TEST key for `version` and `address` (its path
+// counts): `archive`.sig. True when it worked.
+bool SignWithTestKey(const std::string& archive, const std::string& version = "4.7",
+                     const std::string& address = "/update/Vidmora.zip");
+
+// The TEST key's public half, as a key file.
+std::string TestPublicKeyPath();
 
 }  // namespace vidmora::testing

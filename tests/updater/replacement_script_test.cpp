@@ -23,8 +23,8 @@ TEST(ReplacementScript, SixLinesEveryPathQuoted) {
     EXPECT_EQ(ReplacementScriptText(paths),
               "#!/bin/sh\n"
               "sleep 1\n"
-              "rm -f -- '/opt/My Apps/vidmora'\n"
-              "cp -- '/home/me/Documents/Vidmora' '/opt/My Apps/vidmora'\n"
+              "cp -- '/home/me/Documents/Vidmora' '/opt/My Apps/vidmora.new' || exit 1\n"
+              "mv -f -- '/opt/My Apps/vidmora.new' '/opt/My Apps/vidmora'\n"
               "rm -f -- '/home/me/Documents/Vidmora'\n"
               "rm -f -- '/home/me/Documents/vmora.zip'");
     EXPECT_EQ(ReplacementScriptCommand(paths), (std::vector<std::string>{"/bin/sh", "/home/me/Documents/nevmor.sh"}));
@@ -71,6 +71,7 @@ TEST(ReplacementScript, ReplacesTheExecutableWhateverItsPath) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Read(paths.own_executable), "new");
+    EXPECT_FALSE(fs::exists(paths.own_executable + ".new"));
     EXPECT_FALSE(fs::exists(paths.unpacked()));
     EXPECT_FALSE(fs::exists(paths.archive));
     EXPECT_TRUE(fs::exists(paths.script));  // it does not remove itself

@@ -1,13 +1,16 @@
 #include "updater/safe_extract.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "base/unique_fd.h"
 #include "tests/support/temp_dir.h"
 #include "tests/updater/archive_fixture.h"
+#include "updater/update_signature.h"
 
 namespace vidmora::updater {
 namespace {
@@ -41,6 +44,29 @@ TEST_F(SafeExtract, WritesTheExecutableRunnable) {
     EXPECT_EQ(access((documents + "/Vidmora").c_str(), X_OK), 0);
     // Only the executable: no partial file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
+}
+
+// The check-then-swap race: the archive is looked over and its signature
+// checked through one descriptor, then another archive is renamed over its
+// name; unpacking through the same descriptor writes what was checked, and
+// the swapped-in file is never read.
+TEST_F(SafeExtract, UnpacksWhatTheDescriptorHoldsNotWhatTheNameNowNames) {
+    WriteFile(source, "Vidmora", "checked");
+    const std::string checked = MakeZip(source, "u.zip", {"Vidmora"});
+    ASSERT_TRUE(testing::SignWithTestKey(checked));
+    WriteFile(outer, "Vidmora", "swapped in");
+    const std::string swapped = MakeZip(outer, "s.zip", {"Vidmora"});
+    const auto key = PublicKeyFromHex(ReadFile(testing::TestPublicKeyPath()));
+    ASSERT_TRUE(key);
+
+    UniqueFd fd(open(checked.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(CheckArchiveSignature(fd.get(), {"4.7", "/update/Vidmora.zip"}, ReadFile(checked + ".sig"), *key),
+              SignatureCheck::kValid);
+    ASSERT_EQ(CheckUpdateArchive(fd.get()), ExtractResult::kExtracted);
+    fs::rename(swapped, checked);
+    ASSERT_EQ(ExtractUpdateExecutable(fd.get(), documents), ExtractResult::kExtracted);
+    EXPECT_EQ(ReadFile(documents + "/Vidmora"), "checked");
 }
 
 TEST_F(SafeExtract, RefusesEveryOtherEntryAndWritesNothing) {

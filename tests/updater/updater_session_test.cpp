@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/argv_launch.h"
 #include "tests/support/loopback_http.h"
@@ -24,7 +26,9 @@ public:
     void ShowStatusPart(int part, const std::string& text) override { parts.at(part) = text; }
     void ShowProgress(int position) override { progress = position; }
     void SetTimerRunning(bool running) override { timer = running; }
+    void ShowConfirmButton(bool shown) override { confirm_shown = shown; }
     std::string status = kCheckingText;
+    bool confirm_shown = false;
     std::array<std::string, kStatusParts> parts;
     int progress = -1;
     bool timer = false;
@@ -43,6 +47,7 @@ protected:
         testing::WriteFile(temp.path() + "/made", "Vidmora", "#!/bin/sh\necho new client\n");
         archive = testing::MakeZip(temp.path() + "/made", "Vidmora.zip", {"Vidmora"});
         server.server().set_mount_point("/update", temp.path() + "/made");
+        server.server().set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests; });
         server.Start();
     }
     UpdaterHooks Hooks() {
@@ -55,6 +60,7 @@ protected:
         hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
         hooks.end_program = [this] { ++ended; };
         hooks.tuning.attempts = 1;
+        hooks.trusted_key = PublicKeyFromHex(testing::ReadFile(testing::TestPublicKeyPath()));
         return hooks;
     }
     // Runs posted tasks until `done` holds.
@@ -79,12 +85,22 @@ protected:
     std::deque<std::function<void()>> tasks;
     std::vector<bool> main_window_shown;
     int ended = 0;
+    std::atomic<int> requests{0};  // answered by the server
 };
 
 TEST_F(UpdaterSessionTest, ASignedUpdateReplacesTheExecutable) {
     ASSERT_TRUE(testing::SignWithTestKey(archive));
     UpdaterSession session(view, MakeUpdatePaths(Own(), documents), Hooks());
     session.Open(Version("/update/Vidmora.zip"));
+    // The user is asked first; nothing is fetched until the confirm.
+    EXPECT_EQ(view.status, ConfirmText("4.7"));
+    EXPECT_TRUE(view.confirm_shown);
+    EXPECT_FALSE(view.timer);
+    EXPECT_FALSE(session.downloading());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(requests, 0);
+    session.Confirm();
+    EXPECT_FALSE(view.confirm_shown);
     EXPECT_EQ(view.status, kUpdatingText);
     EXPECT_TRUE(view.timer);
     EXPECT_EQ(main_window_shown, std::vector<bool>{false});
@@ -117,6 +133,13 @@ TEST_F(UpdaterSessionTest, RefusedUpdatesReplaceNothingAndBringTheMainWindowBack
          },
          "/update/Vidmora.zip", kCheckFailedText},
         {"no archive", [] {}, "/update/none.zip", kDownloadFailedText},
+        // An old archive, rightly signed for its own version, announced as
+        // a newer one: the signature names the version.
+        {"old archive announced as newer", [&] { ASSERT_TRUE(testing::SignWithTestKey(archive, "4.5")); },
+         "/update/Vidmora.zip", kCheckFailedText},
+        {"signed for another address",
+         [&] { ASSERT_TRUE(testing::SignWithTestKey(archive, "4.7", "/update/Other.zip")); }, "/update/Vidmora.zip",
+         kCheckFailedText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +147,7 @@ TEST_F(UpdaterSessionTest, RefusedUpdatesReplaceNothingAndBringTheMainWindowBack
         main_window_shown.clear();
         UpdaterSession session(view, MakeUpdatePaths(Own(), documents), Hooks());
         session.Open(Version(c.path));
+        session.Confirm();
         ASSERT_TRUE(RunUntil([&] { return main_window_shown.size() == 2; }));
         EXPECT_EQ(main_window_shown, (std::vector<bool>{false, true}));
         EXPECT_EQ(view.status, c.status);
@@ -135,31 +159,70 @@ TEST_F(UpdaterSessionTest, RefusedUpdatesReplaceNothingAndBringTheMainWindowBack
     }
 }
 
-TEST_F(UpdaterSessionTest, NothingIsDownloadedWithoutAnAddressOrForASystemInstall) {
+// Nothing is fetched without an address, for a system install, without a
+// trusted key (a default build: even an archive rightly signed with the
+// TEST key is not fetched) or before the user confirms.
+TEST_F(UpdaterSessionTest, NothingIsDownloadedWithoutAddressKeyOrConfirm) {
+    ASSERT_TRUE(testing::SignWithTestKey(archive));
     struct Case {
         const char* what;
         std::string own;
         TextList version;
-        const char* status;
+        bool trusted_key;
+        std::string status;
     };
     const Case cases[] = {
-        {"no address", Own(), {"4.7"}, kUpToDateText},
-        {"empty address", Own(), {"4.7", ""}, kUpToDateText},
-        {"installed with the system", "/usr/bin/vidmora", Version("/update/Vidmora.zip"), kPackageManagerText},
+        {"no address", Own(), {"4.7"}, true, kUpToDateText},
+        {"empty address", Own(), {"4.7", ""}, true, kUpToDateText},
+        {"installed with the system", "/usr/bin/vidmora", Version("/update/Vidmora.zip"), true, kPackageManagerText},
+        {"no trusted key", Own(), Version("/update/Vidmora.zip"), false, kCheckFailedText},
+        {"closed before the confirm", Own(), Version("/update/Vidmora.zip"), true, ConfirmText("4.7")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         main_window_shown.clear();
-        UpdaterSession session(view, MakeUpdatePaths(c.own, documents), Hooks());
+        UpdaterHooks hooks = Hooks();
+        if (!c.trusted_key) hooks.trusted_key.reset();
+        UpdaterSession session(view, MakeUpdatePaths(c.own, documents), hooks);
         session.Open(c.version);
         EXPECT_EQ(view.status, c.status);
         EXPECT_FALSE(session.downloading());
         // The main window stays hidden until the window is closed.
         EXPECT_EQ(main_window_shown, std::vector<bool>{false});
+        std::this_thread::sleep_for(100ms);
         session.Close();
+        session.Confirm();  // a late click does nothing
+        EXPECT_FALSE(session.downloading());
+        EXPECT_FALSE(view.confirm_shown);
         EXPECT_EQ(main_window_shown, (std::vector<bool>{false, true}));
     }
+    EXPECT_EQ(requests, 0);
     EXPECT_FALSE(fs::exists(documents + "/vmora.zip"));
+    EXPECT_EQ(testing::ReadFile(Own()), "old client");
+}
+
+// An archive renamed over the downloaded one after the download (before
+// the check and the unpacking) is never read: what was checked and unpacked
+// is what the download wrote, through the descriptor it wrote with.
+TEST_F(UpdaterSessionTest, AnArchiveSwappedInAfterTheDownloadIsNeverRead) {
+    ASSERT_TRUE(testing::SignWithTestKey(archive));
+    testing::WriteFile(temp.path() + "/evil", "Vidmora", "#!/bin/sh\necho evil\n");
+    const std::string evil = testing::MakeZip(temp.path() + "/evil", "Vidmora.zip", {"Vidmora"});
+    UpdaterSession session(view, MakeUpdatePaths(Own(), documents), Hooks());
+    session.Open(Version("/update/Vidmora.zip"));
+    session.Confirm();
+    // The download's events are posted to the UI thread and wait there
+    // (the size, then the end): the swap happens before they run, so before
+    // the check.
+    ASSERT_TRUE(testing::PollUntil([&] {
+        std::lock_guard lock(mutex);
+        return tasks.size() >= 2;  // the size, then the end
+    }, 60s));
+    fs::rename(evil, documents + "/vmora.zip");
+    ASSERT_TRUE(RunUntil([&] { return ended > 0 || main_window_shown.size() > 1; })) << view.status;
+    EXPECT_EQ(ended, 1) << view.status;
+    EXPECT_EQ(testing::ReadFile(documents + "/Vidmora"), "#!/bin/sh\necho new client\n");
+    ASSERT_TRUE(testing::PollUntil([&] { return testing::ReadFile(Own()) == "#!/bin/sh\necho new client\n"; }, 30s));
 }
 
 TEST(CanReplaceExecutable, PackageFoldersAreLeftToThePackageManager) {

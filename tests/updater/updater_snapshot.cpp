@@ -3,8 +3,9 @@
 // the connection, the window's timer fills the status bar (size, speed,
 // amount done, percent) and the progress bar, and the host's back buffer is
 // written as a PNG. Needs an X display (xvfb-run); writes nothing outside
-// its own temporary folder and OUT.png:
-//   build/tests/updater/updater_snapshot OUT.png
+// its own temporary folder and OUT.png. With --asking, the picture is of
+// the window asking whether to update, before the confirm:
+//   build/tests/updater/updater_snapshot [--asking] OUT.png
 // cpp-httplib before Xlib: Xlib's macros (Success) break its header.
 #include "tests/support/loopback_http.h"
 
@@ -47,10 +48,12 @@ bool WritePicture(platform::Window& window, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    const bool asking = argc == 3 && std::string(argv[1]) == "--asking";
+    if (argc != 2 && !asking) {
+        std::fprintf(stderr, "usage: %s [--asking] OUT.png\n", argv[0]);
         return 2;
     }
+    const char* out = argv[argc - 1];
     platform::EventLoop loop;
     std::string error;
     auto display = platform::DisplayConnection::Open(loop, &error);
@@ -78,13 +81,21 @@ int main(int argc, char** argv) {
     hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.launch = [](const std::vector<std::string>&) { return false; };
     hooks.end_program = [] {};
+    hooks.trusted_key = updater::PublicKey{};  // the download never ends: any key does
     bool written = false;
     loop.Post([&] {
+        if (asking) {
+            loop.RunUntil([] { return false; }, 300ms);
+            written = WritePicture(*window.window(), out);
+            window.window()->Destroy();
+            return;
+        }
+        window.session()->Confirm();
         // The timer shows the speed once a second; wait for its tick after
         // the half has arrived, so that every part of the bar is filled.
         const bool half_way = loop.RunUntil([&] { return window.status_part(3) == u"50%"; }, 60s);
         loop.RunUntil([] { return false; }, 300ms);
-        written = half_way && WritePicture(*window.window(), argv[1]);
+        written = half_way && WritePicture(*window.window(), out);
         window.window()->Destroy();
     });
     window.RunModal(updater::MakeUpdatePaths(temp.path() + "/vidmora", temp.path() + "/Documents"), std::move(hooks),

@@ -13,6 +13,7 @@
 #include "tests/updater/archive_fixture.h"
 #include "text/encoding.h"
 #include "toolkit/controls/frame_button.h"
+#include "toolkit/controls/image_button.h"
 #include "toolkit/controls/text_label.h"
 #include "toolkit/core/resources.h"
 #include "updater/updater_window.h"
@@ -37,7 +38,18 @@ protected:
         hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
         hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
         hooks.end_program = [this] { ++ended; };
+        hooks.trusted_key = PublicKeyFromHex(testing::ReadFile(testing::TestPublicKeyPath()));
         return hooks;
+    }
+    // Clicks the confirm button the way a user does: the pointer over it,
+    // a press and a release.
+    void ClickConfirm(UpdaterWindow& window) {
+        toolkit::ImageButton& button = window.confirm_button();
+        const platform::Point centre = window.window()->ClientToScreen(
+            {button.Left() + button.Width() / 2, button.Top() + button.Height() / 2});
+        MovePointer(centre.x, centre.y);
+        Click();
+        Settle();
     }
     testing::TempDir temp;
     std::vector<bool> main_window_shown;
@@ -70,6 +82,14 @@ TEST_F(UpdaterWindowTest, ShowsSizeSpeedAmountAndPercentWhileDownloading) {
     UpdaterWindow window(*loop_, "host");
     ASSERT_TRUE(window.ok());
     loop_->Post([&] {
+        // Nothing is fetched before the user confirms.
+        EXPECT_EQ(window.status_text(), Utf8ToU16(ConfirmText("4.7")));
+        EXPECT_TRUE(window.confirm_button().Visible());
+        EXPECT_FALSE(window.timer_running());
+        loop_->RunUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(server.Requests().empty());
+        ClickConfirm(window);
+        EXPECT_FALSE(window.confirm_button().Visible());
         EXPECT_TRUE(window.timer_running());
         EXPECT_EQ(window.status_text(), Utf8ToU16(kUpdatingText));
         loop_->RunUntil([&] { return window.status_part(3) == u"50%"; }, 60s);
@@ -95,6 +115,7 @@ TEST_F(UpdaterWindowTest, AGoodUpdateEndsTheProgramAndTheScriptReplacesIt) {
     UpdaterWindow window(*loop_, "host");
     ASSERT_TRUE(window.ok());
     const std::string own = temp.path() + "/prefix/bin/vidmora";
+    loop_->Post([&] { ClickConfirm(window); });
     window.RunModal(MakeUpdatePaths(own, temp.path() + "/Documents"), Hooks(),
                     {"4.7", server.Url("/update/Vidmora.zip")});
     EXPECT_EQ(ended, 1) << U16ToUtf8(window.status_text());
