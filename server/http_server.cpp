@@ -87,13 +87,16 @@ bool HttpRequest::ClientGone() const {
 class HttpServer::HeaderDeadlines {
 public:
     explicit HeaderDeadlines(std::chrono::seconds limit) : limit_(limit), thread_([this] { Run(); }) {}
-    ~HeaderDeadlines() {
+    ~HeaderDeadlines() { Halt(); }
+
+    // Shuts nothing down any more; the table is still kept.
+    void Halt() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
     // A connection opened, or finished a request and may send the next.
@@ -256,6 +259,9 @@ bool HttpServer::Start(std::string* error) {
 }
 
 void HttpServer::Stop() {
+    // The watch ends first: while the daemon closes its connections no
+    // descriptor it has let go of can be shut down by mistake.
+    if (deadlines_) deadlines_->Halt();
     if (daemon_) MHD_stop_daemon(std::exchange(daemon_, nullptr));
     deadlines_.reset();
 }
