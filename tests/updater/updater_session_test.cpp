@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
-#include <mutex>
 
 #include "platform/argv_launch.h"
+#include "platform/event_loop.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
@@ -30,8 +29,8 @@ public:
     bool timer = false;
 };
 
-// The session on a stand-in UI thread (the test's), a real download from a
-// loopback server, real signatures and unpacking, and the real script
+// The session on a UI loop of the test's own (no display), a real download
+// from a loopback server, real signatures and unpacking, and the real script
 // started detached; only the ending of the program is recorded instead.
 class UpdaterSessionTest : public ::testing::Test {
 protected:
@@ -48,26 +47,13 @@ protected:
     UpdaterHooks Hooks() {
         UpdaterHooks hooks;
         hooks.show_main_window = [this](bool shown) { main_window_shown.push_back(shown); };
-        hooks.post = [this](std::function<void()> task) {
-            std::lock_guard lock(mutex);
-            tasks.push_back(std::move(task));
-        };
         hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
         hooks.end_program = [this] { ++ended; };
         hooks.tuning.attempts = 1;
         return hooks;
     }
     // Runs posted tasks until `done` holds.
-    bool RunUntil(const std::function<bool()>& done) {
-        return testing::PollUntil(done, 60s, [this] {
-            std::deque<std::function<void()>> now;
-            {
-                std::lock_guard lock(mutex);
-                now.swap(tasks);
-            }
-            for (auto& task : now) task();
-        });
-    }
+    bool RunUntil(const std::function<bool()>& done) { return loop.RunUntil(done, 60s); }
     std::string Own() const { return install + "/vidmora"; }
     TextList Version(const std::string& path) const { return {"4.7", server.Url(path)}; }
 
@@ -75,8 +61,7 @@ protected:
     std::string install, documents, archive;
     testing::LoopbackHttpServer server;
     RecordingView view;
-    std::mutex mutex;
-    std::deque<std::function<void()>> tasks;
+    platform::EventLoop loop;
     std::vector<bool> main_window_shown;
     int ended = 0;
 };

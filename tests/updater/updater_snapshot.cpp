@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
     }
     updater::UpdaterHooks hooks;
     hooks.show_main_window = [](bool) {};
-    hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.launch = [](const std::vector<std::string>&) { return false; };
     hooks.end_program = [] {};
     bool written = false;
