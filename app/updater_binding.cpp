@@ -28,7 +28,6 @@ void RunUpdater(MainWindow& main) {
             main.window().Hide();
         }
     };
-    hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
     hooks.end_program = [&main, loop] {
         // The player and every other copy of this program go, as the close
