@@ -124,7 +124,6 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BindSeams() {
-    seams.postToUi = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     seams.showNotice = [this](const Text& t) {
         state.notice.noticeText = t;
         notice.Show(t);
@@ -161,7 +160,7 @@ void MainWindow::BindHandlers() {
     t.maximiseButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnMaximiseClicked(); });
     // Ending the program from inside the button's own handler would pull
     // the host away under it: the close runs right after the press.
-    t.closeButton.SetEventHandler(WM_LBUTTONDOWN, [this] { platform::PostToUiThread([this] { OnCloseClicked(); }); });
+    t.closeButton.SetEventHandler(WM_LBUTTONDOWN, [this] { platform::PostToUi(lifetime_.Token(), [this] { OnCloseClicked(); }); });
     t.sourceViewButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnSourceViewClicked(); });
     t.linkBox.SetEventHandler(WM_LBUTTONDOWN, [this] { OnLinkBoxPressed(*source_); });
     t.playLinkButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnPlayClicked(*source_); });
@@ -222,7 +221,7 @@ void MainWindow::Start(const Options& options) {
                               ? std::string("http://") + settings::kServerAddress + ":" +
                                     std::to_string(settings::kServerHttpPort) + "/tongji.html"
                               : options.statisticsAddress;
-    statisticsFetch_.Start([address](std::stop_token stop, platform::ResultPoster) {
+    statisticsFetch_.Start([address](std::stop_token stop, platform::Lifetime::Weak) {
         WinHttpRequest request;
         request.address = address;
         request.timeout_seconds = 15;
@@ -243,8 +242,7 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
         const platform::LResult r = old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
         if (m == platform::WM_PAINT && !opened) {
             opened = true;
-            platform::PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.lock()) return;
+            platform::PostToUi(lifetime_.Token(), [this] {
                 platform::InstallInputMethod();
                 // The window may have taken the focus already; its input
                 // context learns of it now rather than at the next focus

@@ -123,9 +123,8 @@ private:
     std::unique_ptr<PlaybackContext> playback_;
     bool built_ = false;
     std::optional<updater::PublicKey> updateKey_;
-    // Work posted to the loop holds a weak reference: it is dropped once the
-    // window has gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Work posted to the loop for the window is dropped once it has gone.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace vidmora::app

@@ -41,7 +41,6 @@ void RunUpdater(MainWindow& main) {
             main.window().Hide();
         }
     };
-    hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.trusted_key = main.updateKey();
     hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
     hooks.end_program = [&main, loop] {

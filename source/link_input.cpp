@@ -67,12 +67,12 @@ void OnPlayClicked(SourceContext& ctx) {
     // thread, unless a newer link has superseded it by then. The link box's
     // text is sent unchanged (spaces kept).
     ServerLink& link = ctx.link;
-    ctx.linkWorker.Start([&link, boxText](std::stop_token stop, platform::ResultPoster poster) {
+    ctx.linkWorker.Start([&link, boxText](std::stop_token stop, platform::Lifetime::Weak job) {
         if (stop.stop_requested()) return;
         Text message = PercentDecode(Gbk(settings::LinkAnalysisPrefix())) + PercentEncodeUtf8(boxText);
         // The link outlives every result applied: the worker drops results
         // once its owner is gone.
-        poster.Post([&link, message = std::move(message)] { SendToServer(link, message); });
+        platform::PostToUi(job, [&link, message = std::move(message)] { SendToServer(link, message); });
     });
 }
 

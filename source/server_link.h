@@ -127,9 +127,8 @@ private:
     Plan plan_;  // UI thread only
     std::chrono::milliseconds nextDelay_{0};  // UI thread only
     bool noticeShown_ = false;  // for the current loss; UI thread only
-    // Tasks posted to the UI thread hold this weakly: they do nothing once
-    // the link has gone.
-    std::shared_ptr<ServerLink*> alive_ = std::make_shared<ServerLink*>(this);
+    // What is posted to the UI thread for the link is dropped once it has gone.
+    platform::Lifetime lifetime_;
     platform::SupersedingWorker connectWorker_;
     std::jthread sender_;
 };
