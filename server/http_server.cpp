@@ -157,6 +157,12 @@ bool HttpServer::Start(std::string* error) {
     return true;
 }
 
+unsigned HttpServer::OpenConnections() const {
+    if (!daemon_) return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+    return info ? info->num_connections : 0;
+}
+
 void HttpServer::Stop() {
     if (daemon_) MHD_stop_daemon(std::exchange(daemon_, nullptr));
 }

@@ -93,6 +93,8 @@ public:
     std::uint16_t Port() const { return port_; }
     bool Start(std::string* error = nullptr);
     void Stop();
+    // How many connections are open now (the controlling thread).
+    unsigned OpenConnections() const;
 
 private:
     struct Callbacks;

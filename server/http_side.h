@@ -52,6 +52,8 @@ public:
     void Stop();
 
     long long StartCount() const { return starts_.load(); }
+    // Open HTTP connections: a player reading media holds one.
+    unsigned OpenConnections() const { return server_.OpenConnections(); }
 
 private:
     HttpReply Answer(const HttpRequest& request);
