@@ -108,6 +108,14 @@ struct HttpServer::Callbacks {
         return MHD_YES;
     }
 
+    // Counts open connections; MHD's own count drops only when its listening
+    // thread next wakes, which may be never on a quiet server.
+    static void Notify(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<HttpServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) ++self->open_;
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) --self->open_;
+    }
+
     static void Error(void* cls, const char* format, va_list args) {
         auto* self = static_cast<HttpServer*>(cls);
         if (!self->log_) return;
@@ -139,7 +147,9 @@ bool HttpServer::Start(std::string* error) {
     if (daemon_ || !listener_) return daemon_ != nullptr;
     const int socket = listener_.get();
     daemon_ = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG, 0,
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
+            MHD_USE_ITC,  // a finished connection wakes the daemon, which then closes it at once
+        0,
         nullptr, nullptr, &Callbacks::Access, this,
         MHD_OPTION_LISTEN_SOCKET, socket,
         MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
@@ -147,6 +157,7 @@ bool HttpServer::Start(std::string* error) {
         MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
         MHD_OPTION_THREAD_STACK_SIZE, limits_.threadStack,
         MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Error, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Notify, this,
         MHD_OPTION_END);
     if (!daemon_) {
         if (error) *error = "the HTTP side cannot start";
@@ -158,9 +169,8 @@ bool HttpServer::Start(std::string* error) {
 }
 
 unsigned HttpServer::OpenConnections() const {
-    if (!daemon_) return 0;
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
-    return info ? info->num_connections : 0;
+    const int open = open_.load();
+    return open > 0 ? static_cast<unsigned>(open) : 0;
 }
 
 void HttpServer::Stop() {

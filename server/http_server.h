@@ -16,6 +16,7 @@
 // listening socket, ends every connection and waits for their threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,7 +94,7 @@ public:
     std::uint16_t Port() const { return port_; }
     bool Start(std::string* error = nullptr);
     void Stop();
-    // How many connections are open now (the controlling thread).
+    // How many connections are open now (any thread).
     unsigned OpenConnections() const;
 
 private:
@@ -105,6 +106,7 @@ private:
     UniqueFd listener_;
     std::uint16_t port_ = 0;
     MHD_Daemon* daemon_ = nullptr;
+    std::atomic<int> open_{0};
 };
 
 }  // namespace vidmora::server

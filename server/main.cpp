@@ -245,11 +245,11 @@ int main(int argc, char** argv) {
         sigwait(&stop_signals, &received);
         LogLine("stopping");
     } else {
-        // Looks once a second whether anyone uses the server; the idle time
-        // counts from the last look that found someone (or from the start).
+        // Looks four times a second whether anyone uses the server; the idle
+        // time counts from the last look that found someone (or the start).
         using Clock = std::chrono::steady_clock;
         Clock::time_point last_busy = Clock::now();
-        const timespec look{1, 0};
+        const timespec look{0, 250'000'000};
         for (;;) {
             if (sigtimedwait(&stop_signals, nullptr, &look) >= 0) {
                 LogLine("stopping");
