@@ -38,9 +38,9 @@ constexpr const char* kUsage =
     "  --quiet             log only warnings and errors\n"
     "  --log-file FILE     write the log to FILE instead of standard error;\n"
     "                      beyond 1 MiB it moves to FILE.1 and starts again\n"
-    "  --exit-when-idle MIN  end after MIN minutes with no client on the link\n"
-    "                      and no HTTP connection (nothing streaming); without\n"
-    "                      it the server runs until it is stopped\n"
+    "  --exit-when-idle MIN  end after MIN minutes (fractions allowed) with no\n"
+    "                      client on the link and no HTTP connection (nothing\n"
+    "                      streaming); without it the server runs until stopped\n"
     "\n"
     "Exit codes: 0 stopped or idle, 1 cannot start, 2 bad options, 3 a port is\n"
     "already in use (another server runs: it serves instead).\n"
@@ -100,6 +100,13 @@ bool Number(std::string_view text, long long low, long long high, long long& val
     return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
+// A number of minutes, fractions allowed (tests wait seconds): above zero and
+// at most 100000.
+bool Minutes(std::string_view text, double& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= 100'000;
+}
+
 int MakeTorrentCommand(int argc, char** argv) {
     if (argc != 4) {
         std::fputs(kUsage, stderr);
@@ -136,6 +143,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         long long n = 0;
+        double minutes = 0;
         if (arg == "--library") {
             options.library = std::string(value());
         } else if (arg == "--address") {
@@ -188,11 +196,8 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stderr);
                 return 2;
             }
-        } else if (arg == "--exit-when-idle" && Number(value(), 1, 100'000, n)) {
-            exit_when_idle = std::chrono::minutes(n);
-        } else if (arg == "--exit-when-idle-seconds" && Number(value(), 1, 6'000'000, n)) {
-            // Not in the usage: tests wait seconds, not minutes.
-            exit_when_idle = std::chrono::seconds(n);
+        } else if (arg == "--exit-when-idle" && Minutes(value(), minutes)) {
+            exit_when_idle = std::chrono::milliseconds(static_cast<long long>(minutes * 60'000));
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {

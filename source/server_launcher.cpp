@@ -40,7 +40,8 @@ std::vector<std::string> ServerStartArgv(const std::filesystem::path& program, c
         argv.push_back(folders.log.string());
     }
     argv.push_back("--exit-when-idle");
-    argv.push_back(std::to_string(kStartedServerIdleMinutes));
+    argv.push_back(settings.server.idleMinutes.empty() ? std::to_string(kStartedServerIdleMinutes)
+                                                       : settings.server.idleMinutes);
     for (std::string& arg : ServerArguments(settings)) argv.push_back(std::move(arg));
     return argv;
 }

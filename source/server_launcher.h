@@ -25,7 +25,7 @@ namespace vidmora {
 
 inline constexpr const char* kServerProgramName = "vidmora-server";
 // The server a client starts ends after this many minutes without a client
-// and without anything streaming.
+// and without anything streaming (unless the settings say otherwise).
 inline constexpr int kStartedServerIdleMinutes = 10;
 // A server that finds a port taken ends with this code (its own usage says so).
 inline constexpr int kServerExitPortInUse = 3;

@@ -69,6 +69,15 @@ constexpr Key kKeys[] = {
          return std::nullopt;
      }},
     {"dht", [](UserSettings& s, std::string_view v) { return ReadYesNo(s.server.dht, v); }},
+    {"server-idle-minutes",
+     [](UserSettings& s, std::string_view v) -> std::optional<std::string> {
+         double minutes = 0;
+         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), minutes);
+         if (ec != std::errc() || end != v.data() + v.size() || !(minutes > 0) || minutes > 100'000)
+             return "the idle time is a number of minutes above 0";
+         s.server.idleMinutes = std::string(v);
+         return std::nullopt;
+     }},
     {"player",
      [](UserSettings& s, std::string_view v) -> std::optional<std::string> {
          s.playerProgram = std::string(v);

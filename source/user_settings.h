@@ -10,6 +10,7 @@
 //   start-server = yes|no                  whether the client may start its own
 //   tracker = URL                          repeatable; for a server it starts
 //   dht = yes|no                           for a server it starts
+//   server-idle-minutes = MIN              when a server it starts ends (10)
 //   player = PROGRAM                       the player instead of the built-in one
 //
 // The server's part (ServerSettings) is what a started server is told on its
@@ -36,6 +37,9 @@ namespace vidmora {
 struct ServerSettings {
     std::vector<std::string> trackers;  // empty: the server's own list
     std::optional<bool> dht;            // nothing: the server's default (on)
+    // How long a started server waits without a client before it ends, as
+    // given (a number of minutes, fractions allowed); empty: the built-in 10.
+    std::string idleMinutes;
 };
 
 struct UserSettings {

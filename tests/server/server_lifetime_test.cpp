@@ -88,7 +88,7 @@ struct LifetimeFixture : ::testing::Test {
 
 TEST_F(LifetimeFixture, AnIdleServerEndsAfterItsIdleTimeAndNotWhileALinkOrHttpConnectionIsOpen) {
     std::vector<std::string> args = Args("server.log");
-    args.insert(args.end(), {"--exit-when-idle-seconds", "2"});
+    args.insert(args.end(), {"--exit-when-idle", "0.034"});
     Server server(args);
     ASSERT_TRUE(testing::PollUntil([&] { return Serving(linkPort); }, 10s));
     {

@@ -33,12 +33,12 @@ struct AutostartFixture : ::testing::Test {
         seams.showNotice = [this](const Text& t) { notices.push_back(GbkToUtf8(t)); };
         seams.closeNotice = [this] { ++closed; };
     }
-    // The real server on the test's ports, ending 2 s after its last client.
+    // The real server on the test's ports, ending 2 s (0.034 min) after its last client.
     ServerAutostart::Starter RealServer() {
         return [this](const UserSettings&) {
             return LaunchServer({VIDMORA_SERVER_BINARY, "--library", library.path(), "--port",
                                  std::to_string(linkPort), "--http-port", std::to_string(httpPort),
-                                 "--no-streaming", "--quiet", "--exit-when-idle-seconds", "2"},
+                                 "--no-streaming", "--quiet", "--exit-when-idle", "0.034"},
                                 1500ms);
         };
     }

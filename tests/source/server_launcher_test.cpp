@@ -79,6 +79,7 @@ TEST(LauncherArguments, AStartedServerGetsTheUsersFoldersAnIdleTimeAndTheSetting
     EXPECT_EQ(folders.log, fs::path("/home/someone/.local/state/vidmora/server.log"));
 
     UserSettings settings = ParseUserSettings("tracker = http://10.0.0.1:6969/announce\ndht = no\n").settings;
+    EXPECT_EQ(ServerStartArgv("s", folders, settings)[6], "10");  // minutes by default
     const std::vector<std::string> expected = {"/opt/bin/vidmora-server",
                                                "--library", "/tmp/d/vidmora/library",
                                                "--log-file", "/home/someone/.local/state/vidmora/server.log",
@@ -86,6 +87,8 @@ TEST(LauncherArguments, AStartedServerGetsTheUsersFoldersAnIdleTimeAndTheSetting
                                                "--tracker", "http://10.0.0.1:6969/announce",
                                                "--no-dht"};
     EXPECT_EQ(ServerStartArgv("/opt/bin/vidmora-server", folders, settings), expected);
+    settings.server.idleMinutes = "0.05";
+    EXPECT_EQ(ServerStartArgv("s", folders, settings)[6], "0.05");
 }
 
 TEST(LauncherStart, WithNoServerBesideUsNorOnThePathItIsNotInstalled) {

@@ -75,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "tracker = /etc/passwd\n"
                      "player =\n"
                      "server-address = a b\n"
+                     "server-idle-minutes = 0\n"
+                     "server-idle-minutes = soon\n"
                      "dht = no\n",
                      "127.0.0.1", 8209, 7210, false, {"--no-dht", "--port", "8209"}, "",
-                     {2, 3, 4, 5, 6, 7, 8, 9}},
+                     {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         SettingsCase{"NoFinalNewlineAndBinaryJunk", "\x01\xff\xfe\ndht = yes", "127.0.0.1", 7209, 7210, true, {}, "",
                      {1}}),
     [](const auto& info) { return std::string(info.param.name); });
