@@ -64,7 +64,6 @@ const std::string kSwarmSettings =
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
     SCOPED_TRACE("the whole output:\n" + r.output);
-    if (std::getenv("SHOW_E2E")) std::printf("%s\n", r.output.c_str());
     EXPECT_EQ(r.output.find("FAIL"), std::string::npos);
     for (const char* ok : oks) EXPECT_NE(r.output.find(std::string("ok ") + ok), std::string::npos) << ok;
 }
