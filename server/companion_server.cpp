@@ -16,20 +16,11 @@ void CompanionServer::Log(const std::string& line) const {
 }
 
 bool CompanionServer::Start(std::string* error) {
-    std::vector<std::string> warnings;
-    std::optional<Library> scanned = Library::Scan(options_.library, &warnings);
-    for (const std::string& w : warnings) Log("library: " + w);
-    if (!scanned) {
-        if (error) *error = options_.library.string() + ": not a readable library folder";
-        return false;
-    }
-    library_ = std::make_unique<Library>(std::move(*scanned));
-    Log("library: " + std::to_string(library_->Items().size()) + " items, " +
-        std::to_string(library_->Playables().size()) + " videos");
-
-    // The link port is bound before anything else is started: of two
-    // servers started at once, the one that gets it serves, and the other
-    // stops before it has touched the cache's torrents or the HTTP port.
+    // The link port is bound before anything else is done: of two servers
+    // started at once, the one that gets it serves, and the other stops
+    // before it has scanned a library or touched the cache's torrents or the
+    // HTTP port. A client that connects meanwhile waits in the listen queue
+    // rather than being refused.
     WireServerOptions link;
     link.address = options_.linkAddress;
     link.port = options_.linkPort;
@@ -44,6 +35,17 @@ bool CompanionServer::Start(std::string* error) {
         }),
         link);
     if (!link_->Listen(error)) return Failed(error);
+
+    std::vector<std::string> warnings;
+    std::optional<Library> scanned = Library::Scan(options_.library, &warnings);
+    for (const std::string& w : warnings) Log("library: " + w);
+    if (!scanned) {
+        if (error) *error = options_.library.string() + ": not a readable library folder";
+        return false;
+    }
+    library_ = std::make_unique<Library>(std::move(*scanned));
+    Log("library: " + std::to_string(library_->Items().size()) + " items, " +
+        std::to_string(library_->Playables().size()) + " videos");
 
     if (options_.streams) {
         TorrentStreamOptions streams = *options_.streams;
