@@ -60,10 +60,12 @@ protected:
     static testing::ScriptResult Run(const std::string& scenario, bool withServer = true) {
         std::string script = testing::kScreenHelpers;
         script += "unset DISPLAY\n";
-        // Settings of the test's own; without the server the client must
-        // not start one (it would find none beside it anyway).
-        script += "export XDG_CONFIG_HOME=\"$TMPDIR/config\"; mkdir -p \"$XDG_CONFIG_HOME/vidmora\"\n";
-        if (!withServer) script += "echo 'start-server = no' > \"$XDG_CONFIG_HOME/vidmora/vidmora.conf\"\n";
+        // Without the server the client must not start one: settings of the
+        // test's own say so (beside the temporary folder, whose leftovers a
+        // test checks).
+        if (!withServer)
+            script += "export XDG_CONFIG_HOME=\"$TMPDIR/../config\"; mkdir -p \"$XDG_CONFIG_HOME/vidmora\"\n"
+                      "echo 'start-server = no' > \"$XDG_CONFIG_HOME/vidmora/vidmora.conf\"\n";
         if (withServer) {
             script += kServer + " --library " + library_.string() + " --quiet &\n"
                       "waitfor 30 " + kCli + " server-request vmhome || echo 'FAIL the server did not answer'\n";
