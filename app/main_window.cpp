@@ -22,6 +22,7 @@
 #include "source/link_input.h"
 #include "source/play_answer.h"
 #include "source/tcp_link_transport.h"
+#include "source/user_settings.h"
 #include "text/encoding.h"
 #include "web/fetch_winhttp.h"
 
@@ -59,6 +60,8 @@ bool MainWindow::Build(const Options& options) {
     o.background = 0x101214;
     window_ = platform::Window::Create(o);
     if (!window_) return false;
+    link.address = Settings().serverAddress;
+    link.port = Settings().linkPort;
     if (!options.serverAddress.empty()) link.address = options.serverAddress;
     if (options.serverPort) link.port = options.serverPort;
     updateKey_ = options.updateKey;
@@ -190,6 +193,7 @@ void MainWindow::Start(const Options& options) {
     window_->SetTimer(kPlaybackTimer, kPlaybackTickMs, [this](platform::Window&, std::uintptr_t) {
         playBar.OnPlaybackTick();
     });
+    player_->chosenProgram = Settings().playerProgram;
     player_->PreparePlayer();
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
@@ -202,6 +206,7 @@ void MainWindow::Start(const Options& options) {
     handlers.subfileListSpaced = [this](const Text& t) { HandleSubfileListSpaced(*source_, t); };
     handlers.subfileListCompact = [this](const Text& t) { HandleSubfileListCompact(*source_, t); };
     handlers.homeData = [this] { home.HandleHomeData(); };
+    if (options.startOwnServer) autostart_ = std::make_unique<ServerAutostart>(link, seams, Settings());
     ConnectServer(link, seams, ConnectTcpLink, [this, handlers](ByteArray bytes) {
         OnServerData(bytes, state.home, handlers);
     });
@@ -218,8 +223,7 @@ void MainWindow::Start(const Options& options) {
     // The maker's statistics page is fetched once and thrown away; it never
     // holds up the window.
     std::string address = options.statisticsAddress.empty()
-                              ? std::string("http://") + settings::kServerAddress + ":" +
-                                    std::to_string(settings::kServerHttpPort) + "/tongji.html"
+                              ? "http://" + ServerHttpHost() + "/tongji.html"
                               : options.statisticsAddress;
     statisticsFetch_.Start([address](std::stop_token stop, platform::Lifetime::Weak) {
         WinHttpRequest request;

@@ -6,6 +6,7 @@
 
 #include "playback/embedded_player.h"
 #include "playback/player_commands.h"
+#include "platform/path_lookup.h"
 
 namespace vidmora {
 
@@ -50,9 +51,17 @@ void Player::PreparePlayer() {
     // A second preparation replaces the copy. A child opens the copy
     // through its own descriptor table (a fork's copy of ours) when it
     // starts the program; the close-on-exec flag closes it in the player.
-    copy_ = MakePlayerCopy();
-    state_.playerPath = copy_ ? "/proc/self/fd/" + std::to_string(copy_.get())
-                              : std::string(VIDMORA_INSTALLED_PLAYER);
+    if (!chosenProgram.empty()) {
+        // A name that is not on $PATH is kept as it is: the launch then
+        // fails as that of a missing player does.
+        std::optional<std::string> found;
+        if (chosenProgram.find('/') == std::string::npos) found = platform::FindOnPath(chosenProgram);
+        state_.playerPath = found ? *found : chosenProgram;
+    } else {
+        copy_ = MakePlayerCopy();
+        state_.playerPath = copy_ ? "/proc/self/fd/" + std::to_string(copy_.get())
+                                  : std::string(VIDMORA_INSTALLED_PLAYER);
+    }
 
     if (!output_) output_ = platform::Pipe::Create();
     if (!reader_ && output_) {

@@ -52,6 +52,9 @@ public:
     // made, the installed player is used instead. The copy is never on disk:
     // it goes with the Player, or with the process however it ends.
     void PreparePlayer();
+    // A player program the user chose instead of the built-in one: a path,
+    // or a name looked up on $PATH at preparation; empty: the built-in one.
+    std::string chosenProgram;
     // Stops and ends the previous player, empties lengthText, starts a new
     // player on the address drawing into the window; playState 1. Ending
     // and starting happen in this order on the launcher's thread.

@@ -150,9 +150,11 @@ struct HttpServer::Callbacks {
     static void Connection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<HttpServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            --self->open_;
             self->deadlines_->Closed(connection);
             return;
         }
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) ++self->open_;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         self->deadlines_->Waiting(connection, info ? info->connect_fd : -1);
     }
@@ -199,6 +201,8 @@ struct HttpServer::Callbacks {
         return MHD_YES;
     }
 
+    // Counts open connections; MHD's own count drops only when its listening
+    // thread next wakes, which may be never on a quiet server.
     static void Error(void* cls, const char* format, va_list args) {
         auto* self = static_cast<HttpServer*>(cls);
         if (!self->log_) return;
@@ -237,7 +241,9 @@ bool HttpServer::Start(std::string* error) {
     }
     deadlines_ = std::make_unique<HeaderDeadlines>(std::chrono::seconds(limits_.headerSeconds));
     daemon_ = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG, 0,
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
+            MHD_USE_ITC,  // a finished connection wakes the daemon, which then closes it at once
+        0,
         nullptr, nullptr, &Callbacks::Access, this,
         MHD_OPTION_LISTEN_SOCKET, socket,
         MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
@@ -256,6 +262,11 @@ bool HttpServer::Start(std::string* error) {
     // The daemon closes the listening socket when it stops.
     listener_.release();
     return true;
+}
+
+unsigned HttpServer::OpenConnections() const {
+    const int open = open_.load();
+    return open > 0 ? static_cast<unsigned>(open) : 0;
 }
 
 void HttpServer::Stop() {

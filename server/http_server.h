@@ -21,6 +21,7 @@
 // listening socket, ends every connection and waits for their threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,6 +102,8 @@ public:
     std::uint16_t Port() const { return port_; }
     bool Start(std::string* error = nullptr);
     void Stop();
+    // How many connections are open now (any thread).
+    unsigned OpenConnections() const;
 
 private:
     struct Callbacks;
@@ -113,6 +116,7 @@ private:
     std::uint16_t port_ = 0;
     std::unique_ptr<HeaderDeadlines> deadlines_;
     MHD_Daemon* daemon_ = nullptr;
+    std::atomic<int> open_{0};
 };
 
 }  // namespace vidmora::server

@@ -62,6 +62,8 @@ public:
     void Stop();
 
     long long StartCount() const { return starts_.load(); }
+    // Open HTTP connections: a player reading media holds one.
+    unsigned OpenConnections() const { return server_.OpenConnections(); }
 
     // The answer to one request whose headers have arrived (no socket needed
     // when `request.socket` is -1).

@@ -129,10 +129,11 @@ void ServerLink::StartConnect(std::chrono::milliseconds delay) {
             // their order), and only while the link is there.
             platform::PostToUi(job, [this] { BeginConnecting(); });
         }
-        ConnectedLink connected = connector ? connector(host, port) : nullptr;
+        LinkFailure failure = LinkFailure::kOther;
+        ConnectedLink connected = connector ? connector(host, port, &failure) : nullptr;
         // The link outlives every result that is applied: the link's worker
         // drops results once the link is gone.
-        platform::PostToUi(job, [this, connected = std::move(connected)] {
+        platform::PostToUi(job, [this, connected = std::move(connected), failure] {
             std::unique_ptr<LinkTransport> transport;
             if (connected) {
                 auto onClosed = [this, link = lifetime_.Token()] {
@@ -142,16 +143,17 @@ void ServerLink::StartConnect(std::chrono::milliseconds delay) {
                 };
                 transport = connected(plan_.onArrival, onClosed);
             }
-            ConnectDone(std::move(transport));
+            ConnectDone(std::move(transport), failure);
         });
     });
 }
 
-void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport) {
+void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailure failure) {
     if (transport) {
         nextDelay_ = std::chrono::milliseconds(0);
         noticeShown_ = false;
         Attach(std::move(transport));
+        Call(onConnectOutcome, std::nullopt);
         return;
     }
     {
@@ -164,6 +166,7 @@ void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport) {
     nextDelay_ = nextDelay_.count() == 0 ? reconnectDelays.first
                                          : std::min(nextDelay_ * 2, reconnectDelays.longest);
     StartConnect(nextDelay_);
+    Call(onConnectOutcome, failure);
 }
 
 void ServerLink::Lost() {
