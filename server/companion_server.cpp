@@ -48,6 +48,7 @@ bool CompanionServer::Start(std::string* error) {
     link.address = options_.linkAddress;
     link.port = options_.linkPort;
     link.messageGap = options_.messageGap;
+    link.secret = options_.linkSecret;
     link_ = std::make_unique<WireServer>(
         WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
             handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {

@@ -1,9 +1,11 @@
 #include "source/tcp_link_transport.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/event_loop.h"
 #include "platform/tcp_client.h"
+#include "source/link_opening.h"
 
 namespace vidmora {
 
@@ -18,11 +20,11 @@ private:
     std::unique_ptr<platform::TcpClient> client_;
 };
 
-}  // namespace
+constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr std::chrono::seconds kOpeningTimeout{5};
 
-ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port) {
-    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, std::chrono::seconds(10));
-    if (!fd) return nullptr;
+// The UI-thread half over a connected socket.
+ConnectedLink AdoptedLink(UniqueFd fd) {
     // A std::function must be copyable, so the socket travels in a shared owner.
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
     return [socket](std::function<void(ByteArray)> onArrival,
@@ -40,6 +42,27 @@ ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port) {
         client->Adopt(std::move(*socket));
         return std::make_unique<TcpLinkTransport>(std::move(client));
     };
+}
+
+}  // namespace
+
+LinkConnectResult ConnectTcpLink(const std::string& host, std::uint16_t port) {
+    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, kConnectTimeout);
+    if (!fd) return LinkConnectFailure::kUnreachable;
+    const LinkOpeningResult opening = OpenLinkWithUserSecret(fd.get(), kOpeningTimeout);
+    if (opening.outcome != LinkOpening::kDone) {
+        std::fprintf(stderr, "vidmora: server link %s:%u refused: %s\n", host.c_str(), unsigned{port},
+                     opening.error.c_str());
+        return opening.outcome == LinkOpening::kServerUnproven ? LinkConnectFailure::kServerUnproven
+                                                               : LinkConnectFailure::kUnreachable;
+    }
+    return AdoptedLink(std::move(fd));
+}
+
+LinkConnectResult ConnectPlainTcpLink(const std::string& host, std::uint16_t port) {
+    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, kConnectTimeout);
+    if (!fd) return LinkConnectFailure::kUnreachable;
+    return AdoptedLink(std::move(fd));
 }
 
 }  // namespace vidmora
