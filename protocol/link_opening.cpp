@@ -1,6 +1,12 @@
 #include "protocol/link_opening.h"
 
+#include <poll.h>
 #include <sodium.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 
@@ -84,6 +90,71 @@ std::string ServerProofMessage(const Proof& proof) { return std::string(kServerP
 std::optional<Proof> ReadServerProofMessage(std::string_view message) {
     if (!message.starts_with(kServerProofPrefix)) return std::nullopt;
     return FromHex<kProofSize>(message.substr(kServerProofPrefix.size()));
+}
+
+bool ReadOpeningMessage(int fd, std::size_t count, OpeningDeadline deadline, std::string* out, std::string* error) {
+    out->clear();
+    char buffer[256];
+    while (out->size() < count) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            *error = "no answer in time";
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;  // the deadline is checked above
+        const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, count - out->size()), MSG_DONTWAIT);
+        if (n > 0) {
+            out->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            *error = "the other side closed the connection";
+            return false;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            *error = std::string("read: ") + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteOpeningMessage(int fd, std::string_view bytes, OpeningDeadline deadline) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+    }
+    return true;
+}
+
+bool OpenLinkAsClient(int fd, const LinkSecret& secret, std::chrono::milliseconds timeout, std::string* error) {
+    const OpeningDeadline deadline = std::chrono::steady_clock::now() + timeout;
+    std::string message, why;
+    auto fail = [&](std::string reason) {
+        *error = std::move(reason);
+        return false;
+    };
+    if (!ReadOpeningMessage(fd, kServerNonceMessageSize, deadline, &message, &why))
+        return fail("no opening from the server: " + why);
+    const std::optional<Nonce> serverNonce = ReadServerNonceMessage(message);
+    if (!serverNonce) return fail("the server does not open the link as ours does");
+    const Nonce clientNonce = RandomNonce();
+    if (!WriteOpeningMessage(fd, ClientOpeningMessage(secret, *serverNonce, clientNonce), deadline))
+        return fail("the server does not take the opening");
+    if (!ReadOpeningMessage(fd, kServerProofMessageSize, deadline, &message, &why))
+        return fail("no proof from the server: " + why);
+    const std::optional<Proof> proof = ReadServerProofMessage(message);
+    if (!proof || !SameProof(*proof, ServerProof(secret, *serverNonce, clientNonce)))
+        return fail("the server's proof does not match the user's secret");
+    return true;
 }
 
 }  // namespace vidmora::wire

@@ -16,10 +16,13 @@
 // time) closes it too. After the opening the link's own messages follow
 // unchanged, the client's hello first.
 //
-// Thread contract: pure functions; RandomNonce may run on any thread.
+// Thread contract: the message functions are pure; RandomNonce and the
+// socket functions may run on any thread, and the socket functions wait at
+// most until their deadline.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,5 +64,19 @@ std::optional<ClientOpening> ReadClientOpening(std::string_view message);
 
 std::string ServerProofMessage(const Proof& proof);
 std::optional<Proof> ReadServerProofMessage(std::string_view message);
+
+// Socket helpers for the sides that may wait (the client's connecting worker,
+// stand-in peers in tests; the server itself never waits). The socket may be
+// blocking or not.
+using OpeningDeadline = std::chrono::steady_clock::time_point;
+// Reads exactly `size` bytes: the other side sends nothing beyond its
+// opening message before it hears the next one, so nothing more is taken.
+bool ReadOpeningMessage(int fd, std::size_t size, OpeningDeadline deadline, std::string* out, std::string* error);
+bool WriteOpeningMessage(int fd, std::string_view message, OpeningDeadline deadline);
+
+// The client's whole side on a connected socket: waits for the server's
+// nonce, proves `secret` and checks the server's proof. False with the
+// reason when the server does not prove the secret in time.
+bool OpenLinkAsClient(int fd, const LinkSecret& secret, std::chrono::milliseconds timeout, std::string* error);
 
 }  // namespace vidmora::wire

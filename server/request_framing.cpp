@@ -97,16 +97,21 @@ FramedRequests TakeRequests(std::string_view buffer, bool settled) {
         } else {
             end = NextRequestStart(buffer, pos + 1);
             std::string_view piece = TrimSpace(buffer.substr(pos, end - pos));
+            // Gcids are hexadecimal digits and nothing else.
+            const bool gcids = !piece.starts_with(wire::kHashRequestPrefix) && !piece.starts_with("http");
+            if (gcids && !IsHex(piece, piece.size())) {
+                out.requests.clear();
+                out.unreadable = true;
+                break;
+            }
             if (end == buffer.size() && !settled && !CompleteByForm(piece)) break;
+            if (gcids && !IsGcidRun(piece)) {  // a quiet client left a part of a gcid
+                out.requests.clear();
+                out.unreadable = true;
+                break;
+            }
         }
         std::string_view request = TrimSpace(buffer.substr(pos, end - pos));
-        const bool markedRequest = request.starts_with(wire::kHello) || request.starts_with(wire::kHashRequestPrefix) ||
-                                   request.starts_with("http");
-        if (!markedRequest && !IsGcidRun(request)) {  // hexadecimal digits, but not whole gcids
-            out.requests.clear();
-            out.unreadable = true;
-            break;
-        }
         if (IsGcidRun(request)) {
             for (std::size_t i = 0; i < request.size(); i += 40) out.requests.emplace_back(request.substr(i, 40));
         } else {

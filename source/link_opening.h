@@ -27,10 +27,8 @@ struct LinkOpeningResult {
     std::string error;  // what went wrong, for the log
 };
 
-// Does the opening with `secret` on the connected socket `fd`.
-LinkOpeningResult OpenLink(int fd, const wire::LinkSecret& secret, std::chrono::milliseconds timeout);
-
-// The same with the user's own secret (made when there is none yet).
+// Does the opening on the connected socket `fd` with the user's own secret
+// (made when there is none yet).
 LinkOpeningResult OpenLinkWithUserSecret(int fd, std::chrono::milliseconds timeout);
 
 }  // namespace vidmora

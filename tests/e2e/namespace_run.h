@@ -48,7 +48,10 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
     const std::string scriptPath = folder + "/script.sh";
     const std::string tmp = folder + "/tmp";
     std::filesystem::create_directory(tmp);
-    std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n" << script;
+    // A config folder of its own: the server and the clients of the script
+    // share the link secret made there, never the user's own.
+    std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n"
+                              << "export XDG_CONFIG_HOME=\"$TMPDIR/config\"\n" << script;
     const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +
                                 " sh " + scriptPath + " 2>&1";
     if (FILE* p = ::popen(command.c_str(), "r")) {
