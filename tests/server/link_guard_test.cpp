@@ -38,9 +38,11 @@ std::vector<std::pair<const char*, std::string>> BrowserRequests(const std::stri
         {"fetch() POST",
          "POST / HTTP/1.1\r\nHost: 127.0.0.1:7209\r\nContent-Type: text/plain;charset=UTF-8\r\n"
          "Origin: http://page.example\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+        // A form field named "vidmora:<hash>vmhome" with an empty value: the
+        // browser sends "name=value" and a line end.
         {"text/plain form POST",
          "POST / HTTP/1.1\r\nHost: 127.0.0.1:7209\r\nContent-Type: text/plain\r\n"
-         "Origin: null\r\nContent-Length: " + std::to_string(body.size() + 3) + "\r\n\r\n" + body + "=\r\n"},
+         "Origin: null\r\nContent-Length: " + std::to_string(body.size() + 9) + "\r\n\r\n" + body + "vmhome=\r\n"},
         {"image GET", "GET /vidmora:" + hash + "vmhome HTTP/1.1\r\nHost: 127.0.0.1:7209\r\nAccept: image/*\r\n\r\n"},
     };
 }
