@@ -67,17 +67,7 @@ std::optional<std::string> RawClient::ReadAnswer(std::chrono::milliseconds timeo
     return wire::Descramble(*arrival);
 }
 
-bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buffer[4096];
-    while (fd_ && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd_.get(), POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
-        if (n <= 0) return true;
-    }
-    return false;
-}
+bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) { return ReadUntilClosed(timeout).has_value(); }
 
 std::optional<std::string> RawClient::ReadUntilClosed(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
