@@ -5,7 +5,12 @@
 // browser's requests are closed unanswered and start nothing.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "protocol/link_opening.h"
@@ -213,6 +218,46 @@ TEST(LinkGuard, BrowserRequestsMakeTheServerAnnounceNothing) {
         client.Send("vidmora:F1E2D3C4B5A6978877665544332211FFEEDDCCBB");
         EXPECT_TRUE(vidmora::testing::PollUntil([&] { return tracker.Announces() > 0; }, 10s))
             << "the tracker does not see announces at all: the check above proves nothing";
+    }
+}
+
+}  // namespace
+}  // namespace vidmora::server::test
+
+namespace vidmora::server::test {
+namespace {
+
+// What vidmora-server says to its options about the secret, by exit code
+// and message (it stops before binding a port when it refuses).
+TEST(LinkGuardOptions, ThePlainLinkOnlyOnLoopbackAndNoSecretOthersCouldRead) {
+    vidmora::testing::TempDir folder("vidmora-secret-options");
+    const std::string dir = folder.path();
+    std::filesystem::create_directory(dir + "/lib");
+    {
+        std::ofstream(dir + "/open-secret") << std::string(64, 'a') << "\n";
+    }
+    std::filesystem::permissions(dir + "/open-secret", std::filesystem::perms(0644));
+    struct Case {
+        const char* what;
+        std::string options;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"--no-secret on every address", "--no-secret --address 0.0.0.0", 2, "only allowed with a loopback"},
+        {"--no-secret on a LAN address", "--no-secret --address 192.168.1.10", 2, "only allowed with a loopback"},
+        {"--no-secret with a secret file", "--no-secret --secret-file " + dir + "/open-secret", 2, "contradict"},
+        {"a secret file others may read", "--secret-file " + dir + "/open-secret", 1, "mode 0600"},
+        {"a secret file that is not there", "--secret-file " + dir + "/missing", 1, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = "XDG_CONFIG_HOME='" + dir + "/config' timeout 10 '" VIDMORA_SERVER_BINARY
+                                    "' --library '" + dir + "/lib' --port 0 --http-port 0 --no-streaming " +
+                                    c.options + " > '" + dir + "/out' 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.what << ": status " << status;
+        std::ifstream out(dir + "/out");
+        const std::string said((std::istreambuf_iterator<char>(out)), {});
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     }
 }
 
