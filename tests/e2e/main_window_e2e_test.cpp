@@ -28,29 +28,62 @@ const std::string kCursorHelper = VIDMORA_BINARY_DIR "/tests/e2e/cursor_helper";
 const std::string kLongClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
-// Shell helpers every scenario uses. `region NAME X Y W H` writes a
-// screenshot of a screen region; `busy NAME` says whether it shows a picture
-// (its grey levels spread) rather than a flat colour; `same A B` whether two
-// regions are the same picture.
+// Shell helpers every scenario uses. Every check answers true only on
+// evidence: a screenshot that could not be taken, an X server that does not
+// answer or a process list that cannot be read prints a FAIL line and
+// answers false, so neither a check nor its negation can pass without it.
+//   `region NAME X Y W H`  a screenshot of a screen region;
+//   `busy NAME` / `flat NAME`  whether it shows a picture (its grey levels
+//                          spread) or a flat colour;
+//   `same A B` / `differ A B`  whether two regions are the same picture;
+//   `shows NAME X Y W H`   a new screenshot that is busy (for waitfor);
+//   `changed NAME X Y W H` a new screenshot `NAME-now` that differs from
+//                          the one taken as NAME (for waitfor);
+//   `gone TITLE`           no window has the title, and the main one is there;
+//   `geometry WxH`         the main window's size (an extended regex).
 const char* kHelpers = R"SH(
 shots="$TMPDIR/shots"; mkdir -p "$shots"
-region() { import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/$1.png"; }
-busy() { [ "$(convert "$shots/$1.png" -colorspace Gray -format '%[fx:standard_deviation>0.05]' info:)" = 1 ]; }
-same() { [ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1)" = 0 ]; }
+region() {
+  rm -f "$shots/$1.png"
+  import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/$1.png" 2>/dev/null && [ -s "$shots/$1.png" ] ||
+    { echo "FAIL no screenshot $1"; return 1; }
+}
+spread() {  # 1 for a picture, 0 for a flat colour, nothing without the shot
+  [ -s "$shots/$1.png" ] || { echo "FAIL no screenshot $1" >&2; return 1; }
+  convert "$shots/$1.png" -colorspace Gray -format '%[fx:standard_deviation>0.05]' info:
+}
+busy() { [ "$(spread "$1")" = 1 ]; }
+flat() { [ "$(spread "$1")" = 0 ]; }
+# compare answers 0 for the same picture, 1 for different ones, 2 when it
+# could not compare.
+compared() {
+  compare -metric AE "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1
+  c=$?; [ $c -le 1 ] || echo "FAIL could not compare $1 and $2" >&2; return $c
+}
+same() { compared "$1" "$2"; }
+differ() { compared "$1" "$2"; [ $? = 1 ]; }
+shows() { region "$@" >/dev/null && busy "$1"; }
+changed() { n="$1"; shift; region "$n-now" "$@" >/dev/null && differ "$n" "$n-now"; }
 waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
   limit=$(( $1 * 10 )); shift; n=0
   until "$@" >/dev/null 2>&1; do n=$((n+1)); [ $n -ge $limit ] && return 1; sleep 0.1; done
 }
 named() { xdotool search --name "$1"; }
+gone() { ! named "$1" >/dev/null 2>&1 && named '^Vidmora媒体$' >/dev/null; }
+main() { named '^Vidmora媒体$' | head -1; }
+geometry() { xdotool getwindowgeometry "$(main)" | grep -qE "Geometry: $1\$"; }
+# pgrep answers 1 for no process and more for an error.
 players() { pgrep -f -- '-sla[v]e' ; }
-noplayers() { ! players; }
+noplayers() { pgrep -f -- '-sla[v]e' >/dev/null; [ $? = 1 ]; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 # The magnet link of a library item (its id is the SHA-1 of its path) on the
-# clipboard, a click into the link box, which takes it, and the play button.
+# clipboard, a click into the link box, which takes it (its picture changes),
+# and the play button.
 playlink() {
   printf '%s' "magnet:?xt=urn:btih:$(printf '%s' "$1" | sha1sum | cut -c1-40 | tr a-f A-F)" | xclip -selection clipboard
+  region linkbox 300 52 330 20
   click 460 62
-  sleep 0.5
+  waitfor 5 changed linkbox 300 52 330 20 || echo 'FAIL the link box did not take the link'
   click 766 62
 }
 )SH";
@@ -96,7 +129,7 @@ protected:
                   kVidmora + " &\n"
                   "vidmora=$!\n"
                   "waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up'\n"
-                  "sleep 1\n"
+                  "waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn'\n"
                   "pointer() { " + kCursorHelper + "; }\n" +
                   scenario;
         return testing::RunInNamespace(script, 150);
@@ -133,14 +166,10 @@ TEST_F(MainWindowE2e, APastedMagnetLinkPlaysInThePanelAndTheNoticeCloses) {
 playlink 'films/彩条测试.mp4'
 waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
 waitfor 20 players && echo 'ok player runs'
-sleep 1
+waitfor 10 shows panel 50 76 960 524 && echo 'ok the panel shows the film'
 region time1 143 621 200 25
-region panel 50 76 960 524
-busy panel && echo 'ok the panel shows the film'
-sleep 1.2
-region time2 143 621 200 25
-same time1 time2 || echo 'ok the time label moves'
-named '开始分析视频来源信息' || echo 'ok the notice has closed'
+waitfor 5 changed time1 143 621 200 25 && echo 'ok the time label moves'
+waitfor 10 gone '开始分析视频来源信息' && echo 'ok the notice has closed'
 )SH");
     ExpectSaw(r, {"analysing notice", "player runs", "the panel shows the film", "the time label moves",
                   "the notice has closed"});
@@ -151,9 +180,7 @@ TEST_F(MainWindowE2e, TheQualityButtonsFollowTheAnswerAndAnotherQualityStartsAno
 region super1 636 612 80 40
 playlink 'films/无声彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
-sleep 1
-region super2 636 612 80 40
-same super1 super2 || echo 'ok super definition is offered'
+waitfor 5 changed super1 636 612 80 40 && echo 'ok super definition is offered'
 first=$(players | head -1)
 click 596 632
 waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok high definition plays in a new player'
@@ -163,9 +190,7 @@ waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok hig
 
 TEST_F(MainWindowE2e, TheHomeScreenListsTheRecommendedVideosAndADoubleClickPlaysOne) {
     const auto r = Run(R"SH(
-sleep 1
-region rows 50 386 400 100
-busy rows && echo 'ok rows shown'
+waitfor 10 shows rows 50 386 400 100 && echo 'ok rows shown'
 xdotool mousemove 200 398 click --repeat 2 --delay 80 1
 waitfor 20 players && echo 'ok a row plays'
 )SH");
@@ -182,17 +207,15 @@ TEST_F(MainWindowE2e, ADroppedTorrentPlays) {
 
 TEST_F(MainWindowE2e, TheBannerArrowsWalkTheImages) {
     const auto r = Run(R"SH(
-sleep 2
+again() { region back 100 100 700 200 >/dev/null && same first back; }
+waitfor 10 shows first 100 100 700 200 || echo 'FAIL no banner'
 region first 100 100 700 200
 click 997 209
-sleep 0.5
-region second 100 100 700 200
-same first second || echo 'ok next shows another banner'
+waitfor 5 changed first 100 100 700 200 && echo 'ok next shows another banner'
 click 63 209
-sleep 0.5
-region back 100 100 700 200
-same first back && echo 'ok previous shows the first again'
+waitfor 5 again && echo 'ok previous shows the first again'
 click 63 209
+# Nothing is to change: give it the time a change took above, then look.
 sleep 0.5
 region still 100 100 700 200
 same first still && echo 'ok previous at the first stays'
@@ -202,29 +225,25 @@ same first still && echo 'ok previous at the first stays'
 
 TEST_F(MainWindowE2e, FullScreenListPanelAndTheMinimumSize) {
     const auto r = Run(R"SH(
-w=$(named '^Vidmora媒体$' | head -1)
+w=$(main)
 xdotool windowsize "$w" 700 500
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -q 'Geometry: 960x610' && echo 'ok snapped back to the minimum'
+waitfor 5 geometry 960x610 && echo 'ok snapped back to the minimum'
 xdotool mousemove 1009 300 mousedown 1
 xdotool mousemove 1050 300
-sleep 0.3
+# The sizing loop has begun once the first move has widened the window.
+waitfor 5 sh -c "! xdotool getwindowgeometry $w | grep -q 'Geometry: 960x610'"
 xdotool mousemove 1110 300 mouseup 1
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -qE 'Geometry: 106[01]x610' && echo 'ok the right edge band sizes the window'
+waitfor 5 geometry '106[01]x610' && echo 'ok the right edge band sizes the window'
 xdotool windowsize "$w" 960 610
-sleep 0.5
+waitfor 5 geometry 960x610 || echo 'FAIL the window did not go back to 960x610'
 region video1 710 200 300 200
 click 991 637
-sleep 0.5
-region video2 710 200 300 200
-same video1 video2 || echo 'ok the list panel slid in'
+waitfor 5 changed video1 710 200 300 200 && echo 'ok the list panel slid in'
 click 991 637
 click 965 637
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1280x1024' && echo 'ok full screen'
-region corner 1130 0 150 22
-busy corner || echo 'ok the frame buttons are hidden'
+waitfor 5 geometry 1280x1024 && echo 'ok full screen'
+plain_corner() { region corner 1130 0 150 22 >/dev/null && flat corner; }
+waitfor 5 plain_corner && echo 'ok the frame buttons are hidden'
 )SH");
     ExpectSaw(r, {"snapped back to the minimum", "the right edge band sizes the window", "the list panel slid in", "full screen", "the frame buttons are hidden"});
 }
@@ -238,7 +257,7 @@ shown() { [ "$(pointer)" = shown ]; }
 xdotool mousemove 500 300
 shown && echo 'ok the pointer shows in the window'
 click 965 637
-sleep 0.5
+waitfor 5 geometry 1280x1024 || echo 'FAIL no full screen'
 xdotool mousemove 640 500
 waitfor 20 hidden && echo 'ok the still pointer hides in full screen'
 xdotool mousemove 700 520

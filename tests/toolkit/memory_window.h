@@ -1,6 +1,7 @@
 // A window held in memory, for toolkit tests that need no X server: messages
 // run through the installed procedure, posted ones wait for Pump(), timers
-// fire when the test says so, and everything shown is kept as an image.
+// fire when the test says so, and everything shown is kept as an image. The
+// clipboard and the keys held down are fields the test sets.
 #pragma once
 
 #include <cairo.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,6 +61,23 @@ public:
         }
         return true;
     }
+    // Runs frame timers in the order they come due, each as its time comes,
+    // including those they set, until none is left (or `most` have run).
+    // Answers how many ran; every delay is kept in frame_delays.
+    int RunFrameTimers(int most = 1000) {
+        int ran = 0;
+        while (!frame_timers.empty() && ran < most) {
+            auto next = frame_timers.begin();
+            for (auto it = frame_timers.begin(); it != frame_timers.end(); ++it)
+                if (it->second.due < next->second.due) next = it;
+            frame_clock = next->second.due;
+            std::function<void()> call = std::move(next->second.call);
+            frame_timers.erase(next);
+            call();
+            ++ran;
+        }
+        return ran;
+    }
     void Resize(int width, int height) {
         size_ = {width, height};
         shown_ = MakeArgbSurface(width, height);
@@ -102,6 +121,15 @@ public:
         timers[id] = {period, std::move(p)};
     }
     void KillTimer(Word id) override { timers.erase(id); }
+    void SetFrameTimer(Word id, int delay, std::function<void()> call) override {
+        frame_delays.push_back(delay);
+        frame_timers[id] = {frame_clock + delay, std::move(call)};
+    }
+    void KillFrameTimer(Word id) override { frame_timers.erase(id); }
+    std::string ClipboardText() override { return clipboard; }
+    void SetClipboardText(const std::string& text) override { clipboard = text; }
+    bool ClipboardHasText() override { return !clipboard.empty(); }
+    bool IsKeyDown(int key) const override { return keys_down.count(key) != 0; }
     void SetCapture() override { captured = true; }
     void ReleaseCapture() override { captured = false; }
     void TrackMouseLeave() override { ++leave_requests; }
@@ -162,6 +190,16 @@ public:
     std::optional<RectF> tool_rect;
     std::u16string tool_text;
     std::map<Word, Timer> timers;
+    struct FrameTimer {
+        long due = 0;
+        std::function<void()> call;
+    };
+    std::map<Word, FrameTimer> frame_timers;
+    // The frame timers' clock (ms) and the delay of every frame timer set.
+    long frame_clock = 0;
+    std::vector<int> frame_delays;
+    std::string clipboard;  // GBK
+    std::set<int> keys_down;  // virtual-key codes
     // Messages that reached the window's original procedure.
     std::vector<Message> default_messages;
 

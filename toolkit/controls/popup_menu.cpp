@@ -20,8 +20,6 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kSeparatorHeight = 3;
 constexpr int kMenuWindowAlpha = 240;
-// Set on a sub-menu window while it wipes in.
-constexpr const char* kShowingProperty = "Da_DuradoVE_Showing";
 
 platform::Window* PlatformWindowOf(WindowPort* port) {
     auto* p = dynamic_cast<PlatformWindowPort*>(port);
@@ -63,11 +61,9 @@ Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Wor
         break;
     case platform::WM_CLOSE:
         // A close that arrives while the window still wipes in waits for
-        // the wipe: the closing animation must not run inside the showing one.
-        if (window.Property(kShowingProperty).value_or(0)) {
-            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
-            return 0;
-        }
+        // the wipe (the host's animator holds it and sends it again after
+        // the last frame): the keys stay here meanwhile.
+        if (HostWindow* host = HostOf(window); host && host->animator().showing()) break;
         // A closing sub-menu hands the keys back to its parent first, so that
         // losing them does not read as another window taking over.
         if (platform::Window* parent = window.Owner(); parent && parent->IsAlive() && IsMenuWindow(parent->Handle()))
@@ -77,7 +73,7 @@ Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Wor
         // A closing level takes its open sub-menu with it.
         if (platform::Window* sub = PropertyWindow(window, kMenuSubProperty)) sub->Destroy();
         for (const char* name : {kMenuRootProperty, kMenuSubProperty, kMenuActiveRowProperty, kMenuEventProperty,
-                                 kMenuColourProperty, kMenuFlagsProperty, kShowingProperty})
+                                 kMenuColourProperty, kMenuFlagsProperty})
             window.RemoveProperty(name);
         break;
     default:
@@ -315,24 +311,28 @@ void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, Men
     host->compositor().ComposeRect({0, 0, float(size.width), float(size.height)}, Redraw::kLater);
     if (shown_handler_) shown_handler_(*window, popup);
 
+    // Shown whole: presented, active and with the keys.
+    HostWindow* shown_host = host.get();
+    auto on_screen = [raw, shown_host] {
+        if (!raw->IsAlive()) return;
+        shown_host->compositor().Present();
+        raw->Activate();
+        platform::SetFocus(raw);
+    };
     if (popup) {
         window->Show();
+        on_screen();
     } else {
         host->animator().SetCloseAnimation(placement.to_the_left ? WindowAnimation::kWipeFromLeft
                                                                  : WindowAnimation::kWipeFromRight);
         window->ShowWithoutActivating();
         // Keys typed while the wipe runs belong to the new level.
         platform::SetFocus(window.get());
-        window->SetProperty(kShowingProperty, 1);
+        // The wipe's frames run in the loop below; the window is presented
+        // after the last one.
         host->animator().ShowAnimated(placement.to_the_left ? WindowAnimation::kWipeFromRight
                                                             : WindowAnimation::kWipeFromLeft,
-                                      100);
-        if (window->IsAlive()) window->RemoveProperty(kShowingProperty);
-    }
-    if (window->IsAlive()) {
-        host->compositor().Present();
-        window->Activate();
-        platform::SetFocus(window.get());
+                                      100, on_screen);
     }
 
     platform::EventLoop* loop = platform::EventLoop::Current();

@@ -1,9 +1,12 @@
 #include "toolkit/core/platform_window_port.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
 
+#include "platform/clipboard_text.h"
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
 #include "platform/input.h"
@@ -23,7 +26,10 @@ PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles st
     platform::InstallMoveAndSize();
 }
 
-PlatformWindowPort::~PlatformWindowPort() = default;
+PlatformWindowPort::~PlatformWindowPort() {
+    if (platform::EventLoop* loop = platform::EventLoop::Current())
+        for (const auto& [id, timer] : frame_timers_) loop->CancelTimer(timer);
+}
 
 Word PlatformWindowPort::Id() const { return static_cast<Word>(window_.Handle()); }
 
@@ -116,6 +122,35 @@ void PlatformWindowPort::SetTimer(Word id, int period_ms, std::function<void()> 
 }
 
 void PlatformWindowPort::KillTimer(Word id) { window_.KillTimer(static_cast<std::uintptr_t>(id)); }
+
+void PlatformWindowPort::SetFrameTimer(Word id, int delay_ms, std::function<void()> call) {
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    if (!loop) return;
+    KillFrameTimer(id);
+    // The entry goes before the call runs, so the call may set the id again.
+    frame_timers_[id] = loop->AddTimer(std::chrono::milliseconds(std::max(delay_ms, 0)), std::chrono::milliseconds(0),
+                                       [this, id, call = std::move(call)] {
+                                           frame_timers_.erase(id);
+                                           call();
+                                       });
+}
+
+void PlatformWindowPort::KillFrameTimer(Word id) {
+    auto it = frame_timers_.find(id);
+    if (it == frame_timers_.end()) return;
+    if (platform::EventLoop* loop = platform::EventLoop::Current()) loop->CancelTimer(it->second);
+    frame_timers_.erase(it);
+}
+
+std::string PlatformWindowPort::ClipboardText() { return platform::GetClipboardText(); }
+
+void PlatformWindowPort::SetClipboardText(const std::string& gbk_text) { platform::SetClipboardText(gbk_text); }
+
+bool PlatformWindowPort::ClipboardHasText() { return platform::ClipboardHasText(); }
+
+bool PlatformWindowPort::IsKeyDown(int virtual_key) const {
+    return (platform::GetAsyncKeyState(virtual_key) & platform::kKeyDownBit) != 0;
+}
 
 void PlatformWindowPort::SetCapture() { platform::SetCapture(&window_); }
 

@@ -8,6 +8,8 @@
 // called from any thread (they go through the platform's message calls).
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +59,12 @@ public:
     RectF WorkArea() const override;
     void SetTimer(Word id, int period_ms, std::function<void()> procedure) override;
     void KillTimer(Word id) override;
+    void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) override;
+    void KillFrameTimer(Word id) override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& gbk_text) override;
+    bool ClipboardHasText() override;
+    bool IsKeyDown(int virtual_key) const override;
     void SetCapture() override;
     void ReleaseCapture() override;
     void TrackMouseLeave() override;
@@ -94,6 +102,8 @@ private:
     std::u16string tool_text_;
     std::unique_ptr<platform::Tooltip> tooltip_;
     int cursor_ = 0;
+    // The loop's timers behind SetFrameTimer, by id.
+    std::map<Word, std::uint64_t> frame_timers_;
 };
 
 }  // namespace vidmora::toolkit

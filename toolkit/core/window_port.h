@@ -1,8 +1,12 @@
-// What a host window needs from the window it takes over.
+// What a host window and its controls need from the window system.
 //
-// The host never talks to X11: it asks a WindowPort, which the platform
-// layer's window implements (platform_window_port.h), and which tests may
-// implement over an in-memory window. Messages keep the Windows numbers of
+// This is the one boundary between the toolkit and the window system, the
+// way a terminal's win.h is: the host and every control reach their window,
+// its timers and nested loops, the clipboard and the keyboard's state only
+// through a WindowPort, and include nothing of platform/ but its vocabulary
+// (geometry.h, messages.h). The platform layer's window implements it
+// (platform_window_port.h); tests implement it over an in-memory window
+// (tests/toolkit/memory_window.h). Messages keep the Windows numbers of
 // messages.h.
 //
 // Thread contract: a port belongs to the UI thread of its window. Send() may
@@ -74,6 +78,22 @@ public:
     // window receives WM_TIMER with wparam = id. Setting an id again restarts it.
     virtual void SetTimer(Word id, int period_ms, std::function<void()> procedure) = 0;
     virtual void KillTimer(Word id) = 0;
+    // A single call `delay_ms` from now on the window's loop, timed to the
+    // millisecond (window timers above keep a 10 ms minimum): the frames of
+    // an animation. Setting an id again replaces the call; ids share nothing
+    // with SetTimer's.
+    virtual void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) = 0;
+    virtual void KillFrameTimer(Word id) = 0;
+
+    // The clipboard's text (GBK); "" when it holds none.
+    virtual std::string ClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& gbk_text) = 0;
+    // Whether the clipboard holds text now (for enabling "paste").
+    virtual bool ClipboardHasText() = 0;
+    // Whether a key or mouse button (a virtual-key code) is down now,
+    // whichever window has the focus. Controls ask this only when the
+    // events they received do not tell.
+    virtual bool IsKeyDown(int virtual_key) const = 0;
 
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
