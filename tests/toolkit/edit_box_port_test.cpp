@@ -44,7 +44,8 @@ TEST_F(EditBoxOnThePort, CutCopyAndPasteUseThePortsClipboard) {
         {EditMode::kNormal, 'C', "old", "some text", "some text"},
         {EditMode::kNormal, 'X', "old", "", "some text"},
         {EditMode::kNormal, 'V', "pasted", "pasted", "pasted"},  // the selection is replaced
-        {EditMode::kReadOnly, 'X', "old", "some text", "some text"},  // copied, never changed
+        {EditMode::kReadOnly, 'X', "old", "some text", "old"},  // a read-only box never cuts
+        {EditMode::kReadOnly, 'C', "old", "some text", "some text"},  // but copies
         {EditMode::kPassword, 'C', "old", "some text", "old"},  // no copy of a password
     };
     for (const Case& c : cases) {
