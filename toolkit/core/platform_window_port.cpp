@@ -19,16 +19,34 @@
 
 namespace vidmora::toolkit {
 
+namespace {
+
+// The ports by window id, for FindWindow and Owner (UI thread only).
+std::map<Word, PlatformWindowPort*>& Ports() {
+    static std::map<Word, PlatformWindowPort*> ports;
+    return ports;
+}
+
+}  // namespace
+
 PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles styles)
-    : window_(window), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
+    : window_(window), registered_id_(Id()), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
     // Caption drags and border sizing end in the default procedure's
     // move/size loop.
     platform::InstallMoveAndSize();
+    Ports()[registered_id_] = this;
+}
+
+PlatformWindowPort::PlatformWindowPort(std::unique_ptr<platform::Window> window, WindowStyles styles)
+    : PlatformWindowPort(*window, styles) {
+    owned_ = std::move(window);
 }
 
 PlatformWindowPort::~PlatformWindowPort() {
     if (platform::EventLoop* loop = platform::EventLoop::Current())
         for (const auto& [id, timer] : frame_timers_) loop->CancelTimer(timer);
+    auto it = Ports().find(registered_id_);
+    if (it != Ports().end() && it->second == this) Ports().erase(it);
 }
 
 Word PlatformWindowPort::Id() const { return static_cast<Word>(window_.Handle()); }
@@ -147,6 +165,49 @@ std::string PlatformWindowPort::ClipboardText() { return platform::GetClipboardT
 void PlatformWindowPort::SetClipboardText(const std::string& gbk_text) { platform::SetClipboardText(gbk_text); }
 
 bool PlatformWindowPort::ClipboardHasText() { return platform::ClipboardHasText(); }
+
+Point PlatformWindowPort::CursorScreenPosition() const { return platform::CursorScreenPosition(); }
+
+std::unique_ptr<WindowPort> PlatformWindowPort::CreatePopup(const PopupWindowOptions& options) {
+    platform::WindowOptions o;
+    o.owner = &window_;
+    o.bounds = options.bounds;
+    o.title = options.title;
+    o.kind = platform::WindowKind::kPopup;
+    o.borderless = true;
+    o.topmost = true;
+    o.double_clicks = true;
+    o.argb_visual = true;
+    o.keep_background = true;
+    std::unique_ptr<platform::Window> window = platform::Window::Create(o);
+    if (!window) return nullptr;
+    return std::make_unique<PlatformWindowPort>(std::move(window));
+}
+
+WindowPort* PlatformWindowPort::FindWindow(Word id) const {
+    if (id == 0) return nullptr;
+    auto it = Ports().find(id);
+    if (it == Ports().end() || !it->second->IsWindow()) return nullptr;
+    return it->second;
+}
+
+WindowPort* PlatformWindowPort::Owner() const {
+    platform::Window* owner = window_.Owner();
+    return owner ? FindWindow(static_cast<Word>(owner->Handle())) : nullptr;
+}
+
+Rect PlatformWindowPort::ScreenRect() const { return window_.ScreenRect(); }
+
+void PlatformWindowPort::Destroy() { window_.Destroy(); }
+
+void PlatformWindowPort::ShowWithoutActivating() { window_.ShowWithoutActivating(); }
+
+void PlatformWindowPort::Activate() { window_.Activate(); }
+
+bool PlatformWindowPort::RunLoopUntil(const std::function<bool()>& done) {
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    return loop && loop->RunUntil(done);
+}
 
 bool PlatformWindowPort::IsKeyDown(int virtual_key) const {
     return (platform::GetAsyncKeyState(virtual_key) & platform::kKeyDownBit) != 0;

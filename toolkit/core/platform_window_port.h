@@ -31,9 +31,17 @@ public:
     // The window should be made with an ARGB visual when the host is to be
     // layered. Destroy the port before the display connection.
     explicit PlatformWindowPort(platform::Window& window, WindowStyles styles = {});
+    // A port that owns its window (the popups CreatePopup makes).
+    explicit PlatformWindowPort(std::unique_ptr<platform::Window> window, WindowStyles styles = {});
     ~PlatformWindowPort() override;
 
     platform::Window& window() { return window_; }
+    // The platform window behind a port, or nullptr for another kind of
+    // port (for tests and tools that drive real windows).
+    static platform::Window* WindowOf(WindowPort* port) {
+        auto* p = dynamic_cast<PlatformWindowPort*>(port);
+        return p ? &p->window_ : nullptr;
+    }
     // The tooltip the host asked for last.
     const std::optional<RectF>& tool_rect() const { return tool_rect_; }
     const std::u16string& tool_text() const { return tool_text_; }
@@ -65,6 +73,15 @@ public:
     void SetClipboardText(const std::string& gbk_text) override;
     bool ClipboardHasText() override;
     bool IsKeyDown(int virtual_key) const override;
+    Point CursorScreenPosition() const override;
+    std::unique_ptr<WindowPort> CreatePopup(const PopupWindowOptions& options) override;
+    WindowPort* FindWindow(Word id) const override;
+    WindowPort* Owner() const override;
+    Rect ScreenRect() const override;
+    void Destroy() override;
+    void ShowWithoutActivating() override;
+    void Activate() override;
+    bool RunLoopUntil(const std::function<bool()>& done) override;
     void SetCapture() override;
     void ReleaseCapture() override;
     void TrackMouseLeave() override;
@@ -95,7 +112,10 @@ public:
     void SetInputMethodSpot(int x, int y) override;
 
 private:
+    std::unique_ptr<platform::Window> owned_;
     platform::Window& window_;
+    // The Id() this port was registered under for FindWindow.
+    Word registered_id_ = 0;
     WindowStyles styles_;
     bool layered_ = false;
     std::optional<RectF> tool_rect_;

@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,14 @@ struct MinMaxInfo {
     Size max_size;
     Point max_position;  // of the maximised window
     Size min_track_size;
+};
+
+// A popup window a port makes: top-level, owned by the port's window,
+// borderless, above the others, with an alpha channel, taking double
+// clicks; not shown yet.
+struct PopupWindowOptions {
+    Rect bounds;        // on the screen
+    std::string title;  // GBK
 };
 
 class WindowPort {
@@ -94,6 +103,28 @@ public:
     // whichever window has the focus. Controls ask this only when the
     // events they received do not tell.
     virtual bool IsKeyDown(int virtual_key) const = 0;
+    // The pointer's position on the screen.
+    virtual Point CursorScreenPosition() const = 0;
+
+    // Other windows, for controls that open windows of their own (the popup
+    // menu) and find them again by the ids kept in window properties.
+    // A new popup owned by this window, or nullptr when none could be made.
+    virtual std::unique_ptr<WindowPort> CreatePopup(const PopupWindowOptions& options) = 0;
+    // The window with that Id(), or nullptr when it is gone or has no port.
+    virtual WindowPort* FindWindow(Word id) const = 0;
+    // The window that owns this one, or nullptr.
+    virtual WindowPort* Owner() const = 0;
+    // The client area on the screen.
+    virtual Rect ScreenRect() const = 0;
+    // Destroys the window (its procedure gets WM_DESTROY); IsWindow() is
+    // false from then on.
+    virtual void Destroy() = 0;
+    virtual void ShowWithoutActivating() = 0;
+    // Makes the window the active one.
+    virtual void Activate() = 0;
+    // A nested loop: runs the window's event loop until done() holds.
+    // Answers false when the loop was told to quit first.
+    virtual bool RunLoopUntil(const std::function<bool()>& done) = 0;
 
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
