@@ -56,14 +56,15 @@ busy() { [ "$(spread "$1")" = 1 ]; }
 flat() { [ "$(spread "$1")" = 0 ]; }
 # compare answers 0 for the same picture, 1 for different ones, 2 when it
 # could not compare.
+# (Helpers keep their variables apart from waitfor's `n` and `limit`.)
 compared() {
   compare -metric AE "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1
-  c=$?; [ $c -le 1 ] || echo "FAIL could not compare $1 and $2" >&2; return $c
+  cmp_status=$?; [ $cmp_status -le 1 ] || echo "FAIL could not compare $1 and $2" >&2; return $cmp_status
 }
 same() { compared "$1" "$2"; }
 differ() { compared "$1" "$2"; [ $? = 1 ]; }
 shows() { region "$@" >/dev/null && busy "$1"; }
-changed() { n="$1"; shift; region "$n-now" "$@" >/dev/null && differ "$n" "$n-now"; }
+changed() { shot_name="$1"; shift; region "$shot_name-now" "$@" >/dev/null && differ "$shot_name" "$shot_name-now"; }
 waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
   limit=$(( $1 * 10 )); shift; n=0
   until "$@" >/dev/null 2>&1; do n=$((n+1)); [ $n -ge $limit ] && return 1; sleep 0.1; done
