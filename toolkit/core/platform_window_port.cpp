@@ -56,8 +56,9 @@ bool PlatformWindowPort::IsWindow() const { return window_.IsAlive(); }
 WindowPort::Procedure PlatformWindowPort::ReplaceProcedure(Procedure procedure) {
     platform::WindowProcedure installed;
     if (procedure) {
-        installed = [procedure](platform::Window&, platform::Message m, platform::WParam w,
-                                platform::LParam l) -> platform::LResult {
+        installed = [keys = keys_seen_, procedure](platform::Window&, platform::Message m, platform::WParam w,
+                                                   platform::LParam l) -> platform::LResult {
+            WatchKeys(*keys, m, static_cast<Word>(w));
             return procedure(m, static_cast<Word>(w), l);
         };
     }
@@ -209,7 +210,32 @@ bool PlatformWindowPort::RunLoopUntil(const std::function<bool()>& done) {
     return loop && loop->RunUntil(done);
 }
 
+void PlatformWindowPort::WatchKeys(KeysSeen& keys, unsigned message, Word wparam) {
+    switch (message) {
+    case platform::WM_SETFOCUS:
+    case platform::WM_KILLFOCUS:
+        keys.clear();
+        break;
+    case platform::WM_KEYDOWN:
+    case platform::WM_SYSKEYDOWN:
+        keys[static_cast<int>(wparam)] = true;
+        break;
+    case platform::WM_KEYUP:
+    case platform::WM_SYSKEYUP:
+        keys[static_cast<int>(wparam)] = false;
+        break;
+    default:
+        break;
+    }
+}
+
 bool PlatformWindowPort::IsKeyDown(int virtual_key) const {
+    // A key held since before the focus came, a mouse button or a key that
+    // never comes as an event of its own (one side's Ctrl) is asked for.
+    if (platform::GetFocus() == &window_) {
+        auto it = keys_seen_->find(virtual_key);
+        if (it != keys_seen_->end()) return it->second;
+    }
     return (platform::GetAsyncKeyState(virtual_key) & platform::kKeyDownBit) != 0;
 }
 

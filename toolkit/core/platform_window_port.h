@@ -4,6 +4,11 @@
 // boxes) are kept here as the host sets and reads them; the window manager
 // frame is already off for the borderless windows the host takes over.
 //
+// Key state: while the window has the keyboard every key goes to its
+// procedure, so a key the port has seen go down or up since the focus came
+// is answered from those events; only otherwise does IsKeyDown ask the X
+// server (a round trip).
+//
 // Thread contract: made and used on the UI thread; Send and Post may be
 // called from any thread (they go through the platform's message calls).
 #pragma once
@@ -122,6 +127,14 @@ private:
     std::u16string tool_text_;
     std::unique_ptr<platform::Tooltip> tooltip_;
     int cursor_ = 0;
+    // Keys known from this window's own events since it got the keyboard
+    // (virtual-key code → down); cleared when the focus comes or goes.
+    using KeysSeen = std::map<int, bool>;
+    // Notes the keys a message of the window's procedure tells about.
+    static void WatchKeys(KeysSeen& keys, unsigned message, Word wparam);
+    // Shared with the procedures this port installs, which the window may
+    // keep (and call) after the port is gone.
+    std::shared_ptr<KeysSeen> keys_seen_ = std::make_shared<KeysSeen>();
     // The loop's timers behind SetFrameTimer, by id.
     std::map<Word, std::uint64_t> frame_timers_;
 };
