@@ -32,8 +32,10 @@ Window* GetActiveWindow();
 Point CursorScreenPosition();
 
 // The global state of a virtual key (keys and mouse buttons), whichever
-// window has the focus: bit 15 (0x8000) set while the key is down, else 0.
+// window has the focus: kKeyDownBit set while the key is down, else 0.
 // Unlike Windows, bit 0 ("pressed since the last call") is never set.
 std::int16_t GetAsyncKeyState(int virtual_key);
+// Bit 15 of GetAsyncKeyState's answer, the bit Windows sets for a key that is down.
+inline constexpr std::int16_t kKeyDownBit = static_cast<std::int16_t>(0x8000);
 
 }  // namespace vidmora::platform

@@ -98,7 +98,7 @@ void x11::InitKeyState(::Display* d) {
 std::int16_t GetAsyncKeyState(int virtual_key) {
   ::Display* d = x11::GetDisplay();
   if (!d || virtual_key <= 0 || virtual_key > 255) return 0;
-  constexpr std::int16_t kDown = static_cast<std::int16_t>(0x8000);
+  constexpr std::int16_t kDown = kKeyDownBit;
   if (virtual_key == VK_LBUTTON || virtual_key == VK_RBUTTON || virtual_key == VK_MBUTTON) {
     ::Window root, child;
     int rx, ry, x, y;

@@ -9,6 +9,7 @@
 #include "text/letter_case.h"
 #include "protocol/wire_protocol.h"
 #include "text/encoding.h"
+#include "text/hex.h"
 #include "text/percent_coding.h"
 
 namespace vidmora {
@@ -121,14 +122,7 @@ Text ReadTorrentInfoHash(const std::filesystem::path& path) {
         // server names its items the same way.
         const auto section = info.info_section();
         const lt::sha1_hash digest = lt::hasher(section.data(), static_cast<int>(section.size())).final();
-        static const char* const kHex = "0123456789ABCDEF";
-        Text hex;
-        for (char b : digest) {
-            const auto v = static_cast<unsigned char>(b);
-            hex += kHex[v >> 4];
-            hex += kHex[v & 15];
-        }
-        return hex;
+        return HexEncode(std::string_view(digest.data(), digest.size()));
     } catch (const std::exception&) {
         return {};
     }

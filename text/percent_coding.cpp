@@ -1,18 +1,9 @@
 #include "text/percent_coding.h"
 
 #include "text/encoding.h"
+#include "text/hex.h"
 
 namespace vidmora {
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 Text PercentDecode(std::string_view text) {
     Text out;
@@ -22,8 +13,8 @@ Text PercentDecode(std::string_view text) {
             out += text[i];
             continue;
         }
-        int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+        int high = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
         if (high >= 0 && low >= 0) {
             out += static_cast<char>(high * 16 + low);
         } else {
@@ -47,10 +38,8 @@ Text PercentEncodeEveryByte(std::string_view bytes) {
 }
 
 void AppendPercentEscape(Text& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
+    AppendHexByte(out, byte);
 }
 
 }  // namespace vidmora

@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "text/hex.h"
 
 namespace vidmora::updater {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view Trimmed(std::string_view text) {
     const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
@@ -56,13 +50,9 @@ std::string Sha256Hex(int fd) {
 std::optional<PublicKey> PublicKeyFromHex(std::string_view hex) {
     hex = Trimmed(hex);
     PublicKey key{};
-    if (hex.size() != key.size() * 2) return std::nullopt;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const int high = HexDigit(hex[2 * i]);
-        const int low = HexDigit(hex[2 * i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        key[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
+    const std::optional<std::string> bytes = HexDecode(hex);
+    if (!bytes || bytes->size() != key.size()) return std::nullopt;
+    std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;
 }
 

@@ -76,10 +76,12 @@ ByteArray FetchWithWinHttp(WinHttpRequest& request) {
     if (!request.proxy.empty()) {
         ApplyProxy(h, ProxyForScheme(request.proxy, https ? "https" : "http"));
         if (!request.proxy_user.empty()) {
-            if (request.proxy_credential_flag == 1) {
-                ApplyCredentials(h, CredentialsFor::kProxy, request.proxy_user, request.proxy_password);
-            } else if (request.proxy_credential_flag == 0) {
-                ApplyCredentials(h, CredentialsFor::kServer, request.proxy_user, request.proxy_password);
+            // A flag outside the two named values sets no credentials.
+            switch (request.proxy_credential_flag) {
+            case CredentialsFor::kProxy:
+            case CredentialsFor::kServer:
+                ApplyCredentials(h, request.proxy_credential_flag, request.proxy_user, request.proxy_password);
+                break;
             }
         }
     }

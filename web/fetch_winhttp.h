@@ -15,6 +15,7 @@
 #include <stop_token>
 
 #include "web/curl_transfer.h"
+#include "web/proxy_settings.h"
 #include "web/request_defaults.h"
 #include "text/text.h"
 
@@ -50,11 +51,11 @@ struct WinHttpRequest {
     // the answer: below 1 means 15; -1 keeps the defaults (60 to connect, 30
     // to wait).
     int timeout_seconds = 0;
-    // With a proxy: credentials, for the proxy when the flag is 1, for the
-    // server when it is 0.
+    // With a proxy: credentials, for the proxy (the flag's default) or for
+    // the server.
     Text proxy_user;
     Text proxy_password;
-    int proxy_credential_flag = 1;
+    CredentialsFor proxy_credential_flag = CredentialsFor::kProxy;
 
     // A body larger than this fails the request (see `error`).
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
@@ -71,6 +72,10 @@ inline constexpr std::string_view kWinHttpOwnAgent =
 // The limits a time-out argument stands for.
 TransferLimits WinHttpTimeLimits(int timeout_seconds);
 
+// The name is the one the rest of the client knows the request by: on Linux
+// no WinHttp object exists; libcurl makes the request with that object's
+// parameters, defaults and header lines.
+//
 // Makes the request; gives the response body, converted from UTF-8 to GBK
 // when the page is UTF-8; an empty array when the request failed.
 ByteArray FetchWithWinHttp(WinHttpRequest& request);

@@ -60,6 +60,10 @@ struct WinInetRequest {
     std::string error;
 };
 
+// The name is the one the rest of the client knows the request by: on Linux
+// no WinINet is involved; libcurl makes the request, with the WinINet path's
+// parameter table, defaults, header lines, redirect rule and cookies.
+//
 // Makes the request, following redirects (curl's following and the "301
 // Moved" rule together) for at most kMaxRedirects requests; gives the response body, converted from UTF-8 to GBK
 // when the page is UTF-8 (cut at its first zero byte), or an empty array when

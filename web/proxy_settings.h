@@ -19,7 +19,8 @@ Text ProxyForScheme(std::string_view proxy_list, std::string_view scheme);
 // Sends the handle's requests through `proxy` ("" = directly).
 void ApplyProxy(CURL* handle, std::string_view proxy);
 
-// Who a user name and password are for.
+// Who a user name and password are for. The numbers are the proxy
+// credential flag's values as callers of the request operations give them.
 enum class CredentialsFor { kServer = 0, kProxy = 1 };
 void ApplyCredentials(CURL* handle, CredentialsFor target, const Text& user, const Text& password);
 

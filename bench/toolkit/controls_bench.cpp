@@ -32,7 +32,7 @@ struct Host {
 };
 
 // A 136 x 40 button with nine-grid state pictures, an icon and a caption.
-void MakeButton(Host& h, ImageButton& button, int effect) {
+void MakeButton(Host& h, ImageButton& button, TextEffect effect) {
     button.CreateButton(&h.window, 40, 40, 136, 40, u"播放 &Play", {.text_effect = effect});
     button.SetImages({.normal = testing::SolidPng(24, 24, 0xFF3070D0),
                       .hover = testing::SolidPng(24, 24, 0xFF60A0F0),
@@ -46,7 +46,7 @@ void MakeButton(Host& h, ImageButton& button, int effect) {
 void BM_ImageButtonHoverRepaint(benchmark::State& state) {
     Host h;
     ImageButton button;
-    MakeButton(h, button, static_cast<int>(state.range(0)));
+    MakeButton(h, button, static_cast<TextEffect>(state.range(0)));
     bool hover = false;
     for (auto _ : state) {
         hover = !hover;

@@ -36,8 +36,8 @@ void BM_OpenTwentyItemMenu(benchmark::State& state) {
     PopupMenu menu;
     for (int i = 1; i <= 20; ++i) menu.AddMenuItem("菜单项 &" + std::to_string(i % 10) + " 命令", i);
     Clock::time_point start, shown;
-    menu.OnMenuShown([&](platform::Window& window, bool) {
-        const platform::WindowHandle handle = window.Handle();
+    menu.OnMenuShown([&](WindowPort& window, bool) {
+        const auto handle = static_cast<platform::WindowHandle>(window.Id());
         g_desktop->loop->Post([handle, &shown] {
             shown = Clock::now();
             if (platform::Window* w = platform::Window::FromHandle(handle)) w->Destroy();

@@ -96,9 +96,7 @@ sleep 3
 region time1 143 621 200 25
 region panel 50 76 960 524
 busy panel && echo 'ok the panel shows the film'
-sleep 1.5
-region time2 143 621 200 25
-same time1 time2 || echo 'ok the time label moves'
+waitfor 10 changed time1 143 621 200 25 && echo 'ok the time label moves'
 [ "$(servers)" = 1 ] && echo 'ok still one server'
 # The client crashes: its player goes with it, its server stays, then ends once idle.
 kill -KILL $(pgrep -x vidmora)
@@ -118,24 +116,25 @@ echo '--- server log'; cat "$serverlog"; echo '--- client'; cat "$TMPDIR/client.
 }
 
 TEST_F(InstalledE2e, TwoClientsStartedAtOnceEndWithOneServerAndBothConnected) {
-    // One copy of the client runs per user: the second client is another user.
-    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root inside the namespace";
+    // One window runs per user session: the second client is the same user
+    // in another session (a runtime folder of its own), so both know the
+    // user's link secret and neither hands its start over to the other.
     const auto r = testing::RunInNamespace(Prelude(kSwarmSettings) + R"SH(
-# The second user reaches the prefix and has a home of its own.
-chmod 711 "$TMPDIR/.." "$TMPDIR"
-home2="$TMPDIR/home2"; mkdir -p "$home2/.config/vidmora"; cp "$XDG_CONFIG_HOME/vidmora/vidmora.conf" "$home2/.config/vidmora/"
-chown -R 65534:65534 "$home2"
+mkdir -m 700 "$TMPDIR/run2"
 "$P/bin/vidmora" >"$TMPDIR/client1.txt" 2>&1 &
-setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR HOME="$home2" XDG_CONFIG_HOME="$home2/.config" \
-  XDG_DATA_HOME="$home2/.local/share" XDG_STATE_HOME="$home2/.local/state" XDG_CACHE_HOME="$home2/.cache" \
-  "$P/bin/vidmora" >"$TMPDIR/client2.txt" 2>&1 &
+XDG_RUNTIME_DIR="$TMPDIR/run2" "$P/bin/vidmora" >"$TMPDIR/client2.txt" 2>&1 &
 linked() { [ "$(ss -Htn state established '( dport = :7209 )' | wc -l)" -ge 2 ]; }
 waitfor 60 linked && echo 'ok both clients are connected'
 sleep 2
 [ "$(servers)" = 1 ] && echo 'ok one server'
 linked && echo 'ok both stay connected'
+ss -Htn state established '( dport = :7209 )' | wc -l)" -ge 2 ]; }
+waitfor 60 linked && echo 'ok both clients are connected'
+sleep 2
+[ "$(servers)" = 1 ] && echo 'ok one server'
+linked && echo 'ok both stay connected'
 ss -Htn state established '( dport = :7209 )'
-for log in "$serverlog" "$home2/.local/state/vidmora/server.log"; do echo "--- $log"; cat "$log" 2>/dev/null; done
+echo "--- $serverlog"; cat "$serverlog" 2>/dev/null; echo '--- clients'; cat "$TMPDIR/client1.txt" "$TMPDIR/client2.txt"
 )SH", 180);
     ExpectSaw(r, {"both clients are connected", "one server", "both stay connected"});
 }

@@ -77,7 +77,7 @@ protected:
                   kVidmora + " &\n"
                   "vidmora=$!\n"
                   "waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up'\n"
-                  "sleep 1\n"
+                  "waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn'\n"
                   "pointer() { " + kCursorHelper + "; }\n" +
                   scenario;
         return testing::RunInNamespace(script, 150);
@@ -114,14 +114,10 @@ TEST_F(MainWindowE2e, APastedMagnetLinkPlaysInThePanelAndTheNoticeCloses) {
 playlink 'films/彩条测试.mp4'
 waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
 waitfor 20 players && echo 'ok player runs'
-sleep 1
+waitfor 10 shows panel 50 76 960 524 && echo 'ok the panel shows the film'
 region time1 143 621 200 25
-region panel 50 76 960 524
-busy panel && echo 'ok the panel shows the film'
-sleep 1.2
-region time2 143 621 200 25
-same time1 time2 || echo 'ok the time label moves'
-named '开始分析视频来源信息' || echo 'ok the notice has closed'
+waitfor 5 changed time1 143 621 200 25 && echo 'ok the time label moves'
+waitfor 10 gone '开始分析视频来源信息' && echo 'ok the notice has closed'
 )SH");
     ExpectSaw(r, {"analysing notice", "player runs", "the panel shows the film", "the time label moves",
                   "the notice has closed"});
@@ -132,9 +128,7 @@ TEST_F(MainWindowE2e, TheQualityButtonsFollowTheAnswerAndAnotherQualityStartsAno
 region super1 636 612 80 40
 playlink 'films/无声彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
-sleep 1
-region super2 636 612 80 40
-same super1 super2 || echo 'ok super definition is offered'
+waitfor 5 changed super1 636 612 80 40 && echo 'ok super definition is offered'
 first=$(players | head -1)
 click 596 632
 waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok high definition plays in a new player'
@@ -144,9 +138,7 @@ waitfor 20 sh -c "pgrep -f -- '-sla[v]e' | grep -qv '^$first\$'" && echo 'ok hig
 
 TEST_F(MainWindowE2e, TheHomeScreenListsTheRecommendedVideosAndADoubleClickPlaysOne) {
     const auto r = Run(R"SH(
-sleep 1
-region rows 50 386 400 100
-busy rows && echo 'ok rows shown'
+waitfor 10 shows rows 50 386 400 100 && echo 'ok rows shown'
 xdotool mousemove 200 398 click --repeat 2 --delay 80 1
 waitfor 20 players && echo 'ok a row plays'
 )SH");
@@ -163,17 +155,15 @@ TEST_F(MainWindowE2e, ADroppedTorrentPlays) {
 
 TEST_F(MainWindowE2e, TheBannerArrowsWalkTheImages) {
     const auto r = Run(R"SH(
-sleep 2
+again() { region back 100 100 700 200 >/dev/null && same first back; }
+waitfor 10 shows first 100 100 700 200 || echo 'FAIL no banner'
 region first 100 100 700 200
 click 997 209
-sleep 0.5
-region second 100 100 700 200
-same first second || echo 'ok next shows another banner'
+waitfor 5 changed first 100 100 700 200 && echo 'ok next shows another banner'
 click 63 209
-sleep 0.5
-region back 100 100 700 200
-same first back && echo 'ok previous shows the first again'
+waitfor 5 again && echo 'ok previous shows the first again'
 click 63 209
+# Nothing is to change: give it the time a change took above, then look.
 sleep 0.5
 region still 100 100 700 200
 same first still && echo 'ok previous at the first stays'
@@ -183,29 +173,25 @@ same first still && echo 'ok previous at the first stays'
 
 TEST_F(MainWindowE2e, FullScreenListPanelAndTheMinimumSize) {
     const auto r = Run(R"SH(
-w=$(named '^Vidmora媒体$' | head -1)
+w=$(main)
 xdotool windowsize "$w" 700 500
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -q 'Geometry: 960x610' && echo 'ok snapped back to the minimum'
+waitfor 5 geometry 960x610 && echo 'ok snapped back to the minimum'
 xdotool mousemove 1009 300 mousedown 1
 xdotool mousemove 1050 300
-sleep 0.3
+# The sizing loop has begun once the first move has widened the window.
+waitfor 5 sh -c "! xdotool getwindowgeometry $w | grep -q 'Geometry: 960x610'"
 xdotool mousemove 1110 300 mouseup 1
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -qE 'Geometry: 106[01]x610' && echo 'ok the right edge band sizes the window'
+waitfor 5 geometry '106[01]x610' && echo 'ok the right edge band sizes the window'
 xdotool windowsize "$w" 960 610
-sleep 0.5
+waitfor 5 geometry 960x610 || echo 'FAIL the window did not go back to 960x610'
 region video1 710 200 300 200
 click 991 637
-sleep 0.5
-region video2 710 200 300 200
-same video1 video2 || echo 'ok the list panel slid in'
+waitfor 5 changed video1 710 200 300 200 && echo 'ok the list panel slid in'
 click 991 637
 click 965 637
-sleep 0.5
-xdotool getwindowgeometry "$w" | grep -q 'Geometry: 1280x1024' && echo 'ok full screen'
-region corner 1130 0 150 22
-busy corner || echo 'ok the frame buttons are hidden'
+waitfor 5 geometry 1280x1024 && echo 'ok full screen'
+plain_corner() { region corner 1130 0 150 22 >/dev/null && flat corner; }
+waitfor 5 plain_corner && echo 'ok the frame buttons are hidden'
 )SH");
     ExpectSaw(r, {"snapped back to the minimum", "the right edge band sizes the window", "the list panel slid in", "full screen", "the frame buttons are hidden"});
 }
@@ -219,7 +205,7 @@ shown() { [ "$(pointer)" = shown ]; }
 xdotool mousemove 500 300
 shown && echo 'ok the pointer shows in the window'
 click 965 637
-sleep 0.5
+waitfor 5 geometry 1280x1024 || echo 'FAIL no full screen'
 xdotool mousemove 640 500
 waitfor 20 hidden && echo 'ok the still pointer hides in full screen'
 xdotool mousemove 700 520

@@ -95,7 +95,7 @@ protected:
             if (!*pending || !menu || !menu->window() || !menu->window()->IsVisible()) return;
             auto run = std::move(*pending);
             *pending = nullptr;
-            run(*menu->window());
+            if (platform::Window* window = PlatformWindowPort::WindowOf(menu->window())) run(*window);
         });
     }
     void StopWatchingMenu() { loop_->CancelTimer(menu_timer_); }

@@ -214,18 +214,18 @@ int main(int argc, char** argv) {
         bool ok = false;
         // From inside the menus' loops: open the sub-menu by its letter,
         // light a row of it, then write the picture and close everything.
-        page.menu.OnMenuShown([&](vp::Window& root, bool) {
-            const vp::WindowHandle handle = root.Handle();
+        page.menu.OnMenuShown([&](vt::WindowPort& root, bool) {
+            const auto handle = static_cast<vp::WindowHandle>(root.Id());
             loop.Post([&, handle] {
                 if (vp::Window* r = vp::Window::FromHandle(handle)) r->Send(vp::WM_SYSCHAR, 'O', 0);
             });
         });
-        page.sub_menu.OnMenuShown([&](vp::Window& sub, bool) {
-            const vp::WindowHandle handle = sub.Handle();
+        page.sub_menu.OnMenuShown([&](vt::WindowPort& sub, bool) {
+            const auto handle = static_cast<vp::WindowHandle>(sub.Id());
             loop.Post([&, handle] {
                 loop.RunUntil([] { return false; }, 300ms);  // the wipe
                 vp::Window* s = vp::Window::FromHandle(handle);
-                vp::Window* root = page.menu.window();
+                vp::Window* root = vt::PlatformWindowPort::WindowOf(page.menu.window());
                 if (s && root) {
                     if (vt::HostWindow* sh = HostOf(*s)) {
                         vt::ControlHandle second = 0;

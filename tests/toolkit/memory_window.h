@@ -1,6 +1,13 @@
 // A window held in memory, for toolkit tests that need no X server: messages
 // run through the installed procedure, posted ones wait for Pump(), timers
-// fire when the test says so, and everything shown is kept as an image.
+// fire when the test says so, and everything shown is kept as an image. The
+// clipboard and the keys held down are fields the test sets.
+//
+// Popups made by a window (CreatePopup) share its desktop: one queue of
+// posted work, one pointer, one list of windows by id. A nested loop
+// (RunLoopUntil) runs posted work, then due frame timers of every window,
+// then the test's scripted steps (desktop().steps), until its condition
+// holds; with nothing left to run it gives up instead of hanging.
 #pragma once
 
 #include <cairo.h>
@@ -8,7 +15,9 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +27,17 @@
 #include "toolkit/core/window_port.h"
 
 namespace vidmora::toolkit::testing {
+
+class MemoryWindow;
+
+struct MemoryDesktop {
+    std::deque<std::function<void()>> queue;
+    std::map<Word, MemoryWindow*> windows;
+    Word next_id = 0x4D454D;
+    Point pointer{0, 0};  // on the screen
+    // What a test does next when a nested loop has nothing else to run.
+    std::deque<std::function<void()>> steps;
+};
 
 class MemoryWindow : public WindowPort {
 public:
@@ -31,19 +51,28 @@ public:
         std::function<void()> procedure;
     };
 
-    MemoryWindow(int width, int height) : size_{width, height} {
+    MemoryWindow(int width, int height, std::shared_ptr<MemoryDesktop> desktop = nullptr)
+        : size_{width, height}, desktop_(desktop ? std::move(desktop) : std::make_shared<MemoryDesktop>()) {
+        id_ = desktop_->next_id;
+        desktop_->next_id += 4;
+        desktop_->windows[id_] = this;
         shown_ = MakeArgbSurface(width, height);
         procedure_ = [this](unsigned m, Word w, Word l) -> Word {
             default_messages.push_back({m, w, l});
+            // A popup's default answer to a close is to go, as a real window's.
+            if (m == platform::WM_CLOSE && destroy_on_close) Destroy();
             return m == platform::WM_SETTEXT ? 1 : 0;
         };
     }
+    ~MemoryWindow() override { desktop_->windows.erase(id_); }
+
+    MemoryDesktop& desktop() { return *desktop_; }
 
     // Runs every posted message, including those posted meanwhile.
     void Pump() {
-        while (!queue_.empty()) {
-            std::function<void()> next = std::move(queue_.front());
-            queue_.pop_front();
+        while (!desktop_->queue.empty()) {
+            std::function<void()> next = std::move(desktop_->queue.front());
+            desktop_->queue.pop_front();
             next();
         }
     }
@@ -59,6 +88,23 @@ public:
         }
         return true;
     }
+    // Runs frame timers in the order they come due, each as its time comes,
+    // including those they set, until none is left (or `most` have run).
+    // Answers how many ran; every delay is kept in frame_delays.
+    int RunFrameTimers(int most = 1000) {
+        int ran = 0;
+        while (!frame_timers.empty() && ran < most) {
+            auto next = frame_timers.begin();
+            for (auto it = frame_timers.begin(); it != frame_timers.end(); ++it)
+                if (it->second.due < next->second.due) next = it;
+            frame_clock = next->second.due;
+            std::function<void()> call = std::move(next->second.call);
+            frame_timers.erase(next);
+            call();
+            ++ran;
+        }
+        return ran;
+    }
     void Resize(int width, int height) {
         size_ = {width, height};
         shown_ = MakeArgbSurface(width, height);
@@ -72,7 +118,7 @@ public:
     }
 
     // WindowPort
-    Word Id() const override { return 0x4D454D; }
+    Word Id() const override { return id_; }
     bool IsWindow() const override { return alive; }
     Procedure ReplaceProcedure(Procedure p) override {
         Procedure old = std::move(procedure_);
@@ -81,10 +127,16 @@ public:
     }
     Word Send(unsigned m, Word w, Word l) override { return procedure_ ? procedure_(m, w, l) : 0; }
     void Post(unsigned m, Word w, Word l) override {
-        queue_.push_back([this, m, w, l] { procedure_(m, w, l); });
+        // A message for a window that is gone by then is dropped.
+        auto desktop = desktop_.get();
+        const Word id = id_;
+        desktop_->queue.push_back([desktop, id, m, w, l] {
+            auto it = desktop->windows.find(id);
+            if (it != desktop->windows.end() && it->second->alive) it->second->Send(m, w, l);
+        });
     }
     void PostTask(const platform::Lifetime::Weak& owner, std::function<void()> task) override {
-        queue_.push_back([owner, task = std::move(task)] {
+        desktop_->queue.push_back([owner, task = std::move(task)] {
             if (owner.Alive()) task();
         });
     }
@@ -108,6 +160,57 @@ public:
         timers[id] = {period, std::move(p)};
     }
     void KillTimer(Word id) override { timers.erase(id); }
+    void SetFrameTimer(Word id, int delay, std::function<void()> call) override {
+        frame_delays.push_back(delay);
+        frame_timers[id] = {frame_clock + delay, std::move(call)};
+    }
+    void KillFrameTimer(Word id) override { frame_timers.erase(id); }
+    std::string ClipboardText() override { return clipboard; }
+    void SetClipboardText(const std::string& text) override { clipboard = text; }
+    bool ClipboardHasText() override { return !clipboard.empty(); }
+    bool IsKeyDown(int key) const override { return keys_down.count(key) != 0; }
+    Point CursorScreenPosition() const override { return desktop_->pointer; }
+    std::unique_ptr<WindowPort> CreatePopup(const PopupWindowOptions& o) override {
+        auto popup = std::make_unique<MemoryWindow>(o.bounds.width, o.bounds.height, desktop_);
+        popup->origin = {o.bounds.x, o.bounds.y};
+        popup->owner_id_ = id_;
+        popup->visible = false;
+        popup->destroy_on_close = true;
+        popup->title_text = o.title;
+        return popup;
+    }
+    WindowPort* FindWindow(Word id) const override {
+        auto it = desktop_->windows.find(id);
+        return it != desktop_->windows.end() && it->second->alive ? it->second : nullptr;
+    }
+    WindowPort* Owner() const override { return owner_id_ ? FindWindow(owner_id_) : nullptr; }
+    Rect ScreenRect() const override { return {origin.x, origin.y, size_.width, size_.height}; }
+    void Destroy() override {
+        if (!alive) return;
+        alive = false;
+        visible = false;
+        Send(platform::WM_DESTROY, 0, 0);
+    }
+    void ShowWithoutActivating() override { visible = true; }
+    void Activate() override { ++activations; }
+    bool RunLoopUntil(const std::function<bool()>& done) override {
+        while (!done()) {
+            if (!desktop_->queue.empty()) {
+                std::function<void()> next = std::move(desktop_->queue.front());
+                desktop_->queue.pop_front();
+                next();
+            } else if (MemoryWindow* w = NextFrameTimer()) {
+                w->RunFrameTimers(1);
+            } else if (!desktop_->steps.empty()) {
+                std::function<void()> step = std::move(desktop_->steps.front());
+                desktop_->steps.pop_front();
+                step();
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
     void SetCapture() override { captured = true; }
     void ReleaseCapture() override { captured = false; }
     void TrackMouseLeave() override { ++leave_requests; }
@@ -149,6 +252,10 @@ public:
 
     // What the host did, for the tests to read.
     bool alive = true;
+    bool destroy_on_close = false;
+    Point origin{0, 0};  // of the client area on the screen
+    int activations = 0;
+    std::string title_text;  // a popup's, GBK
     bool captured = false;
     int leave_requests = 0;
     int cursor = 0;
@@ -168,10 +275,30 @@ public:
     std::optional<RectF> tool_rect;
     std::u16string tool_text;
     std::map<Word, Timer> timers;
+    struct FrameTimer {
+        long due = 0;
+        std::function<void()> call;
+    };
+    std::map<Word, FrameTimer> frame_timers;
+    // The frame timers' clock (ms) and the delay of every frame timer set.
+    long frame_clock = 0;
+    std::vector<int> frame_delays;
+    std::string clipboard;  // GBK
+    std::set<int> keys_down;  // virtual-key codes
     // Messages that reached the window's original procedure.
     std::vector<Message> default_messages;
 
 private:
+    // The window of the desktop whose frame timer comes due first.
+    MemoryWindow* NextFrameTimer() const {
+        MemoryWindow* best = nullptr;
+        long due = 0;
+        for (const auto& [id, w] : desktop_->windows)
+            for (const auto& [timer, t] : w->frame_timers)
+                if (!best || t.due < due) best = w, due = t.due;
+        return best;
+    }
+
     void Copy(cairo_surface_t* image, const RectF& rect) {
         ContextPtr cr(cairo_create(shown_.get()));
         cairo_rectangle(cr.get(), rect.left, rect.top, rect.width, rect.height);
@@ -182,8 +309,10 @@ private:
     }
 
     Size size_;
+    std::shared_ptr<MemoryDesktop> desktop_;
+    Word id_ = 0;
+    Word owner_id_ = 0;
     Procedure procedure_;
-    std::deque<std::function<void()>> queue_;
     std::map<std::string, Word> properties_;
     SurfacePtr shown_;
 };

@@ -155,10 +155,10 @@ protected:
     }
     bool RootOpen() { return menu_.window() && menu_.window()->IsVisible(); }
     // Open and taking the keys.
-    bool SubOpen() { return sub_.window() && sub_.window()->IsVisible() && platform::GetFocus() == sub_.window(); }
+    bool SubOpen() { return sub_.window() && sub_.window()->IsVisible() && platform::GetFocus() == PlatformWindowPort::WindowOf(sub_.window()); }
     // The screen point in the middle of a row of a shown menu.
     Point RowPoint(PopupMenu& menu, int row_top) {
-        platform::Rect r = menu.window()->ScreenRect();
+        Rect r = menu.window()->ScreenRect();
         return {r.x + 40, r.y + row_top + 11};
     }
     void PointerTo(Point p) { Xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/clipboard_text.h"
-#include "platform/input.h"
 #include "toolkit/controls/popup_menu.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/core/drawing.h"
@@ -210,8 +208,15 @@ bool EditBox::Held() const {
     return h && h->input().button_held() && h->input().pressed() == CreatedHandle();
 }
 
-bool EditBox::CtrlHeld() const { return ctrl_down_ || (platform::GetAsyncKeyState(platform::VK_CONTROL) & 0x8000); }
-bool EditBox::ShiftHeld() const { return shift_down_ || (platform::GetAsyncKeyState(platform::VK_SHIFT) & 0x8000); }
+// The key events this box received tell first; the window system only when
+// they do not (a modifier pressed while another window had the focus).
+bool EditBox::CtrlHeld() const { return ctrl_down_ || KeyDownNow(platform::VK_CONTROL); }
+bool EditBox::ShiftHeld() const { return shift_down_ || KeyDownNow(platform::VK_SHIFT); }
+
+bool EditBox::KeyDownNow(int virtual_key) const {
+    const WindowPort* w = GetHostWindow();
+    return w && w->IsKeyDown(virtual_key);
+}
 
 bool EditBox::OnKey(const KeyEvent& e) {
     if (e.system) return false;
@@ -249,11 +254,12 @@ void EditBox::RunCommand(int letter) {
         break;
     case 'C': {
         Text selected = SelectedText();
-        if (!selected.empty()) platform::SetClipboardText(selected);
+        if (WindowPort* w = GetHostWindow(); w && !selected.empty()) w->SetClipboardText(selected);
         break;
     }
     case 'V': {
-        Text pasted = platform::GetClipboardText();
+        WindowPort* w = GetHostWindow();
+        Text pasted = w ? w->ClipboardText() : Text();
         if (!pasted.empty()) InsertText(pasted);
         break;
     }
@@ -261,7 +267,7 @@ void EditBox::RunCommand(int letter) {
         if (mode_ == EditMode::kReadOnly) break;
         Text selected = SelectedText();
         if (selected.empty()) break;
-        platform::SetClipboardText(selected);
+        if (WindowPort* w = GetHostWindow()) w->SetClipboardText(selected);
         DeleteSelection();
         break;
     }
@@ -827,7 +833,7 @@ void EditBox::PopUpEditMenu(int, int) {
     const bool read_only = mode_ == EditMode::kReadOnly;
     menu->MenuItemState(1, selection && !read_only ? kItemNormal : kItemDisabled);
     menu->MenuItemState(2, selection ? kItemNormal : kItemDisabled);
-    menu->MenuItemState(3, !read_only && platform::ClipboardHasText() ? kItemNormal : kItemDisabled);
+    menu->MenuItemState(3, !read_only && w->ClipboardHasText() ? kItemNormal : kItemDisabled);
     menu->MenuItemState(5, !model_.text().empty() ? kItemNormal : kItemDisabled);
     menu->Popup(w);
 }

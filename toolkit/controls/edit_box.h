@@ -151,6 +151,7 @@ private:
     bool Held() const;
     bool CtrlHeld() const;
     bool ShiftHeld() const;
+    bool KeyDownNow(int virtual_key) const;
     TextPosition EndPosition() const;
     TextPosition Clamp(TextPosition p) const;
     void SelectWordAtCaret();

@@ -23,6 +23,7 @@
 #include "toolkit/controls/icon_caption_layout.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/font.h"
+#include "toolkit/core/text_drawing.h"
 #include "toolkit/core/text_format.h"
 
 namespace vidmora::toolkit {
@@ -33,7 +34,7 @@ struct ButtonOptions {
     std::optional<Text> font_face;
     std::optional<float> font_size;
     std::optional<int> font_style;
-    int text_effect = 0;  // 0 none, 3 glow, 4 outline
+    TextEffect text_effect = kEffectNone;
     Argb effect_colour = 0;  // 0 = chosen from the text colour
     std::optional<bool> rounded;  // not given: the host's frame style
     Visibility visibility = Visibility::kShown;
@@ -128,7 +129,7 @@ private:
 
     std::u16string text_;
     Font font_;
-    int text_effect_ = 0;
+    int text_effect_ = kEffectNone;
     Argb text_colour_ = 0xD2000000;
     bool rounded_ = true;
     TextFormat format_;

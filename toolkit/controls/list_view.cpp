@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/input.h"
 #include "toolkit/controls/icon_caption_layout.h"
 #include "toolkit/controls/image_list.h"
 #include "toolkit/controls/list_menu_art.h"
@@ -944,8 +943,11 @@ void ListView::Press(const MouseEvent& e, bool right) {
         }
     }
     FireEvent(on_current_change_, item, 0);
-    const bool ctrl = (e.keys & platform::MK_CONTROL) || (platform::GetAsyncKeyState(platform::VK_CONTROL) & 0x8000);
-    const bool shift = (e.keys & platform::MK_SHIFT) || (platform::GetAsyncKeyState(platform::VK_SHIFT) & 0x8000);
+    // The press tells the modifiers; the window system only when it does not.
+    const WindowPort* window = GetHostWindow();
+    auto down_now = [window](int key) { return window && window->IsKeyDown(key); };
+    const bool ctrl = (e.keys & platform::MK_CONTROL) || down_now(platform::VK_CONTROL);
+    const bool shift = (e.keys & platform::MK_SHIFT) || down_now(platform::VK_SHIFT);
     if (single_select_) {
         if (item == hot_ || item != current_) {
             if (current_ && current_ != item) SetState(current_, kStateNormal, true);

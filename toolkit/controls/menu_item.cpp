@@ -2,14 +2,11 @@
 
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/window.h"
 #include "toolkit/controls/list_menu_art.h"
 #include "toolkit/controls/popup_menu.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
 #include "toolkit/core/image.h"
-#include "toolkit/core/platform_window_port.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
 
@@ -19,11 +16,6 @@ namespace {
 constexpr Argb kSeparatorColour = 0xFEB7C3CC;
 constexpr Argb kHotDarkText = 0xFEFFFFFF;
 constexpr Argb kHotLightText = 0xE6000000;
-
-platform::Window* PropertyWindow(const platform::Window& w, const char* name) {
-    std::optional<std::intptr_t> v = w.Property(name);
-    return v && *v ? platform::Window::FromHandle(static_cast<platform::WindowHandle>(*v)) : nullptr;
-}
 
 // The letter after the first single "&" ("&&" is a literal ampersand).
 int AcceleratorOf(const std::u16string& text) {
@@ -55,10 +47,7 @@ void MenuItem::SetItem(MenuItemInfo item) {
     PaintMenuItem(false);
 }
 
-platform::Window* MenuItem::MenuWindow() const {
-    auto* port = dynamic_cast<PlatformWindowPort*>(GetHostWindow());
-    return port ? &port->window() : nullptr;
-}
+WindowPort* MenuItem::MenuWindow() const { return GetHostWindow(); }
 
 bool MenuItem::Hot() const {
     if (item_.type == MenuItemType::kSeparator) return false;
@@ -97,8 +86,9 @@ void MenuItem::OnPaint(PaintContext& context) {
     Argb text_colour = item_.text_colour;
     if (hot) {
         ColorRef strip = 0x808080;
-        if (platform::Window* win = MenuWindow())
-            strip = static_cast<ColorRef>(win->Property(kMenuColourProperty).value_or(strip));
+        // Every menu window (one with a root) carries its strip colour.
+        if (WindowPort* win = MenuWindow(); win && win->GetProperty(kMenuRootProperty))
+            strip = static_cast<ColorRef>(win->GetProperty(kMenuColourProperty));
         const Argb fill = item_.highlight ? item_.highlight : MakeArgb(strip, 225);
         text_colour = IsDarkColour(fill) ? kHotDarkText : kHotLightText;
         const RectF row{0, 0, w - 1, h - 1};
@@ -170,14 +160,14 @@ bool MenuItem::OnDestroyed() {
 }
 
 void MenuItem::SubMenuCheck(bool immediate) {
-    platform::Window* win = MenuWindow();
+    WindowPort* win = MenuWindow();
     HostWindow* h = host();
     if (!win || !h) return;
-    if (platform::Window* sub = PropertyWindow(*win, kMenuSubProperty); sub && sub->IsAlive()) {
-        const platform::Point p = platform::CursorScreenPosition();
-        const platform::Rect s = sub->ScreenRect();
-        const platform::Rect me = win->ScreenRect();
-        auto* opener = handles::FindControl(static_cast<ControlHandle>(win->Property(kMenuActiveRowProperty).value_or(0)));
+    if (WindowPort* sub = MenuPropertyWindow(*win, kMenuSubProperty); sub && sub->IsWindow()) {
+        const Point p = win->CursorScreenPosition();
+        const Rect s = sub->ScreenRect();
+        const Rect me = win->ScreenRect();
+        auto* opener = handles::FindControl(static_cast<ControlHandle>(win->GetProperty(kMenuActiveRowProperty)));
         if (s.Contains(p)) {
             // The pointer went on into the sub-menu: its row stays lit.
             if (opener) {
@@ -190,8 +180,8 @@ void MenuItem::SubMenuCheck(bool immediate) {
             opener && opener->bounds().Offset(static_cast<float>(me.x), static_cast<float>(me.y)).Contains(p.x, p.y);
         if (over_opener) return;
         win->SetProperty(kMenuSubProperty, 0);
-        platform::SetFocus(win);
-        platform::PostMessage(sub->Handle(), platform::WM_CLOSE);
+        win->TakeFocus();
+        sub->Post(platform::WM_CLOSE, 0, 0);
         if (immediate) {
             SubMenuCheck(true);
         } else if (WindowPort* w = GetHostWindow()) {
@@ -205,7 +195,7 @@ void MenuItem::SubMenuCheck(bool immediate) {
     if (!wanted || item_.type != MenuItemType::kSubMenu || !item_.sub_menu || disabled()) return;
     h->input().FocusControl(CreatedHandle(), FocusBy::kProgram);
     PaintMenuItem(true);
-    win->SetProperty(kMenuActiveRowProperty, static_cast<std::intptr_t>(CreatedHandle()));
+    win->SetProperty(kMenuActiveRowProperty, static_cast<Word>(CreatedHandle()));
     item_.sub_menu->ShowSubMenu(*win);
 }
 
@@ -219,22 +209,21 @@ void MenuItem::OnActivated() {
 }
 
 void MenuItem::RunCommand() {
-    platform::Window* win = MenuWindow();
+    WindowPort* win = MenuWindow();
     if (!win) return;
-    platform::Window* root = PropertyWindow(*win, kMenuRootProperty);
+    WindowPort* root = MenuPropertyWindow(*win, kMenuRootProperty);
     if (!root) root = win;
-    platform::Window* owner = root->Owner();
-    const auto event_control = static_cast<platform::LParam>(root->Property(kMenuEventProperty).value_or(0));
+    WindowPort* owner = root->Owner();
+    const Word event_control = root->GetProperty(kMenuEventProperty);
     const MenuItemInfo item = item_;  // the rows go when the menu closes
-    win->Hide();
-    if (owner && owner->IsAlive()) {
+    win->Show(false);
+    if (owner && owner->IsWindow()) {
         owner->Activate();
-        platform::SetFocus(owner);
+        owner->TakeFocus();
     }
-    platform::PostMessage(root->Handle(), platform::WM_CLOSE);
+    root->Post(platform::WM_CLOSE, 0, 0);
     if (item.command_mode) {
-        if (owner && owner->IsAlive())
-            owner->Send(platform::WM_COMMAND, static_cast<platform::WParam>(item.command), event_control);
+        if (owner && owner->IsWindow()) owner->Send(platform::WM_COMMAND, item.command, event_control);
     } else if (item.routine) {
         item.routine();
     }

@@ -10,10 +10,6 @@
 #include "toolkit/controls/button_behaviour.h"
 #include "toolkit/controls/menu_item_info.h"
 
-namespace vidmora::platform {
-class Window;
-}
-
 namespace vidmora::toolkit {
 
 class MenuItem : public ButtonBase {
@@ -47,7 +43,7 @@ protected:
     void OnActivated() override;
 
 private:
-    platform::Window* MenuWindow() const;
+    WindowPort* MenuWindow() const;
     bool Hot() const;
     void RunCommand();
 

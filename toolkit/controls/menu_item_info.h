@@ -9,6 +9,7 @@
 
 #include "text/text.h"
 #include "toolkit/core/colour.h"
+#include "toolkit/core/text_drawing.h"
 
 namespace vidmora::toolkit {
 
@@ -35,7 +36,7 @@ struct MenuItemInfo {
     std::function<void()> routine;
     PopupMenu* sub_menu = nullptr;
     Argb text_colour = 0xD2000000;
-    int effect_kind = 0;
+    int effect_kind = kEffectNone;  // a TextEffect
     Argb effect_colour = 0;
     // The fill of the hot row; 0 = the menu's background colour at alpha 225.
     Argb highlight = 0;

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/event_loop.h"
-#include "platform/input.h"
-#include "platform/screen.h"
-#include "platform/window.h"
 #include "toolkit/controls/menu_item.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/host_window.h"
-#include "toolkit/core/platform_window_port.h"
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
 
@@ -20,64 +15,47 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kSeparatorHeight = 3;
 constexpr int kMenuWindowAlpha = 240;
-// Set on a sub-menu window while it wipes in.
-constexpr const char* kShowingProperty = "Da_DuradoVE_Showing";
 
-platform::Window* PlatformWindowOf(WindowPort* port) {
-    auto* p = dynamic_cast<PlatformWindowPort*>(port);
-    return p ? &p->window() : nullptr;
-}
+HostWindow* HostOf(const WindowPort& w) { return HostWindow::FromWindow(&w); }
 
-platform::Window* PropertyWindow(const platform::Window& w, const char* name) {
-    std::optional<std::intptr_t> v = w.Property(name);
-    return v && *v ? platform::Window::FromHandle(static_cast<platform::WindowHandle>(*v)) : nullptr;
-}
-
-HostWindow* HostOf(const platform::Window& w) {
-    return handles::FindHost(static_cast<ControlHandle>(w.Property(HostWindow::kProperty).value_or(0)));
-}
-
-bool IsMenuWindow(platform::WindowHandle handle) {
-    platform::Window* w = platform::Window::FromHandle(handle);
-    return w && w->Property(kMenuRootProperty).has_value();
+bool IsMenuWindow(const WindowPort& any, Word id) {
+    WindowPort* w = any.FindWindow(id);
+    return w && w->GetProperty(kMenuRootProperty) != 0;
 }
 
 // The key and activation rules every menu window shares.
-Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Word lparam) {
+Word MenuWindowHook(WindowPort& window, unsigned message, Word wparam, Word lparam) {
     switch (message) {
     case platform::WM_ACTIVATE:
         // Another of our windows became active: unless it is one of the
         // menus, every level closes.
-        if ((wparam & 0xFFFF) == 0 && !IsMenuWindow(static_cast<platform::WindowHandle>(lparam))) {
-            if (platform::Window* root = PropertyWindow(window, kMenuRootProperty))
-                platform::PostMessage(root->Handle(), platform::WM_CLOSE);
+        if ((wparam & 0xFFFF) == 0 && !IsMenuWindow(window, lparam)) {
+            if (WindowPort* root = MenuPropertyWindow(window, kMenuRootProperty)) root->Post(platform::WM_CLOSE, 0, 0);
         }
         break;
     case platform::WM_KEYDOWN:
         if (wparam == platform::VK_ESCAPE) {
-            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
+            window.Post(platform::WM_CLOSE, 0, 0);
             return 0;
         }
         // Plain letters reach the host's accelerator lookup.
-        window.Send(platform::WM_SYSCHAR, static_cast<platform::WParam>(wparam), static_cast<platform::LParam>(lparam));
+        window.Send(platform::WM_SYSCHAR, wparam, lparam);
         break;
     case platform::WM_CLOSE:
         // A close that arrives while the window still wipes in waits for
-        // the wipe: the closing animation must not run inside the showing one.
-        if (window.Property(kShowingProperty).value_or(0)) {
-            platform::PostMessage(window.Handle(), platform::WM_CLOSE);
-            return 0;
-        }
+        // the wipe (the host's animator holds it and sends it again after
+        // the last frame): the keys stay here meanwhile.
+        if (HostWindow* host = HostOf(window); host && host->animator().showing()) break;
         // A closing sub-menu hands the keys back to its parent first, so that
         // losing them does not read as another window taking over.
-        if (platform::Window* parent = window.Owner(); parent && parent->IsAlive() && IsMenuWindow(parent->Handle()))
-            platform::SetFocus(parent);
+        if (WindowPort* parent = window.Owner(); parent && parent->IsWindow() && IsMenuWindow(window, parent->Id()))
+            parent->TakeFocus();
         break;
     case platform::WM_DESTROY:
         // A closing level takes its open sub-menu with it.
-        if (platform::Window* sub = PropertyWindow(window, kMenuSubProperty)) sub->Destroy();
+        if (WindowPort* sub = MenuPropertyWindow(window, kMenuSubProperty)) sub->Destroy();
         for (const char* name : {kMenuRootProperty, kMenuSubProperty, kMenuActiveRowProperty, kMenuEventProperty,
-                                 kMenuColourProperty, kMenuFlagsProperty, kShowingProperty})
+                                 kMenuColourProperty, kMenuFlagsProperty})
             window.RemoveProperty(name);
         break;
     default:
@@ -87,6 +65,10 @@ Word MenuWindowHook(platform::Window& window, unsigned message, Word wparam, Wor
 }
 
 }  // namespace
+
+WindowPort* MenuPropertyWindow(const WindowPort& window, const char* name) {
+    return window.FindWindow(window.GetProperty(name));
+}
 
 // --- the item table ---------------------------------------------------------
 
@@ -145,7 +127,7 @@ void PopupMenu::SetMenuColour(Argb colour) {
 
 // --- size and placement -----------------------------------------------------
 
-platform::Size PopupMenu::MenuSize() const {
+Size PopupMenu::MenuSize() const {
     int width = min_width_, height = 0;
     bool sub_menus = false;
     TextFormat format(kFormatNoWrap);
@@ -168,7 +150,7 @@ platform::Size PopupMenu::MenuSize() const {
     return {width, height};
 }
 
-MenuPlacement PopupMenu::RootPlacement(platform::Point at, bool at_pointer, platform::Size size, RectF work) {
+MenuPlacement PopupMenu::RootPlacement(Point at, bool at_pointer, Size size, RectF work) {
     MenuPlacement p{at, false};
     if (!at_pointer) return p;
     if (at.x + size.width - 5 > work.Right()) {
@@ -179,7 +161,7 @@ MenuPlacement PopupMenu::RootPlacement(platform::Point at, bool at_pointer, plat
     return p;
 }
 
-MenuPlacement PopupMenu::SubPlacement(platform::Rect parent, RectF row, platform::Size size, RectF work) {
+MenuPlacement PopupMenu::SubPlacement(Rect parent, RectF row, Size size, RectF work) {
     MenuPlacement p;
     p.position.x = parent.x + parent.width - 10;
     p.position.y = parent.y + static_cast<int>(row.top) - 7;
@@ -194,79 +176,67 @@ MenuPlacement PopupMenu::SubPlacement(platform::Rect parent, RectF row, platform
 
 // --- showing ----------------------------------------------------------------
 
-void PopupMenu::Popup(WindowPort* owner_port, int x, int y) {
-    if (window_) return;  // already shown
-    platform::Window* owner = PlatformWindowOf(owner_port);
+void PopupMenu::Popup(WindowPort* owner, int x, int y) {
+    if (window_ || !owner) return;  // already shown, or nowhere to show it
     const bool at_pointer = x == 0 && y == 0;
-    platform::Point at = at_pointer ? platform::CursorScreenPosition() : platform::Point{x, y};
-    platform::Rect work = platform::WorkArea();
-    MenuPlacement placement = RootPlacement(at, at_pointer, MenuSize(), ToRectF(work));
+    Point at = at_pointer ? owner->CursorScreenPosition() : Point{x, y};
+    MenuPlacement placement = RootPlacement(at, at_pointer, MenuSize(), owner->WorkArea());
     ColorRef strip = 0x808080;
-    if (HostWindow* h = owner_port ? HostWindow::FromWindow(owner_port) : nullptr) {
+    if (HostWindow* h = HostWindow::FromWindow(owner)) {
         if (h->compositor().background_colour()) strip = *h->compositor().background_colour();
     }
     if (menu_colour_ != 0) strip = menu_colour_ & 0xFFFFFF;
     Show(owner, nullptr, placement, true, strip);
 }
 
-void PopupMenu::ShowSubMenu(platform::Window& parent_menu) {
+void PopupMenu::ShowSubMenu(WindowPort& parent_menu) {
     if (window_) return;
     // The row that opens the sub-menu is the parent's focused control.
     HostWindow* parent_host = HostOf(parent_menu);
     if (!parent_host) return;
     Control* row = handles::FindControl(parent_host->input().focused());
     if (!row) return;
-    platform::Rect work = platform::WorkArea();
-    MenuPlacement placement = SubPlacement(parent_menu.ScreenRect(), row->bounds(), MenuSize(), ToRectF(work));
-    ColorRef strip = 0x808080;
-    if (std::optional<std::intptr_t> c = parent_menu.Property(kMenuColourProperty)) strip = static_cast<ColorRef>(*c);
+    MenuPlacement placement = SubPlacement(parent_menu.ScreenRect(), row->bounds(), MenuSize(), parent_menu.WorkArea());
+    ColorRef strip = static_cast<ColorRef>(parent_menu.GetProperty(kMenuColourProperty));
     if (menu_colour_ != 0) strip = menu_colour_ & 0xFFFFFF;
     Show(parent_menu.Owner(), &parent_menu, placement, false, strip);
 }
 
-void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, MenuPlacement placement, bool popup,
+void PopupMenu::Show(WindowPort* owner, WindowPort* parent_menu, MenuPlacement placement, bool popup,
                      ColorRef strip) {
-    const platform::Size size = MenuSize();
-    platform::WindowOptions o;
-    o.owner = parent_menu ? parent_menu : owner;
-    o.bounds = {placement.position.x, placement.position.y, size.width, size.height};
-    o.title = "Da_DuradoVE_Menu";
-    o.kind = platform::WindowKind::kPopup;
-    o.borderless = true;
-    o.topmost = true;
-    o.double_clicks = true;
-    o.argb_visual = true;
-    o.keep_background = true;
-    std::unique_ptr<platform::Window> window = platform::Window::Create(o);
-    if (!window) return;
-    window_ = window.get();
+    const Size size = MenuSize();
+    WindowPort* maker = parent_menu ? parent_menu : owner;
+    if (!maker) return;
+    std::unique_ptr<WindowPort> port =
+        maker->CreatePopup({{placement.position.x, placement.position.y, size.width, size.height}, "Da_DuradoVE_Menu"});
+    if (!port) return;
+    window_ = port.get();
+    WindowPort* const raw = port.get();
 
-    window->SetProperty(kMenuFlagsProperty, 1);
-    platform::Window* root = window.get();
+    port->SetProperty(kMenuFlagsProperty, 1);
+    WindowPort* root = raw;
     if (parent_menu) {
-        root = PropertyWindow(*parent_menu, kMenuRootProperty);
+        root = MenuPropertyWindow(*parent_menu, kMenuRootProperty);
         if (!root) root = parent_menu;
-        parent_menu->SetProperty(kMenuSubProperty, static_cast<std::intptr_t>(window->Handle()));
+        parent_menu->SetProperty(kMenuSubProperty, port->Id());
     }
-    window->SetProperty(kMenuRootProperty, static_cast<std::intptr_t>(root->Handle()));
-    window->SetProperty(kMenuColourProperty, static_cast<std::intptr_t>(strip));
+    port->SetProperty(kMenuRootProperty, root->Id());
+    port->SetProperty(kMenuColourProperty, static_cast<Word>(strip));
 
     if (popup && owner) {
         // The control under the pointer gets the focus, so that a command
         // reaches the control that was right-clicked.
         HostWindow* owner_host = HostOf(*owner);
         if (owner_host) {
-            platform::Point p = platform::CursorScreenPosition();
-            platform::Rect r = owner->ScreenRect();
+            Point p = owner->CursorScreenPosition();
+            Rect r = owner->ScreenRect();
             ControlHandle under = HitTest(*owner_host, static_cast<float>(p.x - r.x), static_cast<float>(p.y - r.y));
-            window->SetProperty(kMenuEventProperty, static_cast<std::intptr_t>(under));
-            if (under) owner->Send(EvFocusGained, 0, static_cast<platform::LParam>(under));
+            port->SetProperty(kMenuEventProperty, static_cast<Word>(under));
+            if (under) owner->Send(EvFocusGained, 0, static_cast<Word>(under));
         }
     }
 
-    auto port = std::make_unique<PlatformWindowPort>(*window);
     auto host = std::make_unique<HostWindow>();
-    platform::Window* raw = window.get();
     Painter painter = painter_;
     host->compositor().SetBackgroundPaintedHandler([raw, painter, strip](Word, Word graphics, Word w, Word h) {
         auto* cr = reinterpret_cast<cairo_t*>(graphics);
@@ -313,40 +283,42 @@ void PopupMenu::Show(platform::Window* owner, platform::Window* parent_menu, Men
     }
     host->compositor().set_suspended(false);
     host->compositor().ComposeRect({0, 0, float(size.width), float(size.height)}, Redraw::kLater);
-    if (shown_handler_) shown_handler_(*window, popup);
+    if (shown_handler_) shown_handler_(*port, popup);
 
+    // Shown whole: presented, active and with the keys.
+    HostWindow* shown_host = host.get();
+    auto on_screen = [raw, shown_host] {
+        if (!raw->IsWindow()) return;
+        shown_host->compositor().Present();
+        raw->Activate();
+        raw->TakeFocus();
+    };
     if (popup) {
-        window->Show();
+        port->Show(true);
+        on_screen();
     } else {
         host->animator().SetCloseAnimation(placement.to_the_left ? WindowAnimation::kWipeFromLeft
                                                                  : WindowAnimation::kWipeFromRight);
-        window->ShowWithoutActivating();
+        port->ShowWithoutActivating();
         // Keys typed while the wipe runs belong to the new level.
-        platform::SetFocus(window.get());
-        window->SetProperty(kShowingProperty, 1);
+        port->TakeFocus();
+        // The wipe's frames run in the loop below; the window is presented
+        // after the last one.
         host->animator().ShowAnimated(placement.to_the_left ? WindowAnimation::kWipeFromRight
                                                             : WindowAnimation::kWipeFromLeft,
-                                      100);
-        if (window->IsAlive()) window->RemoveProperty(kShowingProperty);
-    }
-    if (window->IsAlive()) {
-        host->compositor().Present();
-        window->Activate();
-        platform::SetFocus(window.get());
+                                      100, on_screen);
     }
 
-    platform::EventLoop* loop = platform::EventLoop::Current();
-    if (loop) loop->RunUntil([&] { return !window->IsAlive(); });
+    port->RunLoopUntil([&] { return !port->IsWindow(); });
     window_ = nullptr;
-    if (window->IsAlive()) window->Destroy();
+    if (port->IsWindow()) port->Destroy();
     rows.clear();
     host.reset();
     port.reset();
-    window.reset();
     // The parent level takes the keyboard again.
-    if (parent_menu && parent_menu->IsAlive()) {
-        if (PropertyWindow(*parent_menu, kMenuSubProperty) == nullptr) parent_menu->SetProperty(kMenuSubProperty, 0);
-        platform::SetFocus(parent_menu);
+    if (parent_menu && parent_menu->IsWindow()) {
+        if (MenuPropertyWindow(*parent_menu, kMenuSubProperty) == nullptr) parent_menu->SetProperty(kMenuSubProperty, 0);
+        parent_menu->TakeFocus();
     }
 }
 

@@ -13,6 +13,10 @@
 // ("Da_DuradoVE_Sub") and the row that opened it ("Da_DuradoVE_Act"); the
 // root names the control it was opened over ("Da_DuradoVE_Event").
 //
+// The menu reaches its windows only through the window port: it asks the
+// owner's port for a popup, and finds the other levels by the ids kept in
+// those properties (WindowPort::FindWindow).
+//
 // Thread contract: UI thread only. Popup and ShowSubMenu return when their
 // window has closed; the chosen command has been delivered by then.
 #pragma once
@@ -23,14 +27,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/geometry.h"
 #include "text/text.h"
 #include "toolkit/controls/menu_item_info.h"
 #include "toolkit/core/geometry.h"
-
-namespace vidmora::platform {
-class Window;
-}
+#include "toolkit/core/handles.h"
 
 namespace vidmora::toolkit {
 
@@ -44,24 +44,27 @@ inline constexpr const char* kMenuSubProperty = "Da_DuradoVE_Sub";
 inline constexpr const char* kMenuActiveRowProperty = "Da_DuradoVE_Act";
 inline constexpr const char* kMenuColourProperty = "Da_DuradoVE_pWnd";
 
+// The window a menu window's property names (by its id), or nullptr.
+WindowPort* MenuPropertyWindow(const WindowPort& window, const char* name);
+
 // Where a menu window goes and whether it opened to the left.
 struct MenuPlacement {
-    platform::Point position;
+    Point position;
     bool to_the_left = false;
     bool operator==(const MenuPlacement&) const = default;
 };
 
 class PopupMenu {
 public:
-    using ShownHandler = std::function<void(platform::Window& window, bool popup)>;
-    using Painter = std::function<void(platform::Window& window, cairo_t* graphics, int width, int height)>;
+    using ShownHandler = std::function<void(WindowPort& window, bool popup)>;
+    using Painter = std::function<void(WindowPort& window, cairo_t* graphics, int width, int height)>;
 
     PopupMenu() = default;
     PopupMenu(const PopupMenu&) = delete;
     PopupMenu& operator=(const PopupMenu&) = delete;
 
     // Shown as a sub-menu of a menu window, beside its focused row.
-    void ShowSubMenu(platform::Window& parent_menu);
+    void ShowSubMenu(WindowPort& parent_menu);
     // Shown at a screen point, or (both 0) at the pointer kept on screen.
     void Popup(WindowPort* owner, int x = 0, int y = 0);
 
@@ -86,27 +89,26 @@ public:
     void SetMenuPainter(Painter painter) { painter_ = std::move(painter); }
 
     // The window size the items call for.
-    platform::Size MenuSize() const;
+    Size MenuSize() const;
     // Root placement at a point (pointer or given) within the work area.
-    static MenuPlacement RootPlacement(platform::Point at, bool at_pointer, platform::Size size, RectF work);
+    static MenuPlacement RootPlacement(Point at, bool at_pointer, Size size, RectF work);
     // Sub-menu placement beside the row `row` (host coordinates) of the parent
     // menu window `parent` (screen rectangle).
-    static MenuPlacement SubPlacement(platform::Rect parent, RectF row, platform::Size size, RectF work);
+    static MenuPlacement SubPlacement(Rect parent, RectF row, Size size, RectF work);
 
     // The menu's window while it is shown (nullptr otherwise).
-    platform::Window* window() const { return window_; }
+    WindowPort* window() const { return window_; }
 
 private:
     struct Level;
-    void Show(platform::Window* owner, platform::Window* parent_menu, MenuPlacement placement, bool popup,
-              Argb strip_colour);
+    void Show(WindowPort* owner, WindowPort* parent_menu, MenuPlacement placement, bool popup, Argb strip_colour);
 
     std::vector<MenuItemInfo> items_;
     int min_width_ = 0;
     ShownHandler shown_handler_;
     Painter painter_;
     Argb menu_colour_ = 0;
-    platform::Window* window_ = nullptr;
+    WindowPort* window_ = nullptr;
 };
 
 // The default background of a menu window: a translucent white body with a

@@ -17,6 +17,7 @@
 #include "toolkit/controls/control_property.h"
 #include "toolkit/core/drawing.h"
 #include "toolkit/core/font.h"
+#include "toolkit/core/text_drawing.h"
 #include "toolkit/core/text_format.h"
 
 namespace vidmora::toolkit {
@@ -35,7 +36,7 @@ struct LabelOptions {
     std::optional<int> font_style;
     int alignment = kAlignNear;
     int trimming = kTrimCharacter;
-    int text_effect = 0;
+    TextEffect text_effect = kEffectNone;
     Argb effect_colour = 0;
     std::uint32_t border = 0;
     Visibility visibility = Visibility::kShown;
@@ -113,7 +114,7 @@ private:
     Argb gradient2_ = 0;
     bool multi_line_ = false;
     VerticalAlign vertical_ = VerticalAlign::kCentre;
-    int text_effect_ = 0;
+    int text_effect_ = kEffectNone;
     std::uint32_t border_ = 0;
     bool auto_colour_ = false;
     Argb effect_colour_ = 0;

@@ -115,6 +115,10 @@ public:
               Redraw redraw = Redraw::kNow);
     std::u16string TipText(std::optional<std::u16string> set = std::nullopt, bool apply = false);
     void ShowTip(const std::u16string& text);
+    // The application's handler for an event number: a window message
+    // number (WM_LBUTTONDOWN, WM_KEYUP, ...: the Windows numbers, which the
+    // platform layer translates X events into) or a toolkit event (Ev...,
+    // messages.h). It runs after the control's own handling of the event.
     void SetEventHandler(unsigned event, Callback handler);
     // The handle of the control's slot: the same for the object's whole life,
     // created or not (a control can be created again in its slot).

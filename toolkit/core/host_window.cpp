@@ -1,9 +1,6 @@
 // Attaching, detaching and message routing of the host window.
 #include "toolkit/core/host_window.h"
 
-#include <chrono>
-#include <thread>
-
 #include "toolkit/core/control.h"
 #include "toolkit/core/messages.h"
 #include "toolkit/core/rect_packing.h"
@@ -207,11 +204,10 @@ Word HostWindow::WindowProc(unsigned message, Word wparam, Word lparam) {
 }
 
 Word HostWindow::PassOn(unsigned message, Word wparam, Word lparam) {
-    // A flush in progress on another thread finishes before the application
-    // sees the message. On our own thread a busy queue means we are inside
-    // that flush, and waiting would never end.
-    while (window_ && !compositor_.redraw_queue().IsIdle() && !window_->OnOwnThread())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The procedure runs only on the window's thread (messages from other
+    // threads are carried over by the port), where the redraw queue lives
+    // too: a busy queue here means we are inside its flush, so there is
+    // nothing to wait for.
     return previous_procedure_ ? previous_procedure_(message, wparam, lparam) : 0;
 }
 
@@ -232,7 +228,9 @@ Word HostWindow::OnSetText(unsigned message, Word wparam, Word lparam) {
 }
 
 Word HostWindow::OnClose(unsigned message, Word wparam, Word lparam) {
-    animator_.PlayCloseIfSet();
+    // With a close animation (or a show animation still running) the
+    // animator hides the window and passes the close on after its frames.
+    if (animator_.TakeOverClose(wparam, lparam)) return 0;
     return PassOn(message, wparam, lparam);
 }
 

@@ -1,9 +1,12 @@
 #include "toolkit/core/platform_window_port.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
 
+#include "platform/clipboard_text.h"
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
 #include "platform/input.h"
@@ -16,14 +19,35 @@
 
 namespace vidmora::toolkit {
 
+namespace {
+
+// The ports by window id, for FindWindow and Owner (UI thread only).
+std::map<Word, PlatformWindowPort*>& Ports() {
+    static std::map<Word, PlatformWindowPort*> ports;
+    return ports;
+}
+
+}  // namespace
+
 PlatformWindowPort::PlatformWindowPort(platform::Window& window, WindowStyles styles)
-    : window_(window), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
+    : window_(window), registered_id_(Id()), styles_(styles), layered_(platform::HasAlphaVisual(window)) {
     // Caption drags and border sizing end in the default procedure's
     // move/size loop.
     platform::InstallMoveAndSize();
+    Ports()[registered_id_] = this;
 }
 
-PlatformWindowPort::~PlatformWindowPort() = default;
+PlatformWindowPort::PlatformWindowPort(std::unique_ptr<platform::Window> window, WindowStyles styles)
+    : PlatformWindowPort(*window, styles) {
+    owned_ = std::move(window);
+}
+
+PlatformWindowPort::~PlatformWindowPort() {
+    if (platform::EventLoop* loop = platform::EventLoop::Current())
+        for (const auto& [id, timer] : frame_timers_) loop->CancelTimer(timer);
+    auto it = Ports().find(registered_id_);
+    if (it != Ports().end() && it->second == this) Ports().erase(it);
+}
 
 Word PlatformWindowPort::Id() const { return static_cast<Word>(window_.Handle()); }
 
@@ -32,8 +56,9 @@ bool PlatformWindowPort::IsWindow() const { return window_.IsAlive(); }
 WindowPort::Procedure PlatformWindowPort::ReplaceProcedure(Procedure procedure) {
     platform::WindowProcedure installed;
     if (procedure) {
-        installed = [procedure](platform::Window&, platform::Message m, platform::WParam w,
-                                platform::LParam l) -> platform::LResult {
+        installed = [keys = keys_seen_, procedure](platform::Window&, platform::Message m, platform::WParam w,
+                                                   platform::LParam l) -> platform::LResult {
+            WatchKeys(*keys, m, static_cast<Word>(w));
             return procedure(m, static_cast<Word>(w), l);
         };
     }
@@ -116,6 +141,103 @@ void PlatformWindowPort::SetTimer(Word id, int period_ms, std::function<void()> 
 }
 
 void PlatformWindowPort::KillTimer(Word id) { window_.KillTimer(static_cast<std::uintptr_t>(id)); }
+
+void PlatformWindowPort::SetFrameTimer(Word id, int delay_ms, std::function<void()> call) {
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    if (!loop) return;
+    KillFrameTimer(id);
+    // The entry goes before the call runs, so the call may set the id again.
+    frame_timers_[id] = loop->AddTimer(std::chrono::milliseconds(std::max(delay_ms, 0)), std::chrono::milliseconds(0),
+                                       [this, id, call = std::move(call)] {
+                                           frame_timers_.erase(id);
+                                           call();
+                                       });
+}
+
+void PlatformWindowPort::KillFrameTimer(Word id) {
+    auto it = frame_timers_.find(id);
+    if (it == frame_timers_.end()) return;
+    if (platform::EventLoop* loop = platform::EventLoop::Current()) loop->CancelTimer(it->second);
+    frame_timers_.erase(it);
+}
+
+std::string PlatformWindowPort::ClipboardText() { return platform::GetClipboardText(); }
+
+void PlatformWindowPort::SetClipboardText(const std::string& gbk_text) { platform::SetClipboardText(gbk_text); }
+
+bool PlatformWindowPort::ClipboardHasText() { return platform::ClipboardHasText(); }
+
+Point PlatformWindowPort::CursorScreenPosition() const { return platform::CursorScreenPosition(); }
+
+std::unique_ptr<WindowPort> PlatformWindowPort::CreatePopup(const PopupWindowOptions& options) {
+    platform::WindowOptions o;
+    o.owner = &window_;
+    o.bounds = options.bounds;
+    o.title = options.title;
+    o.kind = platform::WindowKind::kPopup;
+    o.borderless = true;
+    o.topmost = true;
+    o.double_clicks = true;
+    o.argb_visual = true;
+    o.keep_background = true;
+    std::unique_ptr<platform::Window> window = platform::Window::Create(o);
+    if (!window) return nullptr;
+    return std::make_unique<PlatformWindowPort>(std::move(window));
+}
+
+WindowPort* PlatformWindowPort::FindWindow(Word id) const {
+    if (id == 0) return nullptr;
+    auto it = Ports().find(id);
+    if (it == Ports().end() || !it->second->IsWindow()) return nullptr;
+    return it->second;
+}
+
+WindowPort* PlatformWindowPort::Owner() const {
+    platform::Window* owner = window_.Owner();
+    return owner ? FindWindow(static_cast<Word>(owner->Handle())) : nullptr;
+}
+
+Rect PlatformWindowPort::ScreenRect() const { return window_.ScreenRect(); }
+
+void PlatformWindowPort::Destroy() { window_.Destroy(); }
+
+void PlatformWindowPort::ShowWithoutActivating() { window_.ShowWithoutActivating(); }
+
+void PlatformWindowPort::Activate() { window_.Activate(); }
+
+bool PlatformWindowPort::RunLoopUntil(const std::function<bool()>& done) {
+    platform::EventLoop* loop = platform::EventLoop::Current();
+    return loop && loop->RunUntil(done);
+}
+
+void PlatformWindowPort::WatchKeys(KeysSeen& keys, unsigned message, Word wparam) {
+    switch (message) {
+    case platform::WM_SETFOCUS:
+    case platform::WM_KILLFOCUS:
+        keys.clear();
+        break;
+    case platform::WM_KEYDOWN:
+    case platform::WM_SYSKEYDOWN:
+        keys[static_cast<int>(wparam)] = true;
+        break;
+    case platform::WM_KEYUP:
+    case platform::WM_SYSKEYUP:
+        keys[static_cast<int>(wparam)] = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool PlatformWindowPort::IsKeyDown(int virtual_key) const {
+    // A key held since before the focus came, a mouse button or a key that
+    // never comes as an event of its own (one side's Ctrl) is asked for.
+    if (platform::GetFocus() == &window_) {
+        auto it = keys_seen_->find(virtual_key);
+        if (it != keys_seen_->end()) return it->second;
+    }
+    return (platform::GetAsyncKeyState(virtual_key) & platform::kKeyDownBit) != 0;
+}
 
 void PlatformWindowPort::SetCapture() { platform::SetCapture(&window_); }
 

@@ -4,10 +4,17 @@
 // boxes) are kept here as the host sets and reads them; the window manager
 // frame is already off for the borderless windows the host takes over.
 //
+// Key state: while the window has the keyboard every key goes to its
+// procedure, so a key the port has seen go down or up since the focus came
+// is answered from those events; only otherwise does IsKeyDown ask the X
+// server (a round trip).
+//
 // Thread contract: made and used on the UI thread; Send and Post may be
 // called from any thread (they go through the platform's message calls).
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,9 +36,17 @@ public:
     // The window should be made with an ARGB visual when the host is to be
     // layered. Destroy the port before the display connection.
     explicit PlatformWindowPort(platform::Window& window, WindowStyles styles = {});
+    // A port that owns its window (the popups CreatePopup makes).
+    explicit PlatformWindowPort(std::unique_ptr<platform::Window> window, WindowStyles styles = {});
     ~PlatformWindowPort() override;
 
     platform::Window& window() { return window_; }
+    // The platform window behind a port, or nullptr for another kind of
+    // port (for tests and tools that drive real windows).
+    static platform::Window* WindowOf(WindowPort* port) {
+        auto* p = dynamic_cast<PlatformWindowPort*>(port);
+        return p ? &p->window_ : nullptr;
+    }
     // The tooltip the host asked for last.
     const std::optional<RectF>& tool_rect() const { return tool_rect_; }
     const std::u16string& tool_text() const { return tool_text_; }
@@ -57,6 +72,21 @@ public:
     RectF WorkArea() const override;
     void SetTimer(Word id, int period_ms, std::function<void()> procedure) override;
     void KillTimer(Word id) override;
+    void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) override;
+    void KillFrameTimer(Word id) override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& gbk_text) override;
+    bool ClipboardHasText() override;
+    bool IsKeyDown(int virtual_key) const override;
+    Point CursorScreenPosition() const override;
+    std::unique_ptr<WindowPort> CreatePopup(const PopupWindowOptions& options) override;
+    WindowPort* FindWindow(Word id) const override;
+    WindowPort* Owner() const override;
+    Rect ScreenRect() const override;
+    void Destroy() override;
+    void ShowWithoutActivating() override;
+    void Activate() override;
+    bool RunLoopUntil(const std::function<bool()>& done) override;
     void SetCapture() override;
     void ReleaseCapture() override;
     void TrackMouseLeave() override;
@@ -87,13 +117,26 @@ public:
     void SetInputMethodSpot(int x, int y) override;
 
 private:
+    std::unique_ptr<platform::Window> owned_;
     platform::Window& window_;
+    // The Id() this port was registered under for FindWindow.
+    Word registered_id_ = 0;
     WindowStyles styles_;
     bool layered_ = false;
     std::optional<RectF> tool_rect_;
     std::u16string tool_text_;
     std::unique_ptr<platform::Tooltip> tooltip_;
     int cursor_ = 0;
+    // Keys known from this window's own events since it got the keyboard
+    // (virtual-key code → down); cleared when the focus comes or goes.
+    using KeysSeen = std::map<int, bool>;
+    // Notes the keys a message of the window's procedure tells about.
+    static void WatchKeys(KeysSeen& keys, unsigned message, Word wparam);
+    // Shared with the procedures this port installs, which the window may
+    // keep (and call) after the port is gone.
+    std::shared_ptr<KeysSeen> keys_seen_ = std::make_shared<KeysSeen>();
+    // The loop's timers behind SetFrameTimer, by id.
+    std::map<Word, std::uint64_t> frame_timers_;
 };
 
 }  // namespace vidmora::toolkit

@@ -32,6 +32,8 @@ std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, con
 void DrawText(cairo_t* cr, const RectF& r, std::u16string_view text, const Font& font, Argb colour,
               const TextFormat& format);
 
+// The effects a caption may have. The numbers are the ones controls and
+// menu items store and hand on (effect fields and TextEffect properties).
 enum TextEffect : int { kEffectNone = 0, kEffectGlow = 3, kEffectOutline = 4 };
 
 // The text with an optional glow (3) or outline (4) behind it. Without an

@@ -1,8 +1,6 @@
 #include "toolkit/core/window_animator.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "toolkit/core/control.h"
 #include "toolkit/core/drawing.h"
@@ -11,10 +9,6 @@
 
 namespace vidmora::toolkit {
 namespace {
-
-void Sleep(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Draws the image scaled into a rectangle with a constant alpha.
 void Blend(cairo_t* cr, cairo_surface_t* image, double x, double y, double w, double h, int alpha,
@@ -44,56 +38,56 @@ void BlendPart(cairo_t* cr, cairo_surface_t* image, double x, double y, double w
 
 }  // namespace
 
-void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
+void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms, std::function<void()> shown) {
     WindowPort* window = host_.window();
     Compositor& compositor = host_.compositor();
-    if (!window || !compositor.back_buffer()) return;
+    if (!window || !compositor.back_buffer() || running_ != Running::kNothing) return;
     window->ProcessPending();
     // What was pending may have closed the window (a menu closed by a key).
     if (!host_.attached() || !compositor.back_buffer()) return;
     const int w = host_.size().width, h = host_.size().height;
-    const int style = static_cast<int>(animation);
-    bool layered_before = window->IsLayered();
+    const bool layered_before = window->IsLayered();
     if (animation == WindowAnimation::kNone) {
         if (host_.chrome().blur() && layered_before) host_.chrome().BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
         window->Show(true);
+        if (shown) shown();
         return;
     }
     if (!layered_before) window->SetLayered(true);
     compositor.set_suspended(true);
-    SurfacePtr temp = MakeArgbSurface(w, h);
-    ContextPtr tc(cairo_create(temp.get()));
-    cairo_t* cr = tc.get();
-    window->UpdateLayered(temp.get());
+    frame_image_ = MakeArgbSurface(w, h);
+    frame_context_.reset(cairo_create(frame_image_.get()));
+    window->UpdateLayered(frame_image_.get());
     window->Show(true);
     window->SetBlurBehind(std::nullopt, 0);
-    cairo_surface_t* image = compositor.back_buffer();
-    cairo_surface_flush(image);
     alphas_.clear();
 
-    for (int i = 1; i <= 10; ++i) {
+    auto draw = [this, animation, duration_ms, w, h](int i) {
+        cairo_t* cr = frame_context_.get();
+        cairo_surface_t* image = host_.compositor().back_buffer();
+        cairo_surface_flush(image);
         Clear(cr);
-        int alpha = (i - 1) * 25;
-        int sleep_ms = duration_ms / 10;
-        if (style == 1) {
+        const int alpha = (i - 1) * 25;
+        int pause_ms = duration_ms / 10;
+        if (animation == WindowAnimation::kFade) {
             Blend(cr, image, 0, 0, w, h, alpha, w, h);
-        } else if (style == 7) {
+        } else if (animation == WindowAnimation::kZoom) {
             int sx = static_cast<int>(w * 0.1 / 10), sy = static_cast<int>(h * 0.1 / 10);
             int ix = (10 - i) * sx, iy = (10 - i) * sy;
             Blend(cr, image, ix, iy, w - 2 * ix, h - 2 * iy, alpha, w, h);
-            sleep_ms = 11 - i;
+            pause_ms = 11 - i;
         } else {
-            bool horizontal = style == 3 || style == 4;
+            const bool horizontal =
+                animation == WindowAnimation::kWipeFromLeft || animation == WindowAnimation::kWipeFromRight;
             int size = horizontal ? w : h;
             int extent = (i - 1) * static_cast<int>(size / 10.0);
             // Revealed part, then a soft edge of 100 one-pixel lines.
-            auto line_rect = [&](int from, int count, double& x, double& y, double& lw,
-                                 double& lh) {
+            auto line_rect = [&](int from, int count, double& x, double& y, double& lw, double& lh) {
                 if (horizontal) {
-                    x = style == 3 ? from : w - from - count;
+                    x = animation == WindowAnimation::kWipeFromLeft ? from : w - from - count;
                     y = 0, lw = count, lh = h;
                 } else {
-                    y = style == 5 ? from : h - from - count;
+                    y = animation == WindowAnimation::kWipeFromTop ? from : h - from - count;
                     x = 0, lw = w, lh = count;
                 }
             };
@@ -105,130 +99,203 @@ void WindowAnimator::ShowAnimated(WindowAnimation animation, int duration_ms) {
                 BlendPart(cr, image, x, y, lw, lh, static_cast<int>(alpha / 100.0 * (101 - line)));
             }
         }
-        cairo_surface_flush(temp.get());
-        window->UpdateLayered(temp.get());
-        alphas_.push_back(alpha);
-        Sleep(sleep_ms);
-        window->ProcessPending();
-        if (!host_.attached()) return;
+        ShowFrame(alpha);
+        return pause_ms;
+    };
+    auto finish = [this, w, h, layered_before, shown = std::move(shown)] {
+        WindowPort* window = host_.window();
+        Compositor& compositor = host_.compositor();
+        window->UpdateLayered(compositor.back_buffer());
+        if (host_.chrome().blur()) host_.chrome().BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
+        if (!layered_before) window->SetLayered(false);
+        compositor.set_suspended(false);
+        // Controls that changed meanwhile were not composed: redraw everything.
+        compositor.ComposeRect({0, 0, float(w), float(h)}, Redraw::kLater);
+        compositor.Present();
+        if (shown) shown();
+        // A close that came meanwhile goes ahead now, through the window's
+        // procedure as any close does.
+        if (close_after_show_ && host_.attached()) {
+            close_after_show_ = false;
+            host_.window()->Post(platform::WM_CLOSE, close_wparam_, close_lparam_);
+        }
+    };
+    RunFrames(Running::kShow, 10, std::move(draw), std::move(finish));
+}
+
+bool WindowAnimator::TakeOverClose(Word wparam, Word lparam) {
+    if (running_ == Running::kShow) {
+        close_after_show_ = true;
+        close_wparam_ = wparam;
+        close_lparam_ = lparam;
+        return true;
     }
-
-    window->UpdateLayered(image);
-    if (host_.chrome().blur()) host_.chrome().BlurBehind(RectF{6, 6, float(w - 11), float(h - 11)}, 6);
-    tc.reset();
-    temp.reset();
-    if (!layered_before) window->SetLayered(false);
-    compositor.set_suspended(false);
-    // Controls that changed meanwhile were not composed: redraw everything.
-    compositor.ComposeRect({0, 0, float(w), float(h)}, Redraw::kLater);
-    compositor.Present();
+    if (running_ == Running::kClose) return true;  // already on its way
+    if (close_animation_ == WindowAnimation::kNone || !host_.window() || !host_.compositor().back_buffer())
+        return false;
+    StartCloseAnimation(wparam, lparam);
+    return true;
 }
 
-void WindowAnimator::PlayCloseIfSet() {
-    WindowPort* window = host_.window();
-    if (close_animation_ == WindowAnimation::kNone || !window || !host_.compositor().back_buffer()) return;
-    PlayCloseAnimation();
-    if (host_.attached()) window->Show(false);
-}
-
-void WindowAnimator::PlayCloseAnimation() {
+void WindowAnimator::StartCloseAnimation(Word wparam, Word lparam) {
     WindowPort* window = host_.window();
     Compositor& compositor = host_.compositor();
-    FrameChrome& chrome = host_.chrome();
     const int w = host_.size().width, h = host_.size().height;
-    const int style = static_cast<int>(close_animation_);
+    const WindowAnimation style = close_animation_;
     if (!window->IsLayered()) window->SetLayered(true);
-    SurfacePtr temp = MakeArgbSurface(w, h);
-    ContextPtr tc(cairo_create(temp.get()));
-    cairo_t* cr = tc.get();
+    frame_image_ = MakeArgbSurface(w, h);
+    frame_context_.reset(cairo_create(frame_image_.get()));
     cairo_surface_t* image = compositor.back_buffer();
     cairo_surface_flush(image);
-    Blend(cr, image, 0, 0, w, h, 255, w, h);
-    cairo_surface_flush(temp.get());
-    window->UpdateLayered(temp.get());
+    Blend(frame_context_.get(), image, 0, 0, w, h, 255, w, h);
+    cairo_surface_flush(frame_image_.get());
+    window->UpdateLayered(frame_image_.get());
     compositor.set_suspended(true);
     alphas_.clear();
 
-    // Answers false when what was pending closed the window meanwhile (a
-    // menu whose root closed): its pictures are gone and the frames stop.
-    auto show = [&](int alpha, int sleep_ms) {
-        cairo_surface_flush(temp.get());
-        window->UpdateLayered(temp.get());
-        alphas_.push_back(alpha);
-        Sleep(sleep_ms);
-        window->ProcessPending();
-        return host_.attached();
-    };
-
-    if (style == 1) {
+    // Every style draws from the back buffer as it was when the close began
+    // (composition is suspended, so it does not change).
+    auto image_now = [this] { return host_.compositor().back_buffer(); };
+    int count = 15;
+    FrameDrawer draw;
+    if (style == WindowAnimation::kFade) {
         window->SetBlurBehind(std::nullopt, 0);
-        for (int i = 1; i <= 15; ++i) {
-            Clear(cr);
-            int alpha = 255 - 17 * i;
-            Blend(cr, image, 0, 0, w, h, alpha, w, h);
-            if (!show(alpha, 10)) return;
-        }
-    } else if (style == 2) {
+        draw = [this, image_now, w, h](int i) {
+            Clear(frame_context_.get());
+            const int alpha = 255 - 17 * i;
+            Blend(frame_context_.get(), image_now(), 0, 0, w, h, alpha, w, h);
+            ShowFrame(alpha);
+            return 10;
+        };
+    } else if (style == WindowAnimation::kShrink) {
         window->SetBlurBehind(std::nullopt, 0);
-        int counter = 0;
-        for (int j = 1; j <= 20; ++j) {
+        count = 20;
+        draw = [this, image_now, w, h](int j) {
+            cairo_t* cr = frame_context_.get();
             Clear(cr);
-            int alpha = 255 - 12 * j;
+            const int alpha = 255 - 12 * j;
             if (1.5 * j <= 5) {
-                Blend(cr, image, -0.75 * j, -0.75 * j, w + 1.5 * j, h + 1.5 * j, alpha, w, h);
+                Blend(cr, image_now(), -0.75 * j, -0.75 * j, w + 1.5 * j, h + 1.5 * j, alpha, w, h);
             } else {
-                counter += 2;
-                Blend(cr, image, counter / 2.0 - 5, counter / 2.0 - 5, w + 10 - counter,
-                      h + 10 - counter, alpha, w, h);
+                // Two pixels less each frame from the fourth on.
+                const int counter = 2 * (j - 3);
+                Blend(cr, image_now(), counter / 2.0 - 5, counter / 2.0 - 5, w + 10 - counter, h + 10 - counter,
+                      alpha, w, h);
             }
-            if (!show(alpha, std::max(16 - j, 10))) return;
-        }
-    } else if (style == 7) {
-        int sx = static_cast<int>(w * 0.1 / 15), sy = static_cast<int>(h * 0.1 / 15);
-        for (int l = 1; l <= 15; ++l) {
-            Clear(cr);
-            int alpha = 255 - 17 * l;
-            int ix = (l - 1) * sx, iy = (l - 1) * sy;
-            Blend(cr, image, ix, iy, w - 2 * ix, h - 2 * iy, alpha, w, h);
-            if (!show(alpha, std::max(13 - l, 1))) return;
-        }
+            ShowFrame(alpha);
+            return std::max(16 - j, 10);
+        };
+    } else if (style == WindowAnimation::kZoom) {
+        const int sx = static_cast<int>(w * 0.1 / 15), sy = static_cast<int>(h * 0.1 / 15);
+        draw = [this, image_now, w, h, sx, sy](int l) {
+            Clear(frame_context_.get());
+            const int alpha = 255 - 17 * l;
+            const int ix = (l - 1) * sx, iy = (l - 1) * sy;
+            Blend(frame_context_.get(), image_now(), ix, iy, w - 2 * ix, h - 2 * iy, alpha, w, h);
+            ShowFrame(alpha);
+            return std::max(13 - l, 1);
+        };
     } else {
-        bool horizontal = style == 3 || style == 4;
-        int size = horizontal ? w : h;
-        // The part kept lies next to the far edge: style 3 keeps the right,
-        // 4 the left, 5 the bottom, the others the top.
-        bool keep_high = style == 3 || style == 5;
-        for (int k = 1; k <= 15; ++k) {
+        const bool horizontal = style == WindowAnimation::kWipeFromLeft || style == WindowAnimation::kWipeFromRight;
+        // The part kept lies next to the far edge: a wipe from the left keeps
+        // the right, from the right the left, from the top the bottom, from
+        // the bottom the top.
+        const bool keep_high = style == WindowAnimation::kWipeFromLeft || style == WindowAnimation::kWipeFromTop;
+        draw = [this, image_now, w, h, horizontal, keep_high](int k) {
+            cairo_t* cr = frame_context_.get();
+            const int size = horizontal ? w : h;
             Clear(cr);
-            int alpha = 255 - 17 * k;
-            int offset = k * static_cast<int>(size / 15.0);
-            int kept = size - offset;
+            const int alpha = 255 - 17 * k;
+            const int offset = k * static_cast<int>(size / 15.0);
+            const int kept = size - offset;
             for (int line = 0; line < kept; ++line) {
                 // Distance from the vanishing side of the kept part.
-                int from_vanishing = line;
-                int pos = keep_high ? size - kept + line : kept - 1 - line;
+                const int from_vanishing = line;
+                const int pos = keep_high ? size - kept + line : kept - 1 - line;
                 int a = alpha;
                 if (from_vanishing < 100) a = alpha * (from_vanishing + 1) / 100;
                 if (horizontal)
-                    BlendPart(cr, image, pos, 0, 1, h, a);
+                    BlendPart(cr, image_now(), pos, 0, 1, h, a);
                 else
-                    BlendPart(cr, image, 0, pos, w, 1, a);
+                    BlendPart(cr, image_now(), 0, pos, w, 1, a);
             }
+            FrameChrome& chrome = host_.chrome();
             if (chrome.blur() && kept > 0) {
-                RectF region = horizontal ? RectF{float(keep_high ? size - kept : 0), 0, float(kept),
-                                                  float(h)}
-                                          : RectF{0, float(keep_high ? size - kept : 0), float(w),
-                                                  float(kept)};
+                RectF region = horizontal ? RectF{float(keep_high ? size - kept : 0), 0, float(kept), float(h)}
+                                          : RectF{0, float(keep_high ? size - kept : 0), float(w), float(kept)};
                 chrome.BlurBehind(region, 6);
             }
-            if (!show(alpha, 8)) return;
-        }
+            ShowFrame(alpha);
+            return 8;
+        };
     }
+    auto finish = [this, wparam, lparam] {
+        Clear(frame_context_.get());
+        cairo_surface_flush(frame_image_.get());
+        host_.window()->UpdateLayered(frame_image_.get());
+        host_.compositor().set_suspended(false);
+        host_.window()->Show(false);
+        host_.PassOn(platform::WM_CLOSE, wparam, lparam);
+    };
+    RunFrames(Running::kClose, count, std::move(draw), std::move(finish));
+}
 
-    Clear(cr);
-    cairo_surface_flush(temp.get());
-    window->UpdateLayered(temp.get());
-    compositor.set_suspended(false);
+Word WindowAnimator::FrameTimer() const {
+    // Host handles are four apart and a host has no transition timer, so
+    // handle + 1 meets no control's timer; the fade-in uses the handle.
+    return static_cast<Word>(host_.handle()) + 1;
+}
+
+void WindowAnimator::RunFrames(Running what, int count, FrameDrawer draw, std::function<void()> finish) {
+    running_ = what;
+    frame_ = 0;
+    frame_count_ = count;
+    draw_frame_ = std::move(draw);
+    finish_frames_ = std::move(finish);
+    NextFrame();
+}
+
+void WindowAnimator::NextFrame() {
+    WindowPort* window = host_.window();
+    if (running_ == Running::kNothing) return;
+    if (!window || !host_.compositor().back_buffer()) {
+        StopFrames();
+        return;
+    }
+    if (frame_ == frame_count_) {
+        std::function<void()> finish = std::move(finish_frames_);
+        draw_frame_ = nullptr;
+        running_ = Running::kNothing;
+        window->KillFrameTimer(FrameTimer());
+        const ControlHandle self = host_.handle();
+        if (finish) finish();
+        // Passing a close on may have destroyed the host.
+        if (handles::FindHost(self) != &host_ || running_ != Running::kNothing) return;
+        frame_context_.reset();
+        frame_image_.reset();
+        return;
+    }
+    ++frame_;
+    const int pause_ms = draw_frame_(frame_);
+    window->SetFrameTimer(FrameTimer(), std::max(pause_ms, 0), [self = host_.handle()] {
+        if (HostWindow* host = handles::FindHost(self)) host->animator().NextFrame();
+    });
+}
+
+void WindowAnimator::ShowFrame(int alpha) {
+    cairo_surface_flush(frame_image_.get());
+    host_.window()->UpdateLayered(frame_image_.get());
+    alphas_.push_back(alpha);
+}
+
+void WindowAnimator::StopFrames() {
+    if (WindowPort* window = host_.window()) window->KillFrameTimer(FrameTimer());
+    running_ = Running::kNothing;
+    draw_frame_ = nullptr;
+    finish_frames_ = nullptr;
+    frame_context_.reset();
+    frame_image_.reset();
+    close_after_show_ = false;
 }
 
 void WindowAnimator::KeepFadeStart() {
@@ -283,6 +350,7 @@ void WindowAnimator::FadeInTick() {
 void WindowAnimator::Reset() {
     if (WindowPort* window = host_.window()) window->KillTimer(static_cast<Word>(host_.handle()));
     fade_snapshot_.reset();
+    StopFrames();
 }
 
 }  // namespace vidmora::toolkit

@@ -1,8 +1,12 @@
-// What a host window needs from the window it takes over.
+// What a host window and its controls need from the window system.
 //
-// The host never talks to X11: it asks a WindowPort, which the platform
-// layer's window implements (platform_window_port.h), and which tests may
-// implement over an in-memory window. Messages keep the Windows numbers of
+// This is the one boundary between the toolkit and the window system, the
+// way a terminal's win.h is: the host and every control reach their window,
+// its timers and nested loops, the clipboard and the keyboard's state only
+// through a WindowPort, and include nothing of platform/ but its vocabulary
+// (geometry.h, messages.h). The platform layer's window implements it
+// (platform_window_port.h); tests implement it over an in-memory window
+// (tests/toolkit/memory_window.h). Messages keep the Windows numbers of
 // messages.h.
 //
 // Thread contract: a port belongs to the UI thread of its window. Send() may
@@ -14,6 +18,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +33,14 @@ struct MinMaxInfo {
     Size max_size;
     Point max_position;  // of the maximised window
     Size min_track_size;
+};
+
+// A popup window a port makes: top-level, owned by the port's window,
+// borderless, above the others, with an alpha channel, taking double
+// clicks; not shown yet.
+struct PopupWindowOptions {
+    Rect bounds;        // on the screen
+    std::string title;  // GBK
 };
 
 class WindowPort {
@@ -77,6 +90,44 @@ public:
     // window receives WM_TIMER with wparam = id. Setting an id again restarts it.
     virtual void SetTimer(Word id, int period_ms, std::function<void()> procedure) = 0;
     virtual void KillTimer(Word id) = 0;
+    // A single call `delay_ms` from now on the window's loop, timed to the
+    // millisecond (window timers above keep a 10 ms minimum): the frames of
+    // an animation. Setting an id again replaces the call; ids share nothing
+    // with SetTimer's.
+    virtual void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) = 0;
+    virtual void KillFrameTimer(Word id) = 0;
+
+    // The clipboard's text (GBK); "" when it holds none.
+    virtual std::string ClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& gbk_text) = 0;
+    // Whether the clipboard holds text now (for enabling "paste").
+    virtual bool ClipboardHasText() = 0;
+    // Whether a key or mouse button (a virtual-key code) is down now,
+    // whichever window has the focus. Controls ask this only when the
+    // events they received do not tell.
+    virtual bool IsKeyDown(int virtual_key) const = 0;
+    // The pointer's position on the screen.
+    virtual Point CursorScreenPosition() const = 0;
+
+    // Other windows, for controls that open windows of their own (the popup
+    // menu) and find them again by the ids kept in window properties.
+    // A new popup owned by this window, or nullptr when none could be made.
+    virtual std::unique_ptr<WindowPort> CreatePopup(const PopupWindowOptions& options) = 0;
+    // The window with that Id(), or nullptr when it is gone or has no port.
+    virtual WindowPort* FindWindow(Word id) const = 0;
+    // The window that owns this one, or nullptr.
+    virtual WindowPort* Owner() const = 0;
+    // The client area on the screen.
+    virtual Rect ScreenRect() const = 0;
+    // Destroys the window (its procedure gets WM_DESTROY); IsWindow() is
+    // false from then on.
+    virtual void Destroy() = 0;
+    virtual void ShowWithoutActivating() = 0;
+    // Makes the window the active one.
+    virtual void Activate() = 0;
+    // A nested loop: runs the window's event loop until done() holds.
+    // Answers false when the loop was told to quit first.
+    virtual bool RunLoopUntil(const std::function<bool()>& done) = 0;
 
     virtual void SetCapture() = 0;
     virtual void ReleaseCapture() = 0;
