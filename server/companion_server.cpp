@@ -49,8 +49,9 @@ bool CompanionServer::Start(std::string* error) {
     link.port = options_.linkPort;
     link.messageGap = options_.messageGap;
     link_ = std::make_unique<WireServer>(
-        WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
-            handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {
+        WireServer::DeferredAnswerFunction([this](std::uint64_t client, std::string_view request,
+                                                  WireServer::Reply reply) {
+            handler_->AnswerLater(client, request, [this, reply = std::move(reply)](RequestAnswer answer) {
                 Log("link " + answer.summary);
                 reply(std::move(answer.text));
             });

@@ -4,13 +4,14 @@
 #include <array>
 
 #include "server/ids.h"
+#include "protocol/sized_message.h"
 #include "protocol/wire_protocol.h"
 
 namespace vidmora::server {
 namespace {
 
-constexpr std::array<std::string_view, 4> kRequestStarts = {wire::kHello, wire::kHashRequestPrefix, "http://",
-                                                            "https://"};
+constexpr std::array<std::string_view, 6> kRequestStarts = {
+    wire::kHello, wire::kHashRequestPrefix, "http://", "https://", wire::kTrackersPrefix, wire::kTorrentPrefix};
 
 std::size_t NextRequestStart(std::string_view buffer, std::size_t from) {
     std::size_t next = buffer.size();
@@ -42,6 +43,18 @@ FramedRequests TakeRequests(std::string_view buffer, bool settled) {
     FramedRequests out;
     std::size_t pos = 0;
     while (pos < buffer.size()) {
+        // A message that says its length is taken whole, however many reads
+        // it needs: its bytes may look like anything.
+        const wire::SizedFront sized = wire::ReadSizedFront(buffer.substr(pos));
+        if (sized.state == wire::SizedFront::kWhole) {
+            out.requests.emplace_back(buffer.substr(pos, sized.total));
+            pos += sized.total;
+            continue;
+        }
+        if (sized.state == wire::SizedFront::kIncomplete && (sized.total > 0 || !settled)) {
+            out.awaiting = sized.total;
+            break;
+        }
         std::size_t end;
         if (buffer.substr(pos).starts_with(wire::kHello)) {
             end = pos + wire::kHello.size();

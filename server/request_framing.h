@@ -3,10 +3,15 @@
 // is one request. This also copes with a request that arrives in pieces and
 // with two requests that arrive together:
 //   - a request ends where the next one visibly begins ("vmhome",
-//     "vidmora:", "http://", "https://"), and a run of gcids splits every
+//     "vidmora:", "vmtrackers:", "vmtorrent:", "http://", "https://"), and
+//     a run of gcids splits every
 //     40 digits;
 //   - a request that is complete by its form ("vmhome", "vidmora:" with 40
 //     characters, a 40-digit gcid) is taken at once;
+//   - a message that says its length ("vmtrackers:", "vmtorrent:", see
+//     protocol/sized_message.h) is taken once all its bytes are there, and
+//     waited for even when the client pauses (`awaiting` says how many);
+//     one whose length is unusable is an unreadable piece;
 //   - anything else (a link request, a short hash, garbage) is taken once
 //     the client has been quiet for a moment (`settled`).
 // White space around a request is dropped (handy with `nc`). Stateless.
@@ -22,6 +27,9 @@ namespace vidmora::server {
 struct FramedRequests {
     std::vector<std::string> requests;
     std::size_t consumed = 0;  // bytes of the buffer used up
+    // The whole size of a sized message begun at the front of what is left
+    // (the connection's input may grow to it); 0 when none is waited for.
+    std::size_t awaiting = 0;
 };
 
 FramedRequests TakeRequests(std::string_view buffer, bool settled);

@@ -41,6 +41,7 @@ struct Connection {
     bool peerClosed = false;
     std::uint32_t interest = 0;
     std::uint64_t number = 0;  // never reused, unlike the descriptor
+    std::size_t awaiting = 0;  // a sized message's whole length, while it arrives
 };
 
 }  // namespace
@@ -70,7 +71,8 @@ struct WireServer::Mailbox {
 };
 
 WireServer::WireServer(AnswerFunction answer, WireServerOptions options)
-    : WireServer(DeferredAnswerFunction([answer = std::move(answer)](std::string_view request, Reply reply) {
+    : WireServer(DeferredAnswerFunction([answer = std::move(answer)](std::uint64_t, std::string_view request,
+                                                                     Reply reply) {
                      reply(answer(request));
                  }),
                  std::move(options)) {}
@@ -283,16 +285,17 @@ void WireServer::Loop() {
         for (auto& [fd, c] : clients) {
             if (!c.input.empty()) {
                 bool settled = c.peerClosed || now - c.lastInput >= options_.settleTime ||
-                               c.input.size() >= options_.inputLimit;
+                               c.input.size() >= std::max(options_.inputLimit, c.awaiting);
                 FramedRequests framed = TakeRequests(c.input, settled);
                 c.input.erase(0, framed.consumed);
+                c.awaiting = framed.awaiting;
                 for (const std::string& request : framed.requests)
-                    answer_(request, [mailbox = mailbox_, number = c.number](std::string answer) {
+                    answer_(c.number, request, [mailbox = mailbox_, number = c.number](std::string answer) {
                         mailbox->Post(number, std::move(answer));
                     });
                 // Answers given at once join the outbox before the flood check.
                 deliver();
-                if (c.outbox.size() > options_.outboxLimit) {
+                if (c.outbox.size() > options_.outboxLimit || (c.peerClosed && c.awaiting > 0)) {
                     closing.push_back(fd);
                     continue;
                 }

@@ -8,7 +8,9 @@
 // so that it has read one message before the next arrives (the client takes
 // all bytes of one read as one message). A client that floods (more than
 // `outboxLimit` answers waiting) is disconnected; so is one whose input
-// exceeds `inputLimit` without a request in it.
+// exceeds `inputLimit` without a request in it (a message that says its
+// length may grow the input to that length; a client that closes before it
+// is whole is closed).
 //
 // An answer may also come later (a torrent whose metadata is on its way):
 // the deferred form of the answer function gets a reply function that may
@@ -59,7 +61,9 @@ public:
     // Gives the plain answer to one request; the empty text sends nothing.
     using AnswerFunction = std::function<std::string(std::string_view request)>;
     using Reply = std::function<void(std::string answer)>;
-    using DeferredAnswerFunction = std::function<void(std::string_view request, Reply reply)>;
+    // `client` numbers the connection (never reused), so that an answerer
+    // can bound what one client has in hand at once.
+    using DeferredAnswerFunction = std::function<void(std::uint64_t client, std::string_view request, Reply reply)>;
 
     WireServer(AnswerFunction answer, WireServerOptions options);
     WireServer(DeferredAnswerFunction answer, WireServerOptions options);
