@@ -19,27 +19,33 @@ const std::string kClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kShortClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-sound.mp4";
 constexpr int kClipSeconds = 20;
 
+// Script lines: the swarm of `files` started and ready, its tracker in
+// $tracker; then the server with `options` started and answering.
+std::string SwarmAndServer(const std::string& files, const std::string& options) {
+    return "mkdir -p \"$TMPDIR/library\"\n" +
+           kSwarm + " \"$TMPDIR/swarm\" " + files + " > \"$TMPDIR/swarm.txt\" &\n"
+           "i=0\n"
+           "until grep -q '^ready' \"$TMPDIR/swarm.txt\"; do\n"
+           "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: the swarm did not get ready'; cat \"$TMPDIR/swarm.txt\"; exit 3; fi\n"
+           "  sleep 0.1\n"
+           "done\n"
+           "tracker=$(sed -n 's/^tracker //p' \"$TMPDIR/swarm.txt\")\n" +
+           kServer + " --library \"$TMPDIR/library\" --no-dht " + options + " --peer-port 0 "
+                     "--cache \"$TMPDIR/cache\" --log-every 2 &\n"
+           "i=0\n"
+           "until " + kCli + " server-request vmhome >/dev/null 2>&1; do\n"
+           "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: no answer from the server within 30 s'; break; fi\n"
+           "  sleep 0.1\n"
+           "done\n";
+}
+
 TEST(StreamE2e, AMagnetLinkOfATorrentNoLibraryHoldsPlaysToItsLength) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
     const std::string script =
-        "mkdir -p \"$TMPDIR/library\"\n" +
-        kSwarm + " \"$TMPDIR/swarm\" " + kClip + " > \"$TMPDIR/swarm.txt\" &\n"
-        "i=0\n"
-        "until grep -q '^ready' \"$TMPDIR/swarm.txt\"; do\n"
-        "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: the swarm did not get ready'; cat \"$TMPDIR/swarm.txt\"; exit 3; fi\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "tracker=$(sed -n 's/^tracker //p' \"$TMPDIR/swarm.txt\")\n"
+        SwarmAndServer(kClip, "--tracker \"$tracker\"") +
         "hash=$(sed -n 's/^hash \\([0-9A-F]*\\) .*/\\1/p' \"$TMPDIR/swarm.txt\")\n"
         "echo \"swarm: $hash via $tracker\"\n" +
-        kServer + " --library \"$TMPDIR/library\" --no-dht --tracker \"$tracker\" --peer-port 0 "
-                  "--cache \"$TMPDIR/cache\" --log-every 2 &\n"
-        "i=0\n"
-        "until " + kCli + " server-request vmhome >/dev/null 2>&1; do\n"
-        "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: no answer from the server within 30 s'; break; fi\n"
-        "  sleep 0.1\n"
-        "done\n" +
         kCli + " play \"magnet:?xt=urn:btih:$hash\" --until-position " + std::to_string(kClipSeconds - 2) +
         " --seconds 120\n";
     const testing::ScriptResult r = testing::RunInNamespace(script, 200);
@@ -68,25 +74,12 @@ TEST(StreamE2e, WithoutTrackersOfItsOwnTheServerPlaysWhatTheClientHandsOver) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
     const std::string play = kCli + " play ";
+    // No --tracker: the built-in public trackers, unreachable in here.
     const std::string script =
-        "mkdir -p \"$TMPDIR/library\"\n" +
-        kSwarm + " \"$TMPDIR/swarm\" " + kClip + " " + kShortClip + " > \"$TMPDIR/swarm.txt\" &\n"
-        "i=0\n"
-        "until grep -q '^ready' \"$TMPDIR/swarm.txt\"; do\n"
-        "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: the swarm did not get ready'; cat \"$TMPDIR/swarm.txt\"; exit 3; fi\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "tracker=$(sed -n 's/^tracker //p' \"$TMPDIR/swarm.txt\")\n"
+        SwarmAndServer(kClip + " " + kShortClip, "") +
         "long=$(sed -n 's/^hash \\([0-9A-F]*\\) clip-long.mp4$/\\1/p' \"$TMPDIR/swarm.txt\")\n"
         "short=$(sed -n 's/^hash \\([0-9A-F]*\\) clip-sound.mp4$/\\1/p' \"$TMPDIR/swarm.txt\")\n"
         "echo \"swarm: $long and $short via $tracker\"\n"
-        // No --tracker: the built-in public trackers, unreachable in here.
-        + kServer + " --library \"$TMPDIR/library\" --no-dht --peer-port 0 --cache \"$TMPDIR/cache\" --log-every 2 &\n"
-        "i=0\n"
-        "until " + kCli + " server-request vmhome >/dev/null 2>&1; do\n"
-        "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: no answer from the server within 30 s'; break; fi\n"
-        "  sleep 0.1\n"
-        "done\n"
         "encoded=$(printf %s \"$tracker\" | sed 's/:/%3A/g; s|/|%2F|g')\n"
         "echo '=== magnet'\n" +
         play + "\"magnet:?xt=urn:btih:$long&dn=clip&tr=$encoded\" --until-position 4 --seconds 60\n"
