@@ -229,7 +229,9 @@ struct TorrentStreams::Core {
         auto it = torrents.find(hash);
         if (a.error) {
             Log("stream " + hash + ": cannot add (" + a.error.message() + ")");
-            if (it == torrents.end()) return;
+            // A second add of a torrent given up on and asked for again
+            // before the first add came: the first one's handle serves.
+            if (it == torrents.end() || it->second.handle.is_valid()) return;
             for (Pending& p : it->second.pending) ready.emplace_back(std::move(p.done), std::nullopt);
             torrents.erase(it);
             return;
