@@ -307,7 +307,7 @@ TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
     std::ofstream(content, std::ios::binary) << bytes;
     MadeTorrent mixed =
         MakeTestTorrent(content, fs::path(folder.path()) / "mixed.torrent", swarm_->tracker.AnnounceUrl());
-    Seeder honest(64 * 1024);
+    Seeder honest(32 * 1024);
     honest.Seed(mixed, folder.path());
     ASSERT_TRUE(honest.WaitUntilSeeding());
     BadPeer bad(mixed.hash, static_cast<int>(bytes.size() / (16 * 1024)));
