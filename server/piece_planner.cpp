@@ -43,8 +43,6 @@ std::optional<int> DeadlineAfterHashFailure(int piece, const ReaderWindows& wind
     return std::nullopt;
 }
 
-FileWish WishFor(bool read) { return read ? FileWish::kWhole : FileWish::kNone; }
-
 int KeptPieceToDrop(const std::deque<int>& keptOrder, std::size_t most, const ReaderWindows& windows) {
     if (keptOrder.size() <= most) return -1;
     auto victim = std::find_if(keptOrder.begin(), keptOrder.end(), [&](int p) {

@@ -1,7 +1,8 @@
 // What the torrent streams decide, without a swarm: which pieces get which
-// deadline, which deadlines are taken back, which piece priorities a
-// torrent gets, which kept piece leaves memory and which torrents leave the
-// cache. TorrentStreams (torrent_streams.h) gathers the facts from its
+// deadline, which deadlines are taken back, which kept piece leaves memory
+// and which torrents leave the cache. (Priorities are simple enough to stay
+// with the session: a torrent wants no piece until it is first read, then
+// all of them at normal priority, the deadlines above that.) TorrentStreams (torrent_streams.h) gathers the facts from its
 // libtorrent session, asks here and carries the plan out; the tests ask
 // with tables of facts.
 //
@@ -73,11 +74,6 @@ DeadlinePlan PlanRelease(const ReaderWindow& window, const ReaderWindows& others
 // A piece failed its hash check and lost its deadline: the deadline it gets
 // again from the first window that holds it ahead of its reader, if any.
 std::optional<int> DeadlineAfterHashFailure(int piece, const ReaderWindows& windows);
-
-// Whether a torrent's files are downloaded at all: a torrent is fetched
-// only once somebody reads it; before that it stays at its metadata.
-enum class FileWish { kNone, kWhole };
-FileWish WishFor(bool read);
 
 // The kept piece to drop when a torrent keeps more than its share: the
 // oldest that no reader stands on; -1 when none may go.

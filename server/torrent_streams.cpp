@@ -739,7 +739,7 @@ BodyReader TorrentStreams::OpenReader(const std::string& gcid, std::uint64_t fir
         auto t = core->torrents.find(it->second.hash);
         if (t == core->torrents.end()) return {};
         t->second.lastPlayed = Clock::now();
-        if (!t->second.read && WishFor(true) == FileWish::kWhole) {
+        if (!t->second.read) {
             // Asked to play: the whole torrent is fetched from now on,
             // the pieces under the readers first.
             t->second.read = true;

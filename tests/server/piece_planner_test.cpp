@@ -74,11 +74,6 @@ TEST(PiecePlanner, APieceThatFailedItsHashCheckGetsItsDeadlineBackFromItsWindow)
     for (const Case& c : cases) EXPECT_EQ(DeadlineAfterHashFailure(c.piece, windows), c.deadline) << c.piece;
 }
 
-TEST(PiecePlanner, OnlyATorrentSomebodyReadsIsFetched) {
-    EXPECT_EQ(WishFor(false), FileWish::kNone);
-    EXPECT_EQ(WishFor(true), FileWish::kWhole);
-}
-
 TEST(PiecePlanner, KeptPiecesDropTheOldestNoReaderStandsOn) {
     EXPECT_EQ(KeptPieceCount({16 * 1024, 100}), 1024u);
     EXPECT_EQ(KeptPieceCount({16 << 20, 100}), 2u) << "never fewer than two";
