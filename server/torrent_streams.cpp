@@ -97,7 +97,7 @@ struct Torrent {
     lt::torrent_handle handle;  // invalid until the session has added it
     bool hasMetadata = false;
     bool read = false;  // somebody has read it: its files are fetched
-    std::string metadataFrom = "an earlier run";  // when the session had it at once
+    std::string metadataFrom = "its swarm";  // for the log
     TorrentListing listing;
     int pieceLength = 0;
     int pieces = 0;
@@ -200,6 +200,7 @@ struct TorrentStreams::Core {
         params.file_priorities.clear();
         params.piece_priorities.clear();
         params.save_path = Folder(hash).string();
+        if (params.ti) torrents[hash].metadataFrom = "an earlier run";
         std::vector<std::string> trackers = options.trackers;
         if (auto offer = offers.find(hash); offer != offers.end()) {
             // The client's own trackers first: they know this torrent.
@@ -262,8 +263,8 @@ struct TorrentStreams::Core {
         for (const std::string& tracker : offer.trackers) t.handle.add_tracker(lt::announce_entry(tracker));
         if (!offer.trackers.empty()) t.handle.force_reannounce();
         if (offer.info && !t.hasMetadata) {
-            const auto section = offer.info->info_section();
-            t.handle.set_metadata(section);
+            t.metadataFrom = "its torrent file";
+            t.handle.set_metadata(offer.info->info_section());
         }
     }
 
@@ -466,7 +467,7 @@ struct TorrentStreams::Core {
         } else if (auto* m = lt::alert_cast<lt::metadata_received_alert>(a)) {
             std::string hash;
             if (Torrent* t = Find(m->handle, &hash)) {
-                auto more = MetadataArrived(hash, *t, "its swarm");
+                auto more = MetadataArrived(hash, *t, t->metadataFrom);
                 ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
             }
         } else if (auto* r = lt::alert_cast<lt::read_piece_alert>(a)) {
