@@ -28,8 +28,9 @@ bool CompanionServer::Start(std::string* error) {
     link.secret = options_.linkSecret;
     // The answer function runs only after Start below, once the handler is made.
     link_ = std::make_unique<WireServer>(
-        WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
-            handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {
+        WireServer::DeferredAnswerFunction([this](std::uint64_t client, std::string_view request,
+                                                  WireServer::Reply reply) {
+            handler_->AnswerLater(client, request, [this, reply = std::move(reply)](RequestAnswer answer) {
                 Log("link " + answer.summary);
                 reply(std::move(answer.text));
             });

@@ -2,6 +2,16 @@
 // the HTTP side (http_side.h) and, when asked for, the torrent streams
 // (torrent_streams.h), started and stopped together.
 //
+// Server link messages: "vmhome", "vidmora:" + info-hash, a gcid and the
+// link request, each answered as request_handler.h says; and two that say
+// their own length and get no answer, sent by the client right before a
+// hash request (protocol/sized_message.h):
+//   "vmtrackers:" LENGTH ":" HASH ("\n" TRACKER)*   a magnet link's trackers
+//   "vmtorrent:"  LENGTH ":" BYTES                  the whole .torrent (8 MiB at most)
+// so that the torrent streams announce to the torrent's own trackers at once
+// and, given its file, need no metadata from peers. Swarm lookups pass a
+// gate: a few per client and a cap in all (request_handler.h).
+//
 // Thread contract: Start and Stop are called from one controlling thread.
 // The server link and the HTTP side run on threads of their own and only read
 // the library; the log function is called from those threads (it must be

@@ -4,13 +4,14 @@
 #include <array>
 
 #include "server/ids.h"
+#include "protocol/sized_message.h"
 #include "protocol/wire_protocol.h"
 
 namespace vidmora::server {
 namespace {
 
-constexpr std::array<std::string_view, 4> kRequestStarts = {wire::kHello, wire::kHashRequestPrefix, "http://",
-                                                            "https://"};
+constexpr std::array<std::string_view, 6> kRequestStarts = {
+    wire::kHello, wire::kHashRequestPrefix, "http://", "https://", wire::kTrackersPrefix, wire::kTorrentPrefix};
 
 std::size_t NextRequestStart(std::string_view buffer, std::size_t from) {
     std::size_t next = buffer.size();
@@ -67,6 +68,9 @@ Start RequestStart(std::string_view s) {
         if (s.starts_with(marker)) return Start::kReadable;
         if (marker.starts_with(s)) return Start::kTooShort;
     }
+    // The front of a message that will say its length.
+    for (std::string_view marker : {wire::kTrackersPrefix, wire::kTorrentPrefix})
+        if (marker.starts_with(s)) return Start::kTooShort;
     if (s.starts_with("http")) return LinkRequestStart(s);
     if (std::string_view("https://").starts_with(s)) return Start::kTooShort;
     std::size_t digits = 0;
@@ -84,7 +88,20 @@ FramedRequests TakeRequests(std::string_view buffer, bool settled) {
     while (pos < buffer.size()) {
         while (pos < buffer.size() && IsSpace(buffer[pos])) ++pos;
         if (pos == buffer.size()) break;
-        const Start start = RequestStart(buffer.substr(pos));
+        // A message that says its length is taken whole, however many reads
+        // it needs: its bytes may look like anything.
+        const wire::SizedFront sized = wire::ReadSizedFront(buffer.substr(pos));
+        if (sized.state == wire::SizedFront::kWhole) {
+            out.requests.emplace_back(buffer.substr(pos, sized.total));
+            pos += sized.total;
+            continue;
+        }
+        if (sized.state == wire::SizedFront::kIncomplete && (sized.total > 0 || !settled)) {
+            out.awaiting = sized.total;
+            break;
+        }
+        const Start start = sized.state == wire::SizedFront::kNotSized ? RequestStart(buffer.substr(pos))
+                                                                        : Start::kUnreadable;
         if (start == Start::kUnreadable || (start == Start::kTooShort && settled)) {
             out.requests.clear();
             out.unreadable = true;

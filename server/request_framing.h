@@ -7,10 +7,15 @@
 //     analysis path), or the hexadecimal digits of a gcid. A marker counts
 //     only at the start of a request;
 //   - a request ends where the next one visibly begins ("vmhome",
-//     "vidmora:", "http://", "https://"), and a run of gcids splits every
+//     "vidmora:", "vmtrackers:", "vmtorrent:", "http://", "https://"), and
+//     a run of gcids splits every
 //     40 digits;
 //   - a request that is complete by its form ("vmhome", "vidmora:" with 40
 //     characters, a 40-digit gcid) is taken at once;
+//   - a message that says its length ("vmtrackers:", "vmtorrent:", see
+//     protocol/sized_message.h) is taken once all its bytes are there, and
+//     waited for even when the client pauses (`awaiting` says how many);
+//     one whose length is unusable is unreadable;
 //   - anything else (a link request, a short hash) is taken once the client
 //     has been quiet for a moment (`settled`).
 // Bytes that cannot begin a request (an HTTP request line such as "GET /"
@@ -31,6 +36,9 @@ struct FramedRequests {
     std::vector<std::string> requests;
     std::size_t consumed = 0;  // bytes of the buffer used up
     bool unreadable = false;   // not our protocol: close, answer nothing
+    // The whole size of a sized message begun at the front of what is left
+    // (the connection's input may grow to it); 0 when none is waited for.
+    std::size_t awaiting = 0;
 };
 
 FramedRequests TakeRequests(std::string_view buffer, bool settled);

@@ -4,6 +4,7 @@
 
 #include "server/answers.h"
 #include "server/ids.h"
+#include "protocol/sized_message.h"
 #include "protocol/wire_protocol.h"
 #include "text/percent_coding.h"
 #include "text/text.h"
@@ -27,18 +28,25 @@ RequestAnswer Unknown(RequestKind kind, std::string summary) {
 }  // namespace
 
 RequestHandler::RequestHandler(const Library& library, std::string http_base, const RedirectSigner& signer,
-                               TorrentStreams* streams)
-    : library_(library), httpBase_(std::move(http_base)), signer_(signer), streams_(streams) {}
+                               TorrentStreams* streams, LookupLimits limits)
+    : library_(library), httpBase_(std::move(http_base)), signer_(signer), streams_(streams), gate_(limits) {}
 
-void RequestHandler::AnswerLater(std::string_view request, std::function<void(RequestAnswer)> reply) const {
+void RequestHandler::AnswerLater(std::uint64_t client, std::string_view request,
+                                 std::function<void(RequestAnswer)> reply) const {
     RequestAnswer answer = Answer(request);
     if (answer.streamHash.empty() || !streams_) {
         reply(std::move(answer));
         return;
     }
+    if (!gate_.Enter(client)) {
+        answer.summary = "hash " + answer.streamHash + ": too many lookups under way, answered empty";
+        reply(std::move(answer));
+        return;
+    }
     const RequestKind kind = answer.kind;
     const std::string hash = answer.streamHash;
-    streams_->Resolve(hash, [this, kind, hash, reply = std::move(reply)](std::optional<TorrentListing> listing) {
+    streams_->Resolve(hash, [this, client, kind, hash, reply = std::move(reply)](std::optional<TorrentListing> listing) {
+        gate_.Leave(client);
         reply(FromListing(kind, hash, listing));
     });
 }
@@ -58,12 +66,35 @@ RequestAnswer RequestHandler::FromListing(RequestKind kind, const std::string& h
 
 RequestAnswer RequestHandler::Answer(std::string_view request) const {
     if (request == wire::kHello) return {RequestKind::kHello, BuildHomeData(library_, httpBase_), "hello"};
+    if (wire::ReadSizedFront(request).state == wire::SizedFront::kWhole) return TakeTorrentData(request);
     if (request.starts_with(wire::kHashRequestPrefix))
         return AnswerHash(request.substr(wire::kHashRequestPrefix.size()));
     if (std::size_t at = request.find(kLinkMarker); at != std::string_view::npos)
         return AnswerLink(PercentDecode(request.substr(at + kLinkMarker.size())));
     if (IsHex(request, 40)) return AnswerGcid(request);
     return Unknown(RequestKind::kOther, "unreadable request (" + std::to_string(request.size()) + " bytes)");
+}
+
+// Nothing is answered: the hash request that follows gets the answer.
+RequestAnswer RequestHandler::TakeTorrentData(std::string_view message) const {
+    const wire::SizedFront front = wire::ReadSizedFront(message);
+    RequestAnswer taken{RequestKind::kTorrentData, {}, {}, {}};
+    if (!streams_) {
+        taken.summary = "torrent data ignored: this server streams no torrents";
+    } else if (front.prefix == wire::kTrackersPrefix) {
+        std::string hash;
+        std::vector<std::string> trackers = wire::SplitTrackersBody(front.body, &hash);
+        const std::size_t count = trackers.size();
+        taken.summary = streams_->OfferTrackers(hash, std::move(trackers))
+                            ? "trackers for " + AsciiUpper(hash) + ": " + std::to_string(count)
+                            : "trackers for a hash of the wrong form";
+    } else {
+        std::string error;
+        std::optional<std::string> hash = streams_->OfferTorrentFile(front.body, &error);
+        taken.summary = hash ? "torrent file of " + *hash + " (" + std::to_string(front.body.size()) + " bytes)"
+                             : "torrent file refused: " + error;
+    }
+    return taken;
 }
 
 RequestAnswer RequestHandler::AnswerHash(std::string_view hash) const {

@@ -11,13 +11,19 @@
 //                            request; an http or https address plays through a
 //                            redirect of this server; anything else is unknown
 //   a gcid                   a play answer for that video
+//   "vmtrackers:" / "vmtorrent:" (protocol/sized_message.h)
+//                            no answer: the trackers or the whole .torrent
+//                            of the hash request that follows, handed to the
+//                            streams (a .torrent that does not parse is
+//                            logged and dropped)
 // Any other text is answered like an unknown item.
 //
 // With torrent streams, a hash (or magnet link) the library does not hold is
 // looked up in its swarm: its answer is the play answer or spaced subfile
 // list of the torrent's videos once the metadata arrives, or the empty list
 // after the time-out. A gcid of a streamed file gets its play answer. Library
-// items always win.
+// items always win. Lookups pass a LookupGate (a few per client, a cap in
+// all); a lookup past it is answered with the empty list at once.
 //
 // Thread contract: the handler only reads the library and asks the streams
 // (which lock for themselves); Answer may be called from any thread, and
@@ -30,12 +36,13 @@
 #include <string_view>
 
 #include "server/library.h"
+#include "server/lookup_gate.h"
 #include "server/redirect_signer.h"
 #include "server/torrent_streams.h"
 
 namespace vidmora::server {
 
-enum class RequestKind { kHello, kHash, kLink, kGcid, kOther };
+enum class RequestKind { kHello, kHash, kLink, kGcid, kTorrentData, kOther };
 
 struct RequestAnswer {
     RequestKind kind = RequestKind::kOther;
@@ -51,14 +58,15 @@ public:
     // `http_base` is the server's own HTTP address, "http://host:port";
     // `streams` may be null (library only).
     RequestHandler(const Library& library, std::string http_base, const RedirectSigner& signer,
-                   TorrentStreams* streams = nullptr);
+                   TorrentStreams* streams = nullptr, LookupLimits limits = {});
 
     // The answer as far as the library (and the streams' known files) can
     // give it at once.
     RequestAnswer Answer(std::string_view request) const;
     // The whole answer: `reply` is called once, at once or when the swarm
-    // has answered.
-    void AnswerLater(std::string_view request, std::function<void(RequestAnswer)> reply) const;
+    // has answered. `client` names the asking connection for the gate.
+    void AnswerLater(std::uint64_t client, std::string_view request, std::function<void(RequestAnswer)> reply) const;
+    int LookupsInFlight() const { return gate_.InFlight(); }
 
     const std::string& HttpBase() const { return httpBase_; }
 
@@ -67,6 +75,7 @@ private:
     RequestAnswer AnswerLink(std::string_view link) const;
     RequestAnswer AnswerEd2k(std::string_view link) const;
     RequestAnswer AnswerGcid(std::string_view gcid) const;
+    RequestAnswer TakeTorrentData(std::string_view message) const;
 
     RequestAnswer FromListing(RequestKind kind, const std::string& hash,
                               const std::optional<TorrentListing>& listing) const;
@@ -75,6 +84,7 @@ private:
     std::string httpBase_;
     const RedirectSigner& signer_;
     TorrentStreams* streams_;
+    mutable LookupGate gate_;
 };
 
 }  // namespace vidmora::server

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/hasher.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/session.hpp>
@@ -22,6 +23,7 @@
 
 #include "server/ids.h"
 #include "server/library.h"
+#include "server/piece_planner.h"
 
 namespace vidmora::server {
 namespace fs = std::filesystem;
@@ -29,15 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How far ahead of a reader pieces get deadlines: at least this many bytes
-// and at least this many pieces, each due this much later than the one
-// before it, so that libtorrent asks for them in play order.
-constexpr std::uint64_t kWindowBytes = 8ull << 20;
-constexpr int kWindowPieces = 4;
-constexpr int kDeadlineStepMs = 150;
-// Verified pieces a torrent keeps in memory for its readers: this many
-// bytes' worth, and never fewer than two pieces.
-constexpr std::size_t kKeptBytes = 16u << 20;
+// Trackers and torrent files handed over ahead of their hash request wait
+// for it here; the oldest go first past this many.
+constexpr std::size_t kMaxOffers = 8;
+constexpr std::size_t kMaxOfferedTrackers = 64;
+constexpr std::size_t kMaxTrackerLength = 1024;
 // How often waiting readers look at their client and the clock.
 constexpr std::chrono::milliseconds kWaitSlice{200};
 constexpr std::chrono::seconds kSweepEvery{1};
@@ -89,14 +87,17 @@ struct FileRef {
     StreamedFile file;
 };
 
-struct Window {
-    int current = 0;  // the piece under the read
-    int last = 0;     // the last piece with a deadline
+// What a client handed over for a hash before asking for it.
+struct Offer {
+    std::vector<std::string> trackers;
+    std::shared_ptr<const lt::torrent_info> info;
 };
 
 struct Torrent {
-    lt::torrent_handle handle;
+    lt::torrent_handle handle;  // invalid until the session has added it
     bool hasMetadata = false;
+    bool read = false;  // somebody has read it: its files are fetched
+    std::string metadataFrom = "its swarm";  // for the log
     TorrentListing listing;
     int pieceLength = 0;
     int pieces = 0;
@@ -104,7 +105,7 @@ struct Torrent {
     std::map<int, std::shared_ptr<const std::vector<char>>> kept;  // verified pieces read
     std::deque<int> keptOrder;
     std::set<int> reading;  // read_piece asked, alert not yet in
-    std::map<std::uint64_t, Window> windows;  // by reader
+    ReaderWindows windows;
     Clock::time_point lastPlayed = Clock::now();
     Clock::time_point lastRead = Clock::now();
     Clock::time_point lastProgress = Clock::now();
@@ -132,6 +133,10 @@ lt::settings_pack SessionSettings(const TorrentStreamOptions& options) {
     s.set_int(lt::settings_pack::peer_timeout, 20);
     s.set_bool(lt::settings_pack::announce_to_all_trackers, true);
     s.set_bool(lt::settings_pack::announce_to_all_tiers, true);
+    // A torrent waits paused from its metadata until it is played (its
+    // peers let go of it meanwhile): played, it takes them back at once,
+    // not a minute later.
+    s.set_int(lt::settings_pack::min_reconnect_time, 1);
     return s;
 }
 
@@ -158,6 +163,8 @@ struct TorrentStreams::Core {
     std::map<std::string, Torrent> torrents;  // by info-hash
     std::map<std::string, FileRef> files;     // by gcid
     std::set<std::string> deleting;           // folders being removed
+    std::map<std::string, Offer> offers;      // by info-hash
+    std::deque<std::string> offerOrder;
     std::uint64_t nextReader = 1;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -189,31 +196,101 @@ struct TorrentStreams::Core {
         std::memcpy(v1.data(), raw.data(), v1.size());
         if (params.info_hashes.v1 != v1) params = lt::add_torrent_params();
         params.info_hashes.v1 = v1;
+        // Played in an earlier run or not, it is fetched once read in this one.
+        params.file_priorities.clear();
+        params.piece_priorities.clear();
         params.save_path = Folder(hash).string();
-        for (const std::string& tracker : options.trackers)
+        if (params.ti) torrents[hash].metadataFrom = "an earlier run";
+        std::vector<std::string> trackers = options.trackers;
+        if (auto offer = offers.find(hash); offer != offers.end()) {
+            // The client's own trackers first: they know this torrent.
+            trackers.insert(trackers.begin(), offer->second.trackers.begin(), offer->second.trackers.end());
+            if (!params.ti && offer->second.info) {
+                params.ti = std::make_shared<lt::torrent_info>(*offer->second.info);
+                torrents[hash].metadataFrom = "its torrent file";
+            }
+            DropOffer(hash);
+        }
+        for (const std::string& tracker : trackers)
             if (std::find(params.trackers.begin(), params.trackers.end(), tracker) == params.trackers.end())
                 params.trackers.push_back(tracker);
         params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
-        params.flags |= lt::torrent_flags::update_subscribe;
-        lt::error_code ec;
-        lt::torrent_handle handle = session->add_torrent(std::move(params), ec);
-        if (ec) {
-            Log("stream " + hash + ": cannot add (" + ec.message() + ")");
-            ready.emplace_back(std::move(done), std::nullopt);
-            return ready;
-        }
-        Torrent& t = torrents[hash];
-        t.handle = handle;
-        t.pending.push_back({Clock::now() + options.metadataTimeout, std::move(done)});
-        if (!handle.torrent_file()) Log("stream " + hash + ": looking for peers and metadata");
-        if (handle.torrent_file()) {
-            auto more = MetadataArrived(hash, t);
-            ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        }
+        // Nothing but the metadata is fetched until somebody reads it.
+        params.flags |= lt::torrent_flags::update_subscribe | lt::torrent_flags::default_dont_download;
+        if (!params.ti) Log("stream " + hash + ": looking for peers and metadata");
+        // Added on the session's own thread: the caller (the server link)
+        // never waits for it; add_torrent_alert brings the handle.
+        session->async_add_torrent(std::move(params));
+        torrents[hash].pending.push_back({Clock::now() + options.metadataTimeout, std::move(done)});
         return ready;
     }
 
-    std::vector<std::pair<Done, std::optional<TorrentListing>>> MetadataArrived(const std::string& hash, Torrent& t) {
+    void Added(const lt::add_torrent_alert& a, std::vector<std::pair<Done, std::optional<TorrentListing>>>& ready) {
+        const std::string hash = HexUpper(std::string_view(a.params.info_hashes.v1.data(), 20));
+        auto it = torrents.find(hash);
+        if (a.error) {
+            Log("stream " + hash + ": cannot add (" + a.error.message() + ")");
+            // A second add of a torrent given up on and asked for again
+            // before the first add came: the first one's handle serves.
+            if (it == torrents.end() || it->second.handle.is_valid()) return;
+            for (Pending& p : it->second.pending) ready.emplace_back(std::move(p.done), std::nullopt);
+            torrents.erase(it);
+            return;
+        }
+        if (it == torrents.end() || it->second.handle.is_valid()) {
+            // Given up on (timed out, stopping) before the session had it.
+            session->remove_torrent(a.handle);
+            return;
+        }
+        Torrent& t = it->second;
+        t.handle = a.handle;
+        // What came for the hash while it was being added.
+        if (auto offer = offers.find(hash); offer != offers.end()) {
+            ApplyOffer(t, offer->second);
+            DropOffer(hash);
+        }
+        // Metadata given with the torrent (its file, or an earlier run's
+        // resume data); otherwise metadata_received_alert brings it.
+        if (a.params.ti) {
+            auto more = MetadataArrived(hash, t, t.metadataFrom);
+            ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+    }
+
+    // --- trackers and torrent files handed over -------------------------
+
+    void ApplyOffer(Torrent& t, const Offer& offer) {
+        for (const std::string& tracker : offer.trackers) t.handle.add_tracker(lt::announce_entry(tracker));
+        if (!offer.trackers.empty()) t.handle.force_reannounce();
+        if (offer.info && !t.hasMetadata) {
+            t.metadataFrom = "its torrent file";
+            t.handle.set_metadata(offer.info->info_section());
+        }
+    }
+
+    void DropOffer(const std::string& hash) {
+        offers.erase(hash);
+        std::erase(offerOrder, hash);
+    }
+
+    void TakeOffer(const std::string& hash, Offer offer) {
+        if (auto t = torrents.find(hash); t != torrents.end() && t->second.handle.is_valid()) {
+            ApplyOffer(t->second, offer);
+            return;
+        }
+        Offer& kept = offers[hash];
+        kept.trackers.insert(kept.trackers.end(), offer.trackers.begin(), offer.trackers.end());
+        if (offer.info) kept.info = std::move(offer.info);
+        std::erase(offerOrder, hash);
+        offerOrder.push_back(hash);
+        while (offerOrder.size() > kMaxOffers) {
+            offers.erase(offerOrder.front());
+            offerOrder.pop_front();
+        }
+    }
+
+    std::vector<std::pair<Done, std::optional<TorrentListing>>> MetadataArrived(const std::string& hash, Torrent& t,
+                                                                                std::string_view source) {
         std::vector<std::pair<Done, std::optional<TorrentListing>>> ready;
         std::shared_ptr<const lt::torrent_info> info = t.handle.torrent_file();
         if (!info || t.hasMetadata) return ready;
@@ -234,9 +311,16 @@ struct TorrentStreams::Core {
             files[file.gcid] = {hash, storage.file_offset(i), file};
             t.listing.videos.push_back(std::move(file));
         }
-        Log("stream " + hash + ": metadata of \"" + t.listing.name + "\", " + std::to_string(t.pieces) + " pieces of " +
-            std::to_string(t.pieceLength / 1024) + " KB, " + std::to_string(t.listing.videos.size()) + " videos");
+        Log("stream " + hash + ": metadata of \"" + t.listing.name + "\" from " + std::string(source) + ", " +
+            std::to_string(t.pieces) + " pieces of " + std::to_string(t.pieceLength / 1024) + " KB, " +
+            std::to_string(t.listing.videos.size()) + " videos");
         t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
+        if (!t.read) {
+            // Wanting no piece, it would only sit finished among seeders
+            // that let go of it: it waits paused until somebody reads it.
+            t.handle.pause();
+            t.paused = true;
+        }
         for (Pending& p : t.pending) ready.emplace_back(std::move(p.done), t.listing);
         t.pending.clear();
         return ready;
@@ -247,26 +331,22 @@ struct TorrentStreams::Core {
     // Gives the pieces from `current` on deadlines in play order and takes
     // back the ones of the reader's old window no reader needs any more.
     void MoveWindow(Torrent& t, std::uint64_t reader, int current, int last_needed) {
-        int ahead = std::max<int>(kWindowPieces, static_cast<int>(kWindowBytes / std::max(1, t.pieceLength)));
-        int last = std::min(last_needed, current + ahead);
+        const ReaderWindow after = WindowAt({t.pieceLength, t.pieces}, current, last_needed);
         auto found = t.windows.find(reader);
-        Window old = found != t.windows.end() ? found->second : Window{-1, -2};
-        if (old.current == current && old.last == last) return;
-        t.windows[reader] = {current, last};
-        for (int p = current; p <= last; ++p) {
-            if (t.handle.have_piece(lt::piece_index_t(p))) continue;
-            t.handle.set_piece_deadline(lt::piece_index_t(p), (p - current) * kDeadlineStepMs);
-        }
-        for (int p = old.current; p <= old.last; ++p) {
-            if (p >= current && p <= last) continue;
-            if (!NeededByOthers(t, reader, p)) t.handle.reset_piece_deadline(lt::piece_index_t(p));
-        }
+        const ReaderWindow before = found != t.windows.end() ? found->second : ReaderWindow{};
+        ReaderWindows others = t.windows;
+        others.erase(reader);
+        Carry(t, PlanMove(before, after, others, Verified(t)));
+        t.windows[reader] = after;
     }
 
-    static bool NeededByOthers(const Torrent& t, std::uint64_t reader, int piece) {
-        for (const auto& [id, w] : t.windows)
-            if (id != reader && piece >= w.current && piece <= w.last) return true;
-        return false;
+    static IsVerified Verified(const Torrent& t) {
+        return [handle = t.handle](int piece) { return handle.have_piece(lt::piece_index_t(piece)); };
+    }
+
+    static void Carry(Torrent& t, const DeadlinePlan& plan) {
+        for (const PieceDeadline& d : plan.set) t.handle.set_piece_deadline(lt::piece_index_t(d.piece), d.deadlineMs);
+        for (int p : plan.reset) t.handle.reset_piece_deadline(lt::piece_index_t(p));
     }
 
     void ReleaseReader(const std::string& hash, std::uint64_t reader) {
@@ -276,26 +356,18 @@ struct TorrentStreams::Core {
         Torrent& t = it->second;
         auto w = t.windows.find(reader);
         if (w == t.windows.end()) return;
-        Window old = w->second;
+        const ReaderWindow old = w->second;
         t.windows.erase(w);
-        for (int p = old.current; p <= old.last; ++p)
-            if (!NeededByOthers(t, reader, p) && !t.handle.have_piece(lt::piece_index_t(p)))
-                t.handle.reset_piece_deadline(lt::piece_index_t(p));
+        Carry(t, PlanRelease(old, t.windows, Verified(t)));
         t.lastRead = Clock::now();
     }
 
     void Keep(Torrent& t, int piece, std::shared_ptr<const std::vector<char>> bytes) {
         if (t.kept.emplace(piece, std::move(bytes)).second) t.keptOrder.push_back(piece);
-        const std::size_t most = std::max<std::size_t>(2, kKeptBytes / static_cast<std::size_t>(t.pieceLength));
-        while (t.keptOrder.size() > most) {
-            // The oldest piece that no reader stands on goes first.
-            auto victim = std::find_if(t.keptOrder.begin(), t.keptOrder.end(), [&](int p) {
-                return std::none_of(t.windows.begin(), t.windows.end(),
-                                    [p](const auto& w) { return w.second.current == p; });
-            });
-            if (victim == t.keptOrder.end()) break;
-            t.kept.erase(*victim);
-            t.keptOrder.erase(victim);
+        const std::size_t most = KeptPieceCount({t.pieceLength, t.pieces});
+        for (int victim; (victim = KeptPieceToDrop(t.keptOrder, most, t.windows)) >= 0;) {
+            t.kept.erase(victim);
+            std::erase(t.keptOrder, victim);
         }
     }
 
@@ -390,10 +462,12 @@ struct TorrentStreams::Core {
     }
 
     void Handle(lt::alert* a, std::vector<std::pair<Done, std::optional<TorrentListing>>>& ready) {
-        if (auto* m = lt::alert_cast<lt::metadata_received_alert>(a)) {
+        if (auto* added = lt::alert_cast<lt::add_torrent_alert>(a)) {
+            Added(*added, ready);
+        } else if (auto* m = lt::alert_cast<lt::metadata_received_alert>(a)) {
             std::string hash;
             if (Torrent* t = Find(m->handle, &hash)) {
-                auto more = MetadataArrived(hash, *t);
+                auto more = MetadataArrived(hash, *t, t->metadataFrom);
                 ready.insert(ready.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
             }
         } else if (auto* r = lt::alert_cast<lt::read_piece_alert>(a)) {
@@ -414,11 +488,8 @@ struct TorrentStreams::Core {
                 // The failed piece lost its deadline: a reader waiting on it
                 // asks again, and a window that holds it gets it back.
                 t->reading.erase(piece);
-                for (const auto& [id, w] : t->windows)
-                    if (piece > w.current && piece <= w.last) {
-                        t->handle.set_piece_deadline(h->piece_index, (piece - w.current) * kDeadlineStepMs);
-                        break;
-                    }
+                if (std::optional<int> deadline = DeadlineAfterHashFailure(piece, t->windows))
+                    t->handle.set_piece_deadline(h->piece_index, *deadline);
             }
         } else if (auto* s = lt::alert_cast<lt::save_resume_data_alert>(a)) {
             std::string hash;
@@ -448,7 +519,7 @@ struct TorrentStreams::Core {
             t.pending.erase(late, t.pending.end());
             // A torrent whose metadata never came is of no use to keep.
             if (!t.hasMetadata && t.pending.empty()) {
-                session->remove_torrent(t.handle);
+                if (t.handle.is_valid()) session->remove_torrent(t.handle);
                 it = torrents.erase(it);
             } else {
                 ++it;
@@ -496,37 +567,27 @@ struct TorrentStreams::Core {
     // cache is under its cap. Folders left by earlier runs count too, as
     // played when they were last written.
     void EnforceCap() {
-        struct Entry {
-            std::string hash;
-            std::uint64_t bytes;
-            fs::file_time_type played;
-            bool busy;
-        };
-        std::vector<Entry> entries;
-        std::uint64_t total = 0;
+        std::vector<CachedTorrent> entries;
         std::error_code ec;
         const auto steady_now = Clock::now();
         const auto file_now = fs::file_time_type::clock::now();
         for (fs::directory_iterator it(options.cache, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string hash = it->path().filename().string();
             if (!IsHex(hash, 40) || deleting.count(hash) || !it->is_directory()) continue;
-            Entry e{hash, FolderBytes(it->path()), it->last_write_time(), false};
+            CachedTorrent e{hash, FolderBytes(it->path()), it->last_write_time(), false};
             if (auto t = torrents.find(hash); t != torrents.end()) {
                 e.played = file_now - std::chrono::duration_cast<fs::file_time_type::duration>(steady_now -
                                                                                                t->second.lastPlayed);
                 e.busy = !t->second.windows.empty() || !t->second.pending.empty();
             }
-            total += e.bytes;
             entries.push_back(e);
         }
-        if (total <= options.cacheCap) return;
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.played < b.played; });
-        for (const Entry& e : entries) {
-            if (total <= options.cacheCap) break;
-            if (e.busy) continue;
+        std::map<std::string, std::uint64_t> sizes;
+        for (const CachedTorrent& e : entries) sizes[e.hash] = e.bytes;
+        for (const std::string& hash : PlanEviction(std::move(entries), options.cacheCap)) {
+            const CachedTorrent e{hash, sizes[hash], {}, false};
             Log("stream " + e.hash + ": removed from the cache (least recently played, " +
                 std::to_string(e.bytes / 1024) + " KB)");
-            total -= e.bytes;
             fs::remove(ResumeFile(e.hash), ec);
             if (auto t = torrents.find(e.hash); t != torrents.end()) {
                 deleting.insert(e.hash);
@@ -645,7 +706,7 @@ void TorrentStreams::Resolve(const std::string& hash_text, std::function<void(st
             ready.emplace_back(std::move(done), std::nullopt);
         } else if (auto it = c.torrents.find(hash); it != c.torrents.end()) {
             Torrent& t = it->second;
-            if (t.paused) {
+            if (t.paused && t.read) {
                 t.handle.resume();
                 t.paused = false;
             }
@@ -679,6 +740,19 @@ BodyReader TorrentStreams::OpenReader(const std::string& gcid, std::uint64_t fir
         auto t = core->torrents.find(it->second.hash);
         if (t == core->torrents.end()) return {};
         t->second.lastPlayed = Clock::now();
+        if (!t->second.read) {
+            // Asked to play: the whole torrent is fetched from now on,
+            // the pieces under the readers first.
+            t->second.read = true;
+            t->second.handle.prioritize_files(std::vector<lt::download_priority_t>(
+                static_cast<std::size_t>(t->second.handle.torrent_file()->num_files()), lt::default_priority));
+            // It waits paused since its metadata came (see MetadataArrived);
+            // the read resumes it. Its peer list may still hold its seeders
+            // as of no use to a finished torrent: they are dropped and named
+            // again by a fresh announce.
+            t->second.handle.clear_peers();
+            t->second.handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+        }
         hash = it->second.hash;
         start = it->second.offset + static_cast<std::int64_t>(first);
         reader = core->nextReader++;
@@ -705,6 +779,56 @@ BodyReader TorrentStreams::OpenReader(const std::string& gcid, std::uint64_t fir
 }
 
 std::uint64_t TorrentStreams::CacheBytes() const { return FolderBytes(core_->options.cache); }
+
+bool TorrentStreams::OfferTrackers(const std::string& hash_text, std::vector<std::string> trackers) {
+    if (!IsHex(hash_text, 40)) return false;
+    std::erase_if(trackers, [](const std::string& t) {
+        return t.size() > kMaxTrackerLength || !(t.starts_with("http://") || t.starts_with("https://") ||
+                                                 t.starts_with("udp://"));
+    });
+    if (trackers.size() > kMaxOfferedTrackers) trackers.resize(kMaxOfferedTrackers);
+    std::lock_guard lock(core_->mutex);
+    if (!trackers.empty()) core_->TakeOffer(AsciiUpper(hash_text), Offer{std::move(trackers), nullptr});
+    return true;
+}
+
+std::optional<std::string> TorrentStreams::OfferTorrentFile(std::string_view bytes, std::string* error) {
+    // Parsed here, before the lock: the alert thread never waits for it.
+    lt::load_torrent_limits limits;
+    limits.max_buffer_size = static_cast<int>(bytes.size()) + 1;
+    std::shared_ptr<const lt::torrent_info> info;
+    try {
+        info = std::make_shared<const lt::torrent_info>(lt::span<const char>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())),
+                                                        limits, lt::from_span);
+    } catch (const std::exception& e) {
+        if (error) *error = std::string("it does not parse (") + e.what() + ")";
+        return std::nullopt;
+    }
+    // Named by the SHA-1 of its info dictionary, as the client names it; a
+    // torrent without a v1 hash is left to its swarm.
+    const auto section = info->info_section();
+    const lt::sha1_hash digest = lt::hasher(section.data(), static_cast<int>(section.size())).final();
+    if (!info->info_hashes().has_v1() || info->info_hashes().v1 != digest) {
+        if (error) *error = "it has no v1 info-hash";
+        return std::nullopt;
+    }
+    const std::string hash = HexUpper(std::string_view(digest.data(), digest.size()));
+    std::lock_guard lock(core_->mutex);
+    core_->TakeOffer(hash, Offer{{}, std::move(info)});
+    return hash;
+}
+
+std::size_t TorrentStreams::TorrentCount() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->torrents.size();
+}
+
+std::int64_t TorrentStreams::DownloadedBytes(const std::string& hash) const {
+    std::lock_guard lock(core_->mutex);
+    auto it = core_->torrents.find(AsciiUpper(hash));
+    if (it == core_->torrents.end() || !it->second.handle.is_valid()) return -1;
+    return it->second.handle.status(lt::torrent_handle::query_accurate_download_counters).total_payload_download;
+}
 
 bool TorrentStreams::Holds(const std::string& hash) const {
     std::lock_guard lock(core_->mutex);

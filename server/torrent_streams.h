@@ -2,7 +2,13 @@
 // libtorrent session inside the server.
 //
 // A hash request for such a torrent adds it by its info-hash alone; peers
-// come from the DHT (unless turned off) and the trackers given. Once its
+// come from the DHT (unless turned off), the trackers given and the trackers
+// a client offered for that hash. A client may also offer the whole .torrent
+// (OfferTorrentFile): the torrent is then added with its metadata, needs
+// none from peers and announces to its own trackers at once. Offers wait
+// for their hash request (a few at most, the oldest dropped first) or join
+// the torrent at once when it is in the session already. The session adds
+// torrents on its own thread, so a lookup never holds up its caller. Once its
 // metadata arrives the torrent's video files are listed, each with a gcid of
 // its own (the SHA-1 of "<info-hash>/<file index>", so it stays the same
 // across restarts). A request made before then is answered when the metadata
@@ -11,7 +17,9 @@
 // Reading a file (OpenReader) gives the pieces under the read and a window
 // ahead of it deadlines in play order; a reader that moves (a seek is a new
 // reader) moves its window, and a reader that ends takes back the deadlines
-// no other reader needs. Pieces nobody reads keep normal priority, so the
+// no other reader needs (piece_planner.h decides). A torrent is fetched
+// only once somebody reads it: looked up but never played, it stays at its
+// metadata. Once read, pieces nobody reads keep normal priority, so the
 // rest of the torrent still arrives. Only pieces that passed libtorrent's
 // hash check are ever read. A read that sees no progress for `stallTimeout`
 // (the seeders went away) fails, and the HTTP reply ends early.
@@ -37,6 +45,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/http_server.h"
@@ -95,6 +104,13 @@ public:
 
     std::optional<StreamedFile> FindFile(const std::string& gcid) const;
 
+    // Trackers a client gave for a hash (a magnet link's "tr="): false for a
+    // hash of the wrong form. Only http, https and udp addresses are kept.
+    bool OfferTrackers(const std::string& hash, std::vector<std::string> trackers);
+    // A whole .torrent file a client gave: its info-hash, or nothing with the
+    // reason when it does not parse.
+    std::optional<std::string> OfferTorrentFile(std::string_view bytes, std::string* error);
+
     // A reader of `length` bytes of the file from byte `first`; nothing when
     // the file is unknown. `client_socket` (or -1) lets a waiting read end
     // as soon as the client goes away.
@@ -106,6 +122,10 @@ public:
     // deadlines in it (tests).
     bool Holds(const std::string& hash) const;
     int Readers(const std::string& hash) const;
+    std::size_t TorrentCount() const;
+    // Payload bytes downloaded for the torrent; -1 when it is not (yet) in
+    // the session.
+    std::int64_t DownloadedBytes(const std::string& hash) const;
 
     struct Core;
 

@@ -48,6 +48,7 @@ struct Connection {
     bool opened = false;
     Clock::time_point openBy{};
     wire::Nonce serverNonce{};
+    std::size_t awaiting = 0;  // a sized message's whole length, while it arrives
 };
 
 enum class Opening { kWaiting, kDone, kRefused };
@@ -97,7 +98,8 @@ struct WireServer::Mailbox {
 };
 
 WireServer::WireServer(AnswerFunction answer, WireServerOptions options)
-    : WireServer(DeferredAnswerFunction([answer = std::move(answer)](std::string_view request, Reply reply) {
+    : WireServer(DeferredAnswerFunction([answer = std::move(answer)](std::uint64_t, std::string_view request,
+                                                                     Reply reply) {
                      reply(answer(request));
                  }),
                  std::move(options)) {}
@@ -343,7 +345,7 @@ void WireServer::Loop() {
             }
             if (!c.input.empty() && (c.opened || !options_.secret)) {
                 bool settled = c.peerClosed || now - c.lastInput >= options_.settleTime ||
-                               c.input.size() >= options_.inputLimit;
+                               c.input.size() >= std::max(options_.inputLimit, c.awaiting);
                 FramedRequests framed = TakeRequests(c.input, settled);
                 if (framed.unreadable) {  // not our protocol: nothing of it is answered
                     closing.push_back(fd);
@@ -351,12 +353,17 @@ void WireServer::Loop() {
                 }
                 c.input.erase(0, framed.consumed);
                 if (!framed.requests.empty()) c.opened = true;
+                c.awaiting = framed.awaiting;
                 for (const std::string& request : framed.requests)
-                    answer_(request, [mailbox = mailbox_, number = c.number](std::string answer) {
+                    answer_(c.number, request, [mailbox = mailbox_, number = c.number](std::string answer) {
                         mailbox->Post(number, std::move(answer));
                     });
                 // Answers given at once join the outbox before the flood check.
                 deliver();
+                if (c.peerClosed && c.awaiting > 0) {  // gone before its sized message was whole
+                    closing.push_back(fd);
+                    continue;
+                }
             }
             // A client that does not read its answers (or floods) is dropped
             // before its answers pile up.

@@ -24,7 +24,9 @@
 // all bytes of one read as one message). A client that floods or does not
 // read (more than `outboxLimit` answers, or more than `outboxByteLimit`
 // bytes of them, waiting behind the one being written) is disconnected; so
-// is one whose input exceeds `inputLimit` without a request in it.
+// is one whose input exceeds `inputLimit` without a request in it (a message
+// that says its length may grow the input to that length; a client that
+// closes before it is whole is closed).
 //
 // An answer may also come later (a torrent whose metadata is on its way):
 // the deferred form of the answer function gets a reply function that may
@@ -84,7 +86,9 @@ public:
     // Gives the plain answer to one request; the empty text sends nothing.
     using AnswerFunction = std::function<std::string(std::string_view request)>;
     using Reply = std::function<void(std::string answer)>;
-    using DeferredAnswerFunction = std::function<void(std::string_view request, Reply reply)>;
+    // `client` numbers the connection (never reused), so that an answerer
+    // can bound what one client has in hand at once.
+    using DeferredAnswerFunction = std::function<void(std::uint64_t client, std::string_view request, Reply reply)>;
 
     WireServer(AnswerFunction answer, WireServerOptions options);
     WireServer(DeferredAnswerFunction answer, WireServerOptions options);

@@ -1,5 +1,8 @@
 #include "source/link_input.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <libtorrent/hasher.hpp>
 #include <libtorrent/torrent_info.hpp>
 
@@ -7,6 +10,7 @@
 #include "source/user_settings.h"
 #include "text/gbk_text.h"
 #include "text/letter_case.h"
+#include "protocol/sized_message.h"
 #include "protocol/wire_protocol.h"
 #include "text/encoding.h"
 #include "text/hex.h"
@@ -25,6 +29,32 @@ void EraseAll(Text& text, std::string_view what) {
     for (std::size_t at; (at = text.find(what)) != Text::npos;) text.erase(at, what.size());
 }
 
+// The "tr" (or "tr.1", "tr.2" …) values of a magnet link's query, decoded.
+std::vector<std::string> MagnetTrackers(std::string_view link) {
+    std::vector<std::string> trackers;
+    const std::size_t query = link.find('?');
+    if (query == std::string_view::npos) return trackers;
+    std::string_view rest = link.substr(query + 1);
+    while (!rest.empty()) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string name = UpperAscii(Text(pair.substr(0, equals)));
+        if (name != "TR" && !name.starts_with("TR.")) continue;
+        std::string tracker = PercentDecode(pair.substr(equals + 1));
+        if (!tracker.empty() && tracker.find('\n') == std::string::npos) trackers.push_back(std::move(tracker));
+    }
+    return trackers;
+}
+
+// What travels ahead of a hash request. A link that waits to reconnect
+// would drop it with a second connect notice; the hash request gives one.
+void SendAhead(SourceContext& ctx, const std::string& message) {
+    if (!ctx.link.WaitingToReconnect()) ctx.link.Send(message);
+}
+
 }  // namespace
 
 void OnLinkBoxPressed(SourceContext& ctx) {
@@ -41,7 +71,7 @@ LinkInputDecision DecideLinkInput(std::string_view boxText) {
     EraseAll(text, kMagnetPrefixUpper);
     if (text.size() > kHashLength) text.resize(kHashLength);
     if (text.size() != kHashLength) return {LinkInputDecision::kBadMagnet, {}};
-    return {LinkInputDecision::kHash, text};
+    return {LinkInputDecision::kHash, text, MagnetTrackers(RemoveSpaces(boxText))};
 }
 
 void OnPlayClicked(SourceContext& ctx) {
@@ -55,6 +85,9 @@ void OnPlayClicked(SourceContext& ctx) {
         Call(ctx.seams.showNotice, Gbk("输入的磁力链无法分析!!!"));
         return;
     case LinkInputDecision::kHash:
+        if (!decision.trackers.empty())
+            SendAhead(ctx, wire::MakeSizedMessage(wire::kTrackersPrefix,
+                                                  wire::TrackersBody(decision.hash, decision.trackers)));
         RequestByHash(ctx, decision.hash);
         return;
     case LinkInputDecision::kLink:
@@ -96,8 +129,18 @@ void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {
         Call(ctx.seams.showNotice, Gbk("检测该文件不是BT种子!!!"));
         return;
     }
+    TorrentFileRead file = ReadTorrentFile(path);
+    if (file.problem == TorrentFileRead::kTooLarge) {
+        Call(ctx.seams.showNotice, Gbk("种子文件太大,无法打开!!!"));
+        return;
+    }
+    if (file.problem == TorrentFileRead::kUnreadable) {
+        Call(ctx.seams.showNotice, Gbk("种子文件已损坏,无法分析!!!"));
+        return;
+    }
     ctx.state.torrentJustOpened = true;
-    ctx.state.currentTorrent = TorrentInfo{ReadTorrentInfoHash(path)};
+    ctx.state.currentTorrent = TorrentInfo{file.hash};
+    SendAhead(ctx, wire::MakeSizedMessage(wire::kTorrentPrefix, file.bytes));
     Text hash = UpperAscii(ctx.state.currentTorrent.infoHash);
     RequestByHash(ctx, hash);
 }
@@ -111,20 +154,43 @@ void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes)
     RequestByHash(ctx, hash);
 }
 
-Text ReadTorrentInfoHash(const std::filesystem::path& path) {
+Text ReadTorrentInfoHash(const std::filesystem::path& path) { return ReadTorrentFile(path).hash; }
+
+TorrentFileRead ReadTorrentFile(const std::filesystem::path& path) {
+    TorrentFileRead read;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > wire::kMaxSizedBody) {
+        read.problem = TorrentFileRead::kTooLarge;
+        return read;
+    }
+    std::ifstream in(path, std::ios::binary);
+    // One byte past the cap is enough to tell a file that grew meanwhile.
+    read.bytes.resize(wire::kMaxSizedBody + 1);
+    in.read(read.bytes.data(), static_cast<std::streamsize>(read.bytes.size()));
+    read.bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (read.bytes.size() > wire::kMaxSizedBody) {
+        read.bytes.clear();
+        read.problem = TorrentFileRead::kTooLarge;
+        return read;
+    }
     // Loading limits keep a hostile file from taking the client's memory.
     lt::load_torrent_limits limits;
-    limits.max_buffer_size = 64 * 1024 * 1024;
+    limits.max_buffer_size = static_cast<int>(wire::kMaxSizedBody);
     try {
-        lt::torrent_info info(path.native(), limits);
+        lt::torrent_info info(lt::span<const char>(read.bytes.data(), static_cast<std::ptrdiff_t>(read.bytes.size())),
+                              limits, lt::from_span);
         // The info-hash is the SHA-1 of the "info" dictionary's bytes as the
         // file holds them, for v1, hybrid and v2-only torrents alike: the
         // server names its items the same way.
         const auto section = info.info_section();
         const lt::sha1_hash digest = lt::hasher(section.data(), static_cast<int>(section.size())).final();
-        return HexEncode(std::string_view(digest.data(), digest.size()));
+        read.hash = HexEncode(std::string_view(digest.data(), digest.size()));
+        return read;
     } catch (const std::exception&) {
-        return {};
+        read.bytes.clear();
+        read.problem = TorrentFileRead::kUnreadable;
+        return read;
     }
 }
 

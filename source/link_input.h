@@ -2,13 +2,18 @@
 // dropped) and the result list's double click. Each way in ends as one
 // request on the server link: a hash request for a magnet link or a torrent,
 // a link request (made on the link worker, a new link superseding the one
-// before it) for any other link.
+// before it) for any other link. What a hash cannot carry travels right
+// before its hash request (protocol/sized_message.h): a magnet link's "tr="
+// trackers, and the whole torrent file, so that the server announces to
+// their trackers at once and needs no metadata from peers.
 //
 // Thread contract: every function here runs on the UI thread.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "source/source_context.h"
 #include "text/text.h"
@@ -30,23 +35,34 @@ void RequestByHash(SourceContext& ctx, Text& hash);
 void OnOpenTorrentClicked(SourceContext& ctx);
 
 // A chosen or dropped file, its path in the file system's own bytes (as the
-// dialog and the drop target give it). A path without "torrent" (any letter case) is
-// refused with a notice; otherwise its info-hash is requested (empty for a
-// file that is no readable torrent).
+// dialog and the drop target give it). A path without "torrent" (any letter
+// case) is refused with a notice, and so is a file past the size cap or one
+// that is no readable torrent (each with its own notice; nothing else
+// changes). Otherwise the file goes to the server whole, then its info-hash
+// is requested.
 void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path);
 
 // The result list's double click: the current row's hash, if any.
 void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes);
 
-// The info-hash of a torrent file as 40 upper-case hexadecimal digits, or the
-// empty text when the file cannot be read or parsed. The path is in the
-// file system's own encoding.
+// A torrent file as the client reads it: its bytes (at most
+// wire::kMaxSizedBody) and its info-hash as 40 upper-case hexadecimal digits.
+struct TorrentFileRead {
+    enum Problem { kNone, kTooLarge, kUnreadable } problem = kNone;
+    std::string bytes;
+    Text hash;
+};
+TorrentFileRead ReadTorrentFile(const std::filesystem::path& path);
+
+// The info-hash of a torrent file, or the empty text when the file cannot be
+// read or parsed. The path is in the file system's own encoding.
 Text ReadTorrentInfoHash(const std::filesystem::path& path);
 
 // What the play button makes of the link box's text.
 struct LinkInputDecision {
     enum Kind { kNothingEntered, kBadMagnet, kHash, kLink } kind;
     Text hash;  // for kHash: 40 bytes, upper case
+    std::vector<std::string> trackers;  // for kHash: the link's "tr=" values, decoded
 };
 LinkInputDecision DecideLinkInput(std::string_view boxText);
 

@@ -58,8 +58,7 @@ std::string Prelude(const std::string& settings) {
 // The settings of a user whose torrent reaches its peers through the tracker only.
 const std::string kSwarmSettings =
     "dht = no\n"
-    "server-idle-minutes = 0.1\n"
-    "tracker = $tracker # until tr= reaches the server\n";
+    "server-idle-minutes = 0.1\n";
 
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {

@@ -162,11 +162,12 @@ TEST_F(E2eLibrary, ATranscodingItemShowsTheNotice) {
     EXPECT_TRUE(Addresses(r.output).empty());
 }
 
-TEST_F(E2eLibrary, ABrokenTorrentAsksWithAnEmptyHashAndFindsNothing) {
+TEST_F(E2eLibrary, ABrokenTorrentGetsItsNoticeAndAsksNothing) {
     const auto r = Play((dir_ / "broken.torrent").string() + " --seconds 2");
     SCOPED_TRACE("the whole output:\n" + r.output);
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.output.find("notice: 这个信息来源里没有找到影片信息!!!"), std::string::npos);
+    EXPECT_NE(r.output.find("notice: 种子文件已损坏,无法分析!!!"), std::string::npos);
+    EXPECT_EQ(r.output.find("notice: 开始分析视频来源信息"), std::string::npos) << "no request went out";
     EXPECT_TRUE(Addresses(r.output).empty());
 }
 

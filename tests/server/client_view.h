@@ -23,6 +23,7 @@ class RawClient {
 public:
     explicit RawClient(std::uint16_t port);
     bool Connected() const { return static_cast<bool>(fd_); }
+    int Fd() const { return fd_.get(); }
     void Send(std::string_view bytes);
     // Waits up to `timeout` for data, then takes every byte waiting at that
     // moment, as the client does; nothing on time-out or a closed link.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/request_framing.h"
+#include "protocol/sized_message.h"
 
 namespace vidmora::server {
 namespace {
@@ -84,6 +85,54 @@ TEST(RequestFraming, AnythingButOurRequestsIsUnreadable) {
         EXPECT_TRUE(framed.unreadable) << c.what;
         EXPECT_TRUE(framed.requests.empty()) << c.what;
     }
+}
+
+TEST(RequestFraming, AMessageThatSaysItsLengthIsTakenWhole) {
+    // A body that holds what would otherwise end a request, and zeros.
+    const std::string body = std::string("d4:infod4:vmhome8:vidmora:http://") + '\0' + "e  ";
+    const std::string torrent = wire::MakeSizedMessage(wire::kTorrentPrefix, body);
+    const std::string trackers =
+        wire::MakeSizedMessage(wire::kTrackersPrefix, wire::TrackersBody(kHash, {"http://t/a", "udp://u:1"}));
+    ASSERT_EQ(torrent, "vmtorrent:" + std::to_string(body.size()) + ":" + body);
+    struct SizedCase {
+        const char* what;
+        std::string buffer;
+        bool settled;
+        std::vector<std::string> requests;
+        std::size_t left;
+        std::size_t awaiting;
+    };
+    const std::vector<SizedCase> cases = {
+        {"whole, then its hash request", torrent + "vidmora:" + kHash, false, {torrent, "vidmora:" + kHash}, 0, 0},
+        {"trackers, then the hash request", trackers + "vidmora:" + kHash, false, {trackers, "vidmora:" + kHash},
+         0, 0},
+        {"after a hello", "vmhome" + torrent, false, {"vmhome", torrent}, 0, 0},
+        {"half of it waits, even when quiet", torrent.substr(0, 20), true, {}, 20, torrent.size()},
+        {"its length not yet whole waits", "vmtorrent:12", false, {}, 12, 0},
+    };
+    for (const SizedCase& c : cases) {
+        FramedRequests framed = TakeRequests(c.buffer, c.settled);
+        EXPECT_EQ(framed.requests, c.requests) << c.what;
+        EXPECT_EQ(c.buffer.size() - framed.consumed, c.left) << c.what;
+        EXPECT_EQ(framed.awaiting, c.awaiting) << c.what;
+    }
+    // A sized message that cannot be read, or one behind garbage, makes the
+    // connection unreadable like any stranger.
+    const std::vector<std::pair<const char*, std::string>> unreadable = {
+        {"its length not yet whole, when quiet", "vmtorrent:12"},
+        {"a length past the cap", "vmtorrent:9999999:x"},
+        {"a length that is no number", "vmtorrent:1x:ab"},
+        {"garbage before it", "junk" + torrent},
+    };
+    for (const auto& [what, buffer] : unreadable) {
+        FramedRequests framed = TakeRequests(buffer, true);
+        EXPECT_TRUE(framed.unreadable) << what;
+        EXPECT_TRUE(framed.requests.empty()) << what;
+    }
+    std::string hash;
+    EXPECT_EQ(wire::SplitTrackersBody(wire::ReadSizedFront(trackers).body, &hash),
+              (std::vector<std::string>{"http://t/a", "udp://u:1"}));
+    EXPECT_EQ(hash, kHash);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "protocol/sized_message.h"
 #include "server/answers.h"
 #include "server/ids.h"
 #include "tests/server/client_view.h"
@@ -305,7 +307,7 @@ TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
     std::ofstream(content, std::ios::binary) << bytes;
     MadeTorrent mixed =
         MakeTestTorrent(content, fs::path(folder.path()) / "mixed.torrent", swarm_->tracker.AnnounceUrl());
-    Seeder honest(64 * 1024);
+    Seeder honest(32 * 1024);
     honest.Seed(mixed, folder.path());
     ASSERT_TRUE(honest.WaitUntilSeeding());
     BadPeer bad(mixed.hash, static_cast<int>(bytes.size() / (16 * 1024)));
@@ -318,6 +320,159 @@ TEST_F(StreamTest, ACorruptPieceFromABadPeerIsNeverServed) {
     EXPECT_TRUE(whole.body == bytes) << whole.body.size() << " bytes, "
                                      << std::count(whole.body.begin(), whole.body.end(), '\xEE') << " of them 0xEE";
     EXPECT_GT(bad.BlocksServed(), 0) << "the bad peer was never asked: the test proves nothing";
+}
+
+// The log of a server, kept for the test to read.
+struct KeptLog {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::function<void(const std::string&)> Sink() {
+        return [this](const std::string& line) {
+            if (std::getenv("VIDMORA_TEST_LOG")) std::fprintf(stderr, "%s\n", line.c_str());
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+    bool Has(const std::string& part) {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(StreamTest, WhatTheClientHandsOverFindsTheSwarmOfAServerThatKnowsNoTracker) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    options.streams->trackers.clear();
+    KeptLog log;
+    options.streams->log = log.Sink();
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+
+    // A magnet link's trackers, then its hash request.
+    {
+        RawClient client(server.LinkPort());
+        client.Send(wire::MakeSizedMessage(wire::kTrackersPrefix,
+                                           wire::TrackersBody(swarm_->small.hash, {swarm_->tracker.AnnounceUrl()})));
+        client.Send("vidmora:" + swarm_->small.hash);
+        const std::string media = MediaOf(client.ReadAnswer(20s).value_or("<no answer>"));
+        EXPECT_TRUE(HttpGet(media).body == ReadFile(FixtureClip("clip-sound.mp4")));
+    }
+    // A whole .torrent whose announce names the tracker: its metadata is
+    // the file's own, none comes from peers.
+    {
+        RawClient client(server.LinkPort());
+        client.Send(wire::MakeSizedMessage(wire::kTorrentPrefix,
+                                           std::string(swarm_->pack.bytes.begin(), swarm_->pack.bytes.end())));
+        client.Send("vidmora:" + swarm_->pack.hash);
+        const std::string list = client.ReadAnswer(20s).value_or("<no answer>");
+        const std::vector<std::string> gcids = AllBetween(list, "gcid\": \"", "\", ");
+        ASSERT_EQ(gcids.size(), 2u) << list;
+        const std::string media = MediaOf(AskPatiently(server.LinkPort(), gcids[1]));
+        EXPECT_TRUE(HttpGet(media).body == ReadFile(FixtureClip("clip-silent.mp4")));
+    }
+    EXPECT_TRUE(log.Has("stream " + swarm_->small.hash + ": looking for peers and metadata"));
+    EXPECT_TRUE(log.Has("stream " + swarm_->small.hash + ": metadata of \"Small.mp4\" from its swarm"));
+    EXPECT_TRUE(log.Has("stream " + swarm_->pack.hash + ": metadata of \"Pack\" from its torrent file"));
+    EXPECT_FALSE(log.Has("stream " + swarm_->pack.hash + ": looking for peers and metadata"));
+
+    // Without them the same server finds nothing.
+    EXPECT_EQ(AskPatiently(server.LinkPort(), "vidmora:" + swarm_->other.hash), BuildUnknownItemAnswer());
+}
+
+TEST_F(StreamTest, TorrentDataThatDoesNotParseIsRefusedAndTheHashRequestStillAnswered) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options = StreamServerOptions(*swarm_, library_->Dir(), cache.path());
+    KeptLog log;
+    options.log = log.Sink();
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string& real = std::string(swarm_->single.bytes.begin(), swarm_->single.bytes.end());
+    for (const std::string& body : {std::string("not bencoded"), real.substr(0, real.size() / 2)}) {
+        RawClient client(server.LinkPort());
+        client.Send(wire::MakeSizedMessage(wire::kTorrentPrefix, body));
+        client.Send("vmhome");
+        EXPECT_NE(client.ReadAnswer(5s).value_or("").find(Gbk("首页展示")), std::string::npos);
+    }
+    EXPECT_TRUE(log.Has("link torrent file refused: it does not parse"));
+    EXPECT_EQ(server.Streams()->TorrentCount(), 0u);
+}
+
+TEST_F(StreamTest, ATorrentLookedUpButNeverReadDownloadsNoPieces) {
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    CompanionServer server(StreamServerOptions(*swarm_, library_->Dir(), cache.path()));
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string list = AskPatiently(server.LinkPort(), "vidmora:" + swarm_->pack.hash);
+    const std::vector<std::string> gcids = AllBetween(list, "gcid\": \"", "\", ");
+    ASSERT_EQ(gcids.size(), 2u) << list;
+    // Long enough for a whole clip to come from a seeder on loopback.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(server.Streams()->DownloadedBytes(swarm_->pack.hash), 0);
+    // Once played, it is fetched: the figure above could have been more.
+    const std::string media = MediaOf(AskPatiently(server.LinkPort(), gcids[0]));
+    EXPECT_TRUE(HttpGet(media).body == ReadFile(FixtureClip("clip-sound.mp4")));
+    EXPECT_GT(server.Streams()->DownloadedBytes(swarm_->pack.hash), 0);
+}
+
+std::size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST(StreamFlood, TenThousandRandomHashesLeaveAHelloAnsweredAtOnceAndTheSessionBounded) {
+    TempLibrary library;
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    ServerOptions options;
+    options.library = library.Dir();
+    options.linkPort = 0;
+    options.httpPort = 0;
+    options.streams = TorrentStreamOptions();
+    options.streams->cache = cache.path();
+    options.streams->dht = false;
+    options.streams->peerInterfaces = "127.0.0.1:0";
+    options.streams->metadataTimeout = 2s;
+    CompanionServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    EXPECT_NE(AskServer(server.LinkPort(), "vmhome").find(Gbk("首页展示")), std::string::npos);
+    const std::size_t before = ResidentBytes();
+
+    std::mt19937_64 random(23);
+    std::vector<std::thread> flooders;
+    for (int c = 0; c < 10; ++c) {
+        std::string hashes;
+        for (int i = 0; i < 1000; ++i) {
+            char hex[41];
+            std::snprintf(hex, sizeof hex, "%016llX%016llX%08X", static_cast<unsigned long long>(random()),
+                          static_cast<unsigned long long>(random()), static_cast<unsigned>(random()));
+            hashes += "vidmora:" + std::string(hex, 40);
+        }
+        flooders.emplace_back([port = server.LinkPort(), hashes] {
+            RawClient client(port);
+            for (std::size_t at = 0; at < hashes.size(); at += 4800) client.Send(hashes.substr(at, 4800));
+            client.ClosedByServer(2s);
+        });
+    }
+    std::chrono::milliseconds slowest{0};
+    std::size_t most_torrents = 0;
+    for (int i = 0; i < 8; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_NE(AskServer(server.LinkPort(), "vmhome").find(Gbk("首页展示")), std::string::npos);
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - asked));
+        most_torrents = std::max(most_torrents, server.Streams()->TorrentCount());
+        std::this_thread::sleep_for(200ms);
+    }
+    for (std::thread& t : flooders) t.join();
+    EXPECT_LT(slowest, 1s) << "a hello waited behind the flood";
+    EXPECT_LE(most_torrents, static_cast<std::size_t>(LookupLimits().total));
+    EXPECT_LT(ResidentBytes(), before + (24u << 20)) << "resident before: " << before;
+    // The looked-up torrents leave once their time is up.
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->TorrentCount() == 0; }, 10s));
 }
 
 }  // namespace

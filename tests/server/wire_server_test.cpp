@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "protocol/sized_message.h"
 #include "protocol/wire_protocol.h"
 #include "server/answers.h"
 #include "server/ed2k_hash.h"
@@ -287,6 +288,47 @@ TEST(WireServerTest, OutOfDescriptorsTurnsClientsAwayWithoutSpinning) {
     const ssize_t n = ::read(client.get(), buffer, sizeof buffer);
     ASSERT_GT(n, 0);
     EXPECT_EQ(wire::Descramble(std::string(buffer, static_cast<std::size_t>(n))), "answer to vmhome");
+}
+
+TEST(WireServerTest, ATorrentFileLargerThanTheInputBoundArrivesWholeThroughPauses) {
+    WireServerOptions options;
+    options.port = 0;
+    options.messageGap = 0ms;
+    std::mutex mutex;
+    std::vector<std::string> requests;
+    WireServer server(
+        [&](std::string_view request) {
+            std::lock_guard lock(mutex);
+            requests.emplace_back(request);
+            // Torrent data has no answer; the hash request after it has one.
+            return request.starts_with(wire::kTorrentPrefix) ? std::string() : "answer to " + std::string(request);
+        },
+        options);
+    std::string error;
+    ASSERT_TRUE(server.Listen(&error)) << error;
+    server.Start();
+
+    // Three times the input bound, with zeros, and pauses longer than the
+    // time after which a quiet client's request counts as whole.
+    std::string body(3 * options.inputLimit, '\0');
+    for (std::size_t i = 0; i < body.size(); i += 7) body[i] = static_cast<char>('a' + i % 26);
+    const std::string message = wire::MakeSizedMessage(wire::kTorrentPrefix, body);
+    RawClient client(server.Port());
+    for (std::size_t at = 0; at < message.size(); at += 50000) {
+        client.Send(std::string_view(message).substr(at, 50000));
+        std::this_thread::sleep_for(options.settleTime * 3);
+    }
+    client.Send("vidmora:0123456789ABCDEF0123456789ABCDEF01234567");
+    EXPECT_EQ(client.ReadAnswer().value_or("<none>"), "answer to vidmora:0123456789ABCDEF0123456789ABCDEF01234567");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0] == message) << requests[0].size() << " of " << message.size() << " bytes";
+
+    // A client that closes in the middle of one is closed too.
+    RawClient quitter(server.Port());
+    quitter.Send(std::string_view(message).substr(0, 1000));
+    ::shutdown(quitter.Fd(), SHUT_WR);
+    EXPECT_TRUE(quitter.ClosedByServer(3s));
 }
 
 }  // namespace

@@ -83,6 +83,26 @@ TEST(LinkInputDecision, MagnetLinksAndOtherText) {
     }
 }
 
+TEST(LinkInputDecision, AMagnetLinksTrackersAreItsTrValuesDecoded) {
+    struct Case {
+        std::string box;
+        std::vector<std::string> trackers;
+    } cases[] = {
+        {"magnet:?xt=urn:btih:" + kHash, {}},
+        {"magnet:?xt=urn:btih:" + kHash + "&tr=http%3A%2F%2F127.0.0.1%3A6969%2Fannounce",
+         {"http://127.0.0.1:6969/announce"}},
+        {"magnet:?xt=urn:btih:" + kHash + "&dn=a&TR=udp://t.example:80&tr.1=http://u/a&x.pe=1.2.3.4:5",
+         {"udp://t.example:80", "http://u/a"}},
+        {"magnet:?xt=urn:btih:" + kHash + "&tr=&tr&tr=http://first/a", {"http://first/a"}},
+        {"magnet:?xt=urn:btih:" + kHash + "&tr=http://a/%0Aevil", {}},  // a line break would split the list
+    };
+    for (const Case& c : cases) {
+        const LinkInputDecision d = DecideLinkInput(c.box);
+        EXPECT_EQ(d.kind, LinkInputDecision::kHash) << c.box;
+        EXPECT_EQ(d.trackers, c.trackers) << c.box;
+    }
+}
+
 TEST_F(LinkInputFixture, MagnetLinkSendsTheHashRequestAfterTheNotice) {
     state.subfileGcids = {"old"};
     box = " magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567 ";
@@ -90,6 +110,14 @@ TEST_F(LinkInputFixture, MagnetLinkSendsTheHashRequestAfterTheNotice) {
     ASSERT_EQ(*sent, std::vector<std::string>{"vidmora:" + kHash});
     EXPECT_EQ(notices, std::vector<Text>{Gbk("开始分析视频来源信息,用于加速视频播放...")});
     EXPECT_TRUE(state.subfileGcids.Empty());
+}
+
+TEST_F(LinkInputFixture, AMagnetLinksTrackersGoRightBeforeItsHashRequest) {
+    box = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&tr=http%3A%2F%2Ft%2Fa&tr=udp://u:1";
+    Play();
+    const std::string body = kHash + "\nhttp://t/a\nudp://u:1";
+    EXPECT_EQ(*sent, (std::vector<std::string>{"vmtrackers:" + std::to_string(body.size()) + ":" + body,
+                                               "vidmora:" + kHash}));
 }
 
 TEST_F(LinkInputFixture, RefusedInputShowsItsNoticeAndSendsNothing) {
@@ -176,10 +204,11 @@ const std::string kTorrent =
     "lengthi16384e6:pieces20:AAAAAAAAAAAAAAAAAAAAee";
 const Text kTorrentHash = "A68F6D9B8B1E9CCA4154AFB7C0F51776CA54DCFD";
 
-TEST_F(LinkInputFixture, TorrentFilesSendTheirInfoHash) {
+TEST_F(LinkInputFixture, TorrentFilesTravelWholeRightBeforeTheirInfoHash) {
     TempFile file("Film.TORRENT", kTorrent);
     OpenTorrentFile(ctx, file.path());
-    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:" + kTorrentHash});
+    EXPECT_EQ(*sent, (std::vector<std::string>{"vmtorrent:" + std::to_string(kTorrent.size()) + ":" + kTorrent,
+                                               "vidmora:" + kTorrentHash}));
     EXPECT_TRUE(state.torrentJustOpened);
     EXPECT_EQ(state.currentTorrent.infoHash, kTorrentHash);
 }
@@ -191,13 +220,41 @@ TEST_F(LinkInputFixture, TorrentNameTestAndUnreadableFiles) {
     EXPECT_TRUE(sent->empty());
     EXPECT_FALSE(state.torrentJustOpened);
 
-    // The name test looks at folders too; the file is no torrent, so the
-    // request goes out with an empty hash.
+    // The name test looks at folders too.
     TempFile inFolder("torrents/film.avi", "not bencoded");
-    OpenTorrentFile(ctx, inFolder.path());
-    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:"});
     EXPECT_EQ(ReadTorrentInfoHash("/nonexistent/x.torrent"), "");
     EXPECT_EQ(ReadTorrentInfoHash(inFolder.path()), "");
+}
+
+TEST_F(LinkInputFixture, ABrokenOrOversizedTorrentGetsItsNoticeAndChangesNothing) {
+    TempFile broken("torrents/film.avi", "not bencoded");
+    TempFile truncated("cut.torrent", kTorrent.substr(0, kTorrent.size() / 2));
+    TempFile oversized("big.torrent", "");
+    std::filesystem::resize_file(oversized.path(), (8u << 20) + 1);
+    const Text brokenNotice = Gbk("种子文件已损坏,无法分析!!!");
+    const Text tooLargeNotice = Gbk("种子文件太大,无法打开!!!");
+    struct Case {
+        std::string path;
+        Text notice;
+        TorrentFileRead::Problem problem;
+    } cases[] = {
+        {broken.path(), brokenNotice, TorrentFileRead::kUnreadable},
+        {truncated.path(), brokenNotice, TorrentFileRead::kUnreadable},
+        {"/nonexistent/x.torrent", brokenNotice, TorrentFileRead::kUnreadable},
+        {oversized.path(), tooLargeNotice, TorrentFileRead::kTooLarge},
+    };
+    for (const Case& c : cases) {
+        state.currentTorrent = TorrentInfo{kHash};
+        state.subfileNames = {"kept"};
+        notices.clear();
+        OpenTorrentFile(ctx, c.path);
+        EXPECT_EQ(ReadTorrentFile(c.path).problem, c.problem) << c.path;
+        EXPECT_EQ(notices, std::vector<Text>{c.notice}) << c.path;
+        EXPECT_TRUE(sent->empty()) << c.path;
+        EXPECT_FALSE(state.torrentJustOpened) << c.path;
+        EXPECT_EQ(state.currentTorrent.infoHash, kHash) << c.path;
+        EXPECT_EQ(state.subfileNames.Count(), 1u) << c.path;
+    }
 }
 
 TEST_F(LinkInputFixture, DialogCancelledDoesNothing) {
