@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,9 @@ struct CapturedRun {
 // simply blocks.
 CapturedRun RunAndCapture(const std::vector<std::string>& argv,
                           const std::function<void()>& wait_step = nullptr);
+
+// The same for a worker thread: blocks until the program ends, or ends the
+// program (exit_code -1) once `stop` is requested.
+CapturedRun RunAndCapture(const std::vector<std::string>& argv, std::stop_token stop);
 
 }  // namespace vidmora::platform
