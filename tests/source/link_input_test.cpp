@@ -199,11 +199,23 @@ TEST_F(LinkInputFixture, TorrentNameTestAndUnreadableFiles) {
     EXPECT_EQ(ReadTorrentInfoHash(inFolder.path()), "");
 }
 
-TEST_F(LinkInputFixture, DialogCancelledDoesNothing) {
-    seams.chooseTorrentFile = [] { return Text(); };
+TEST_F(LinkInputFixture, TheChooserAnswersLaterAndOnlyAChosenFileIsOpened) {
+    std::function<void(const std::filesystem::path&)> answer;
+    seams.chooseTorrentFile = [&](std::function<void(const std::filesystem::path&)> chosen) {
+        answer = std::move(chosen);
+    };
+    // Cancelled: the chooser never answers (or answers no file).
     OnOpenTorrentClicked(ctx);
+    ASSERT_TRUE(answer);
+    answer({});
     EXPECT_TRUE(sent->empty());
     EXPECT_TRUE(notices.empty());
+    // Chosen: the file is opened once the answer comes, not before.
+    OnOpenTorrentClicked(ctx);
+    EXPECT_TRUE(sent->empty());
+    TempFile chosen("torrents/film.avi", "not bencoded");
+    answer(chosen.path());
+    EXPECT_EQ(*sent, std::vector<std::string>{"vidmora:"});
 }
 
 TEST_F(LinkInputFixture, ResultListDoubleClick) {
