@@ -192,11 +192,17 @@ std::optional<PortalOpenFileAnswer> RunPortalOpenFile(const PortalOpenFileReques
                                               G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancel.get(),
                                               &raw));
     Error call_error(raw);
+    auto close_request = [&] {
+        Variant closed(g_dbus_connection_call_sync(bus.get(), kPortalName, handle.c_str(), kRequestInterface, "Close",
+                                                   nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+    };
     if (!reply) {
         g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
-        // Cancelled by a stop: no chooser was shown, and none is wanted.
-        if (stop.stop_requested()) return PortalOpenFileAnswer{};
-        return std::nullopt;
+        if (!stop.stop_requested()) return std::nullopt;
+        // Stopped while the call was on its way: the portal may have shown
+        // the chooser already, and it is not left behind.
+        close_request();
+        return PortalOpenFileAnswer{};
     }
     const gchar* returned = nullptr;
     g_variant_get(reply.get(), "(&o)", &returned);
@@ -213,8 +219,7 @@ std::optional<PortalOpenFileAnswer> RunPortalOpenFile(const PortalOpenFileReques
     PortalOpenFileAnswer answer;
     if (!waiting.answered) {
         // Stopped while the chooser is open: it is closed, not left behind.
-        Variant closed(g_dbus_connection_call_sync(bus.get(), kPortalName, handle.c_str(), kRequestInterface, "Close",
-                                                   nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr));
+        close_request();
         return answer;
     }
     answer.chosen = waiting.response == 0 && !waiting.path.empty();
