@@ -143,6 +143,7 @@ waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
 waitfor 20 players && echo 'ok player runs'
 sleep 1
 region time1 143 621 200 25
+region panel 50 76 960 524
 busy panel && echo 'ok the panel shows the film'
 sleep 1.2
 region time2 143 621 200 25
