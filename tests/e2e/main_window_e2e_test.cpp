@@ -432,17 +432,20 @@ grep -qx -- "--attach=$(printf '%d' "$(named '^Vidmora媒体$' | head -1)")" "$T
     ExpectSaw(r, {"the chosen torrent plays", "zenity filters torrents", "zenity stays above the window"});
 }
 
-TEST_F(MainWindowE2e, TheTorrentButtonOpensTheRealZenityWithoutHoldingUpTheWindow) {
+TEST_F(MainWindowE2e, TheTorrentButtonOpensTheRealZenityAgainAfterItIsClosed) {
     if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "zenity is missing";
     const auto r = Run(R"SH(
-chooser() { xdotool search --class zenity | head -1; }
+chooser() { xdotool search --onlyvisible --class zenity | head -1; }
+shown() { [ -n "$(chooser)" ]; }
+# A key that comes before the chooser takes input is lost: Escape again
+# until it has gone.
+escape() { z=$(chooser); [ -z "$z" ] || { xdotool windowfocus "$z" key Escape; sleep 0.3; }; ! shown; }
 click 848 62
-waitfor 20 chooser && echo 'ok the zenity window shows'
-xdotool key --window "$(chooser)" Escape
-waitfor 10 sh -c '! xdotool search --class zenity' && echo 'ok Escape closes it'
+waitfor 20 shown && echo 'ok the zenity window shows'
+waitfor 10 escape && echo 'ok Escape closes it'
 click 848 62
-waitfor 20 chooser && echo 'ok the button opens it again'
-xdotool key --window "$(chooser)" Escape
+waitfor 20 shown && echo 'ok the button opens it again'
+waitfor 10 escape
 )SH",
                        true, std::string(kChooserSetUp) + "VIDMORA_ENV=\"$VIDMORA_ENV PATH=/usr/bin:/bin\"\n");
     ExpectSaw(r, {"the zenity window shows", "Escape closes it", "the button opens it again"});
