@@ -422,7 +422,8 @@ TEST_F(MainWindowE2e, TheTorrentButtonPlaysTheFileZenityAnswers) {
 click 848 62
 waitfor 20 players && echo 'ok the chosen torrent plays'
 grep -qx -- '--file-filter=BT种子 | \*.torrent' "$TMPDIR/zenity-args" && echo 'ok zenity filters torrents'
-grep -qx -- "--attach=$(printf '%d' "$(named '^Vidmora媒体$' | head -1)")" "$TMPDIR/zenity-args" && echo 'ok zenity stays above the window'
+grep -qx -- "--attach=$(named '^Vidmora媒体$' | head -1)" "$TMPDIR/zenity-args" && echo 'ok zenity stays above the window'
+echo "zenity was given:"; cat "$TMPDIR/zenity-args"; echo "the main window: $(named '^Vidmora媒体$')"
 )SH",
                        true,
                        std::string(kChooserSetUp) + "printf '#!/bin/sh\\nprintf \"%%s\\\\n\" \"$@\" >\"%s\"\\n"
