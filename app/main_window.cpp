@@ -33,6 +33,8 @@ constexpr std::uintptr_t kPlaybackTimer = 1;   // the play bar's tick
 constexpr std::uintptr_t kHideMouseTimer = 2;  // full screen only
 constexpr unsigned kPlaybackTickMs = 500;
 constexpr unsigned kHideMouseMs = 6000;
+// Without any file chooser the torrent button would do nothing at all.
+constexpr const char* kNoFileChooserNotice = "未找到文件选择器,请安装 zenity 或 kdialog";
 
 // The name of this program's executable file, as the close button ends
 // every copy of it.
@@ -135,9 +137,15 @@ void MainWindow::BindSeams() {
     seams.linkBoxText = [this] { return titleStrip.linkBox.EditText(); };
     seams.setLinkBoxText = [this](const Text& t) { titleStrip.linkBox.EditText(t); };
     seams.clipboardText = [] { return platform::GetClipboardText(); };
-    seams.chooseTorrentFile = [this]() -> std::filesystem::path {
-        platform::OpenFileDialogResult r = platform::ShowOpenFileDialog(*window_, Gbk("BT种子|*.torrent"));
-        return r.path;
+    seams.chooseTorrentFile = [this](std::function<void(const std::filesystem::path&)> chosen) {
+        torrentChooser_.Open(*window_, Gbk("BT种子|*.torrent"), Gbk("打开种子"),
+                             [this, chosen = std::move(chosen)](const platform::OpenFileDialogResult& r) {
+                                 if (r.outcome == platform::FileDialogOutcome::kNoDialog) {
+                                     Call(seams.showNotice, Gbk(kNoFileChooserNotice));
+                                 } else if (r.outcome == platform::FileDialogOutcome::kChosen && chosen) {
+                                     chosen(r.path);
+                                 }
+                             });
     };
     seams.setQualityButtonDisabled = [this](int button, bool disabled) {
         playBar.SetQualityButtonDisabled(button, disabled);
@@ -195,6 +203,11 @@ void MainWindow::Start(const Options& options) {
     });
     player_->chosenProgram = Settings().playerProgram;
     player_->PreparePlayer();
+    // A film that ends in full screen would leave a black screen without
+    // the frame buttons.
+    player_->onFilmEnded = [this] {
+        if (state.window.isFullScreen) ToggleFullScreen();
+    };
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
     oldWindowProc_ = window_->SetProcedure(
@@ -337,16 +350,16 @@ void MainWindow::OnMainWindowSized() {
 void MainWindow::OnMinimiseClicked() { window_->SetPosition(platform::PositionCode::kMinimised); }
 
 void MainWindow::OnMaximiseClicked() {
+    // A window manager maximises to its work area, clear of panels on every
+    // side; without one the window fills the published work area itself.
     WindowState& ws = state.window;
     if (!ws.isMaximised) {
         ws.isMaximised = true;
-        window_->SetPosition(platform::PositionCode::kFillScreen);
-        // A taskbar at the bottom stays in view.
-        const platform::Size size = window_->ClientSize();
-        window_->Resize(size.width, size.height - ws.taskbarHeight);
+        window_->SetMaximised(true);
         titleStrip.maximiseButton.SetImages(ButtonPictures("window_restore", 39));
     } else {
         ws.isMaximised = false;
+        window_->SetMaximised(false);
         window_->Resize(kInitialWindowSize.width, kInitialWindowSize.height);
         window_->SetPosition(platform::PositionCode::kCentred);
         titleStrip.maximiseButton.SetImages(ButtonPictures("window_maximise", 39));
@@ -369,7 +382,8 @@ void MainWindow::ToggleFullScreen() {
     if (!ws.isFullScreen) {
         titleStrip.ShowFrameButtons(false);
         ws.isFullScreen = true;
-        window_->SetPosition(platform::PositionCode::kFillScreen);
+        // A window manager then keeps panels and docks below the video.
+        window_->SetFullScreen(true);
         videoPanel_->BringToTop();
         playBar.panel.window().BringToTop();
         listPanel.window().BringToTop();
@@ -377,8 +391,13 @@ void MainWindow::ToggleFullScreen() {
                           [this](platform::Window&, std::uintptr_t) { OnHideMouseTick(); });
     } else {
         ws.isFullScreen = false;
-        window_->Resize(kInitialWindowSize.width, kInitialWindowSize.height);
-        window_->SetPosition(platform::PositionCode::kCentred);
+        // A maximised window goes back to the maximised size its restore
+        // button stands for.
+        window_->SetFullScreen(false);
+        if (!ws.isMaximised) {
+            window_->Resize(kInitialWindowSize.width, kInitialWindowSize.height);
+            window_->SetPosition(platform::PositionCode::kCentred);
+        }
         titleStrip.ShowFrameButtons(true);
         window_->KillTimer(kHideMouseTimer);
         ShowPointer();

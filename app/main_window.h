@@ -27,6 +27,7 @@
 #include "app/play_bar.h"
 #include "app/search_binding.h"
 #include "app/title_strip.h"
+#include "platform/file_dialog.h"
 #include "platform/window.h"
 #include "platform/worker.h"
 #include "playback/play_session.h"
@@ -118,6 +119,8 @@ private:
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
+    // After the windows: it goes first and closes a chooser still open.
+    platform::OpenFileDialog torrentChooser_;
     platform::WindowProcedure oldWindowProc_;
     platform::SupersedingWorker linkWorker_;
     platform::SupersedingWorker playStart_;

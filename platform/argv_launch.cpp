@@ -63,8 +63,10 @@ WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::m
     return launch;
 }
 
-CapturedRun RunAndCapture(const std::vector<std::string>& argv,
-                          const std::function<void()>& wait_step) {
+namespace {
+
+CapturedRun CaptureUntilEnd(const std::vector<std::string>& argv, const std::function<void()>& wait_step,
+                            const std::stop_token& stop) {
     CapturedRun run;
     if (argv.empty()) return run;
     auto pipe = Pipe::Create();
@@ -104,8 +106,24 @@ CapturedRun RunAndCapture(const std::vector<std::string>& argv,
             run.exit_code = *status < 128 ? *status : -1;
             return run;
         }
+        if (stop.stop_requested()) {
+            child->Kill();
+            child->Wait();
+            run.exit_code = -1;
+            return run;
+        }
         if (wait_step) wait_step();
     }
+}
+
+}  // namespace
+
+CapturedRun RunAndCapture(const std::vector<std::string>& argv, const std::function<void()>& wait_step) {
+    return CaptureUntilEnd(argv, wait_step, {});
+}
+
+CapturedRun RunAndCapture(const std::vector<std::string>& argv, std::stop_token stop) {
+    return CaptureUntilEnd(argv, nullptr, stop);
 }
 
 }  // namespace vidmora::platform

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,9 @@ struct CapturedRun {
 // simply blocks.
 CapturedRun RunAndCapture(const std::vector<std::string>& argv,
                           const std::function<void()>& wait_step = nullptr);
+
+// The same for a worker thread: blocks until the program ends, or ends the
+// program (exit_code -1) once `stop` is requested.
+CapturedRun RunAndCapture(const std::vector<std::string>& argv, std::stop_token stop);
 
 }  // namespace vidmora::platform

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/cursor.h"
 #include "platform/screen.h"
@@ -28,15 +29,37 @@ void SetAtomProperty(::Display* d, ::Window w, const char* property, const char*
                   reinterpret_cast<unsigned char*>(&a), 1);
 }
 
-// Asks the window manager to add or remove a _NET_WM_STATE flag of a mapped
-// window; before mapping, the flag list is written directly.
-void ChangeNetWmState(::Display* d, Window& w, const char* state, bool on) {
+// Asks the window manager to add or remove _NET_WM_STATE flags (one or two,
+// as EWMH lets one message carry) of a mapped window; before mapping, the
+// flag list is written directly, and the window manager reads it at the map.
+void ChangeNetWmState(::Display* d, Window& w, bool on, const char* state,
+                      const char* second_state = nullptr) {
   auto& impl = w.impl();
   if (!impl.shown) {
-    Atom a = x11::InternAtom(state);
-    if (on) {
-      XChangeProperty(d, impl.xid, x11::InternAtom("_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
-                      reinterpret_cast<unsigned char*>(&a), 1);
+    const Atom net_wm_state = x11::InternAtom("_NET_WM_STATE");
+    for (const char* name : {state, second_state}) {
+      if (!name) continue;
+      Atom a = x11::InternAtom(name);
+      if (on) {
+        XChangeProperty(d, impl.xid, net_wm_state, XA_ATOM, 32, PropModeAppend,
+                        reinterpret_cast<unsigned char*>(&a), 1);
+        continue;
+      }
+      // Off before the map: the list is written again without the flag.
+      Atom type;
+      int format;
+      unsigned long count = 0, after;
+      unsigned char* data = nullptr;
+      std::vector<Atom> kept;
+      if (XGetWindowProperty(d, impl.xid, net_wm_state, 0, 64, False, XA_ATOM, &type, &format,
+                             &count, &after, &data) == Success && data) {
+        const long* atoms = reinterpret_cast<long*>(data);  // format 32 arrives as longs
+        for (unsigned long i = 0; i < count; ++i)
+          if (static_cast<Atom>(atoms[i]) != a) kept.push_back(static_cast<Atom>(atoms[i]));
+        XFree(data);
+      }
+      XChangeProperty(d, impl.xid, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(kept.data()), static_cast<int>(kept.size()));
     }
     return;
   }
@@ -47,8 +70,14 @@ void ChangeNetWmState(::Display* d, Window& w, const char* state, bool on) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = on ? 1 : 0;
   e.xclient.data.l[1] = static_cast<long>(x11::InternAtom(state));
-  e.xclient.data.l[3] = 1;
+  e.xclient.data.l[2] = second_state ? static_cast<long>(x11::InternAtom(second_state)) : 0;
+  e.xclient.data.l[3] = 1;  // a normal application asks
   XSendEvent(d, x11::Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+bool WindowManagerRuns() {
+  const DisplayConnection* c = DisplayConnection::Get();
+  return c && c->HasWindowManager();
 }
 
 // Puts the stored GBK title on a top-level window, in UTF-8 for the desktop.
@@ -194,7 +223,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (w.parent) w.parent->impl().children.push_back(window.get());
   x11::RegisterWindow(window.get());
   if (!w.parent) {
-    if (w.topmost) ChangeNetWmState(d, *window, "_NET_WM_STATE_ABOVE", true);
+    if (w.topmost) ChangeNetWmState(d, *window, true, "_NET_WM_STATE_ABOVE");
     ShowTitle(*window);
   }
   x11::ApplyCursor(*window);
@@ -381,7 +410,7 @@ void Window::SetPosition(PositionCode code) {
       if (d && !impl_->parent && impl_->shown) {
         // With a window manager the window is iconified; without one there is
         // nowhere to iconify to, so it is unmapped until restored.
-        if (DisplayConnection::Get()->HasWindowManager()) {
+        if (WindowManagerRuns()) {
           XIconifyWindow(d, impl_->xid, x11::ScreenNumber());
         } else {
           XUnmapWindow(d, impl_->xid);
@@ -401,6 +430,49 @@ void Window::SetPosition(PositionCode code) {
 }
 
 PositionCode Window::Position() const { return impl_->position; }
+
+void Window::SetFullScreen(bool on) {
+  if (!impl_->alive || impl_->parent || impl_->full_screen == on) return;
+  impl_->full_screen = on;
+  ::Display* d = x11::GetDisplay();
+  if (d && WindowManagerRuns()) {
+    ChangeNetWmState(d, *this, on, "_NET_WM_STATE_FULLSCREEN");
+    impl_->position = on || impl_->maximised ? PositionCode::kFillScreen : PositionCode::kNormal;
+    XFlush(d);
+    return;
+  }
+  if (on) {
+    SetPosition(PositionCode::kFillScreen);
+  } else if (impl_->maximised) {
+    // As a window manager would: back to the work area.
+    impl_->position = PositionCode::kNormal;
+    SetBounds(WorkArea());
+    impl_->position = PositionCode::kFillScreen;
+  } else {
+    impl_->position = PositionCode::kNormal;
+  }
+}
+
+void Window::SetMaximised(bool on) {
+  if (!impl_->alive || impl_->parent || impl_->maximised == on) return;
+  impl_->maximised = on;
+  ::Display* d = x11::GetDisplay();
+  if (d && WindowManagerRuns()) {
+    // Both directions in one message, so the window manager makes one move.
+    ChangeNetWmState(d, *this, on, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    impl_->position = on || impl_->full_screen ? PositionCode::kFillScreen : PositionCode::kNormal;
+    XFlush(d);
+    return;
+  }
+  if (on && !impl_->full_screen) {
+    if (impl_->position == PositionCode::kMinimised) SetPosition(PositionCode::kNormal);
+    impl_->position = PositionCode::kNormal;
+    SetBounds(WorkArea());
+    impl_->position = PositionCode::kFillScreen;
+  } else if (!on && !impl_->full_screen) {
+    impl_->position = PositionCode::kNormal;
+  }
+}
 
 // --- state ------------------------------------------------------------------
 
@@ -457,7 +529,7 @@ void Window::SetTopmost(bool topmost) {
   if (!impl_->alive || impl_->parent) return;
   impl_->topmost = topmost;
   if (::Display* d = x11::GetDisplay()) {
-    ChangeNetWmState(d, *this, "_NET_WM_STATE_ABOVE", topmost);
+    ChangeNetWmState(d, *this, topmost, "_NET_WM_STATE_ABOVE");
     // Without a window manager nobody keeps it above; raising it now is
     // the closest we can get.
     if (topmost) XRaiseWindow(d, impl_->xid);

@@ -121,6 +121,14 @@ class Window {
   void SetBounds(const Rect& bounds);
   void SetPosition(PositionCode code);
   PositionCode Position() const;
+  // Full screen and maximised are states that a running window manager
+  // keeps (EWMH _NET_WM_STATE), so that it lays panels and docks out of the
+  // way and sends the new geometry back later as WM_SIZE. Without one the
+  // window takes the geometry itself at once: the primary screen, or the
+  // work area. Position() reads kFillScreen while either is on. Turning a
+  // state off places nothing without a window manager: the caller does.
+  void SetFullScreen(bool on);
+  void SetMaximised(bool on);
 
   // --- state ---
   void Show();  // top-level windows of the normal kinds are activated too

@@ -45,6 +45,8 @@ struct Window::Impl {
   bool borderless = false;
   bool activate_on_map = false;
   PositionCode position = PositionCode::kNormal;
+  bool full_screen = false;  // asked of the window manager, or taken without one
+  bool maximised = false;
   std::string title;
 
   bool double_clicks = false;

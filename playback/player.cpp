@@ -36,6 +36,7 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
     actions_.sendToServer = [this](const Text& text) { Call(sendToServer_, text); };
     actions_.setTimeLabelText = [this](const Text& text) { Call(seams_.setTimeLabelText, text); };
     actions_.subfileListCurrentRow = [this] { return Get<int>(seams_.subfileListCurrentRow); };
+    actions_.filmEnded = [this] { Call(onFilmEnded); };
 }
 
 Player::~Player() {

@@ -77,6 +77,9 @@ public:
     // Called after each block has been applied (observers: the command-line
     // player, tests).
     std::function<void(const std::string& block)> afterOutput;
+    // Called when a film has played to its end (the main window leaves full
+    // screen then).
+    std::function<void()> onFilmEnded;
 
 private:
     void HandleBlock(const std::string& block);

@@ -55,11 +55,19 @@ void HandleEndOfFile(PlayerState& s, const SourceState& source, const PlayerOutp
     // "stop" ends this player with the same words as a natural end: when the
     // client stopped the player itself there is nothing to ask for again.
     if (s.playState == kStopped) return;
-    if (s.lengthSeconds <= AddSaturating(s.resumePosition, 5)) return;
+    // The film has played to its end unless the end came early and the
+    // subfile is asked for again (it then plays on).
+    if (s.lengthSeconds <= AddSaturating(s.resumePosition, 5)) {
+        if (actions.filmEnded) actions.filmEnded();
+        return;
+    }
     const int row = actions.subfileListCurrentRow ? actions.subfileListCurrentRow() : 0;
     const Text gcid = source.subfileGcids.Item(row > 0 ? static_cast<std::size_t>(row) : 1);
     // A video played straight from a play answer has no subfile to ask for.
-    if (gcid.empty()) return;
+    if (gcid.empty()) {
+        if (actions.filmEnded) actions.filmEnded();
+        return;
+    }
     s.resumePending = true;
     if (actions.sendToServer) actions.sendToServer(gcid);
 }

@@ -24,6 +24,9 @@ struct PlayerOutputActions {
     std::function<void(const Text&)> sendToServer;        // SendToServer
     std::function<void(const Text&)> setTimeLabelText;
     std::function<int()> subfileListCurrentRow;           // 1-based, 0 for none
+    // The player reached the end of the film by itself: neither stopped by
+    // the client nor asking for the subfile again after an early end.
+    std::function<void()> filmEnded;
 };
 
 // Handles one block exactly as one read returned it (markers split between

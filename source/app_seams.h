@@ -24,7 +24,9 @@ struct AppSeams {
     std::function<Text()> linkBoxText;
     std::function<void(const Text&)> setLinkBoxText;
     std::function<Text()> clipboardText;
-    std::function<std::filesystem::path()> chooseTorrentFile;  // empty when cancelled
+    // Opens the file chooser and returns at once; `chosen` runs later on the
+    // UI thread with the chosen file, never when the chooser was cancelled.
+    std::function<void(std::function<void(const std::filesystem::path&)> chosen)> chooseTorrentFile;
 
     // Quality button group: button 1 is the cache-mode button, buttons 2 to 4
     // play quality 1 to 3.

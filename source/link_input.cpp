@@ -120,8 +120,10 @@ void RequestByHash(SourceContext& ctx, Text& hash) {
 }
 
 void OnOpenTorrentClicked(SourceContext& ctx) {
-    const std::filesystem::path path = Get<std::filesystem::path>(ctx.seams.chooseTorrentFile);
-    if (!path.empty()) OpenTorrentFile(ctx, path);
+    // The chooser stays open while the UI loop runs on; the file comes later.
+    Call(ctx.seams.chooseTorrentFile, [&ctx](const std::filesystem::path& path) {
+        if (!path.empty()) OpenTorrentFile(ctx, path);
+    });
 }
 
 void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {

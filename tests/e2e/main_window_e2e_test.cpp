@@ -5,10 +5,12 @@
 // the close button ends every process of the program's name.
 //
 // The main window stands at (50, 50), 960 x 610, on a screen without a
-// window manager, so every control has a fixed place on the screen.
+// window manager, so every control has a fixed place on the screen. The
+// desktop tests add openbox (which keeps that place) and a dock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,8 @@ const std::string kCli = VIDMORA_BINARY_DIR "/tools/vidmora-cli";
 const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
 const std::string kDropHelper = VIDMORA_BINARY_DIR "/tests/e2e/drop_helper";
 const std::string kCursorHelper = VIDMORA_BINARY_DIR "/tests/e2e/cursor_helper";
+const std::string kDockHelper = VIDMORA_BINARY_DIR "/tests/e2e/dock_helper";
+const std::string kDesktopEntry = VIDMORA_SOURCE_DIR "/packaging/vidmora.desktop";
 const std::string kLongClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
@@ -55,9 +59,13 @@ protected:
     }
 
     // Runs `scenario` with the X server and the main window up (and the
-    // server too unless `withServer` is false). The scenario prints "ok"
-    // lines for what it saw and "FAIL" lines for what it did not.
-    static testing::ScriptResult Run(const std::string& scenario, bool withServer = true) {
+    // server too unless `withServer` is false). `desktop` runs once the X
+    // server is up, before the program starts (a window manager, a dock);
+    // it may set VIDMORA_ENV to NAME=VALUE words for the program alone.
+    // The scenario prints "ok" lines for what it saw and "FAIL" lines for
+    // what it did not.
+    static testing::ScriptResult Run(const std::string& scenario, bool withServer = true,
+                                     const std::string& desktop = "") {
         std::string script = testing::kScreenHelpers;
         script += "unset DISPLAY\n";
         // Without the server the client must not start one: settings of the
@@ -74,7 +82,7 @@ protected:
                   ">/dev/null 2>&1 &\n"
                   "waitfor 30 test -s \"$TMPDIR/display\" || echo 'FAIL no X server'\n"
                   "export DISPLAY=\":$(cat \"$TMPDIR/display\")\"\n" +
-                  kVidmora + " &\n"
+                  desktop + "\nenv ${VIDMORA_ENV:-} " + kVidmora + " &\n"
                   "vidmora=$!\n"
                   "waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up'\n"
                   "waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn'\n"
@@ -259,6 +267,156 @@ ls -A "$TMPDIR" | grep -v -e shots -e display -e '^\.X' | grep . && echo 'FAIL f
 true
 )SH");
     ExpectSaw(r, {"player runs", "the program has ended", "no player is left"});
+}
+
+// openbox on the test's X server, with a red dock reserving the top 40
+// pixels when `dock` is set. The window manager must run before the program
+// starts: the program looks for one when it connects.
+std::string Openbox(bool dock) {
+    std::string s = "openbox --sm-disable >/dev/null 2>&1 &\n"
+                    "waitfor 20 sh -c \"xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'\" || "
+                    "echo 'FAIL openbox did not start'\n";
+    if (dock) {
+        s += kDockHelper + " top 40 >/dev/null &\n"
+             "waitfor 20 sh -c \"xprop -root _NET_WORKAREA | grep -q '= 0, 40, 1280, 984'\" || "
+             "echo 'FAIL the dock reserved no strip'\n";
+    }
+    return s;
+}
+
+// The window's geometry and EWMH states, read from outside.
+const char* kWindowReading = R"SH(
+w=$(named '^Vidmora媒体$' | head -1)
+at() { xdotool getwindowgeometry "$w" | tr -d '\n' | grep -q "Position: $1 .*Geometry: $2"; }
+states() { xprop -id "$w" _NET_WM_STATE; }
+origin() { eval "$(xdotool getwindowgeometry --shell "$w")"; }
+# 1 for a red region, 0 for another, nothing (so neither check) without the shot.
+redness() { convert "$shots/$1.png" -format '%[fx:mean.r>0.9&&mean.g<0.1]' info:; }
+red() { [ "$(redness "$1")" = 1 ]; }
+notred() { [ "$(redness "$1")" = 0 ]; }
+covered() { region top 0 0 1280 40 && notred top; }
+)SH";
+
+// The desktop entry's StartupWMClass, which the taskbar matches against
+// the window's class.
+std::string StartupWmClass() {
+    std::ifstream entry(kDesktopEntry);
+    std::string line;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) return line.substr(15);
+    return {};
+}
+
+TEST_F(MainWindowE2e, UnderAWindowManagerFullScreenCoversTheDockAndMaximiseStopsAtItsStrut) {
+    const std::string wmClass = StartupWmClass();
+    ASSERT_FALSE(wmClass.empty()) << "the desktop entry names no StartupWMClass";
+    const auto r = Run(std::string(kWindowReading) +
+                           "xprop -id \"$w\" WM_CLASS | grep -q '\", \"" + wmClass +
+                           "\"$' && echo 'ok the window class is the desktop entry'\n" + R"SH(
+region top 0 0 1280 40
+red top && echo 'ok the dock shows'
+at 50,50 960x610 && echo 'ok the window keeps its place'
+origin
+click $((X + 901)) $((Y + 10))
+waitfor 10 at 0,40 1280x984 && echo 'ok maximise stops at the strut'
+states | grep -q '_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ' && echo 'ok the window manager keeps it maximised'
+region frame 1100 40 180 22
+busy frame && echo 'ok the frame buttons moved to the new right edge'
+click 1221 50
+waitfor 10 at 160,207 960x610 && echo 'ok restored and centred'
+states | grep -q MAXIMIZED && echo 'FAIL still maximised'
+origin
+click $((X + 915)) $((Y + 587))
+waitfor 10 at 0,0 1280x1024 && echo 'ok full screen'
+states | grep -q '_NET_WM_STATE_FULLSCREEN' && echo 'ok the window manager keeps it full screen'
+waitfor 5 covered && echo 'ok the video covers the dock'
+)SH",
+                       false, Openbox(true));
+    ExpectSaw(r, {"the window class is the desktop entry", "the dock shows", "the window keeps its place",
+                  "maximise stops at the strut", "the window manager keeps it maximised",
+                  "the frame buttons moved to the new right edge", "restored and centred", "full screen",
+                  "the window manager keeps it full screen", "the video covers the dock"});
+}
+
+TEST_F(MainWindowE2e, WithoutAWindowManagerMaximiseTakesTheScreenItself) {
+    const auto r = Run(std::string(kWindowReading) + R"SH(
+click 951 60
+waitfor 10 at 0,0 1280x1024 && echo 'ok maximised over the whole screen'
+states | grep -q MAXIMIZED && echo 'FAIL a state was written with nobody to keep it'
+click 1221 10
+waitfor 10 at 160,207 960x610 && echo 'ok restored and centred'
+)SH",
+                       false);
+    ExpectSaw(r, {"maximised over the whole screen", "restored and centred"});
+}
+
+TEST_F(MainWindowE2e, AFilmThatEndsInFullScreenLeavesFullScreen) {
+    const auto r = Run(std::string(kWindowReading) + R"SH(
+playlink 'films/彩条测试.mp4'
+waitfor 20 players && echo 'ok player runs'
+click 965 637
+waitfor 10 at 0,0 1280x1024 && echo 'ok full screen'
+waitfor 30 noplayers && echo 'ok the film has ended'
+waitfor 10 at 160,207 960x610 && echo 'ok the window left full screen'
+states | grep -q FULLSCREEN && echo 'FAIL the window manager still keeps it full screen'
+waitfor 5 shows frame 1000 207 120 22 && echo 'ok the frame buttons show again'
+)SH",
+                       true, Openbox(false));
+    ExpectSaw(r, {"player runs", "full screen", "the film has ended", "the window left full screen",
+                  "the frame buttons show again"});
+}
+
+// The torrent button with the choosers the program finds: none, a stand-in
+// zenity that answers a file, the real zenity. No session bus is named, so
+// no portal answers.
+const char* kChooserSetUp = R"SH(
+mkdir -p "$TMPDIR/nobin" "$TMPDIR/fakebin" "$TMPDIR/run"
+export VIDMORA_ENV="DBUS_SESSION_BUS_ADDRESS= XDG_RUNTIME_DIR=$TMPDIR/run NO_AT_BRIDGE=1"
+)SH";
+
+TEST_F(MainWindowE2e, TheTorrentButtonWithoutAnyChooserSaysWhatToInstall) {
+    const auto r = Run(R"SH(
+click 848 62
+waitfor 10 named '^未找到文件选择器,请安装 zenity 或 kdialog$' && echo 'ok the notice says what to install'
+)SH",
+                       true, std::string(kChooserSetUp) + "VIDMORA_ENV=\"$VIDMORA_ENV PATH=$TMPDIR/nobin\"\n");
+    ExpectSaw(r, {"the notice says what to install"});
+}
+
+TEST_F(MainWindowE2e, TheTorrentButtonPlaysTheFileZenityAnswers) {
+    const std::string torrent = (library_ / "torrents/Single Clip.mp4.torrent").string();
+    const auto r = Run(R"SH(
+click 848 62
+waitfor 20 players && echo 'ok the chosen torrent plays'
+grep -qx -- '--file-filter=BT种子 | \*.torrent' "$TMPDIR/zenity-args" && echo 'ok zenity filters torrents'
+grep -qx -- "--attach=$(named '^Vidmora媒体$' | head -1)" "$TMPDIR/zenity-args" && echo 'ok zenity stays above the window'
+echo "zenity was given:"; cat "$TMPDIR/zenity-args"; echo "the main window: $(named '^Vidmora媒体$')"
+)SH",
+                       true,
+                       std::string(kChooserSetUp) + "printf '#!/bin/sh\\nprintf \"%%s\\\\n\" \"$@\" >\"%s\"\\n"
+                                                    "printf \"%%s\\\\n\" \"%s\"\\n' \"$TMPDIR/zenity-args\" '" +
+                           torrent + "' >\"$TMPDIR/fakebin/zenity\"\nchmod +x \"$TMPDIR/fakebin/zenity\"\n"
+                                     "VIDMORA_ENV=\"$VIDMORA_ENV PATH=$TMPDIR/fakebin:/usr/bin:/bin\"\n");
+    ExpectSaw(r, {"the chosen torrent plays", "zenity filters torrents", "zenity stays above the window"});
+}
+
+TEST_F(MainWindowE2e, TheTorrentButtonOpensTheRealZenityAgainAfterItIsClosed) {
+    if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "zenity is missing";
+    const auto r = Run(R"SH(
+chooser() { xdotool search --onlyvisible --class zenity | head -1; }
+shown() { [ -n "$(chooser)" ]; }
+# A key that comes before the chooser takes input is lost: Escape again
+# until it has gone.
+escape() { z=$(chooser); [ -z "$z" ] || { xdotool windowfocus "$z" key Escape; sleep 0.3; }; ! shown; }
+click 848 62
+waitfor 20 shown && echo 'ok the zenity window shows'
+waitfor 10 escape && echo 'ok Escape closes it'
+click 848 62
+waitfor 20 shown && echo 'ok the button opens it again'
+waitfor 10 escape
+)SH",
+                       true, std::string(kChooserSetUp) + "VIDMORA_ENV=\"$VIDMORA_ENV PATH=/usr/bin:/bin\"\n");
+    ExpectSaw(r, {"the zenity window shows", "Escape closes it", "the button opens it again"});
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
     ::chmod((dir + "/zenity").c_str(), 0755);
     auto path = std::make_unique<vidmora::testing::EnvironmentGuard>("PATH");
     path->Set(dir);
+    // No session bus, so no portal answers before the stand-in.
+    vidmora::testing::EnvironmentGuard bus("DBUS_SESSION_BUS_ADDRESS");
+    bus.Unset();
+    vidmora::testing::EnvironmentGuard runtime("XDG_RUNTIME_DIR");
+    runtime.Set(dir);
 
     int ticks = 0;
     bool disabled_meanwhile = false;
@@ -92,11 +97,20 @@ TEST_F(ServicesTest, FileDialogIsModalToItsOwnerWhileTheLoopKeepsRunning) {
         ++ticks;
         disabled_meanwhile |= !owner.IsEnabled();
     });
-    OpenFileDialogResult result = ShowOpenFileDialog(owner, Gbk("种子文件(*.torrent)|*.torrent"));
+    OpenFileDialog dialog;
+    std::optional<OpenFileDialogResult> result;
+    // The call returns at once: the answer comes through the loop.
+    ASSERT_TRUE(dialog.Open(owner, Gbk("种子文件(*.torrent)|*.torrent"), "",
+                            [&](const OpenFileDialogResult& r) { result = r; }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(dialog.IsOpen());
+    EXPECT_FALSE(dialog.Open(owner, "", "", nullptr)) << "one chooser at a time";
+    ASSERT_TRUE(RunUntil([&] { return result.has_value(); }, 10s));
     path.reset();
 
-    EXPECT_EQ(result.outcome, FileDialogOutcome::kChosen);
-    EXPECT_EQ(result.path, "/srv/a.torrent");
+    EXPECT_EQ(result->outcome, FileDialogOutcome::kChosen);
+    EXPECT_EQ(result->path, "/srv/a.torrent");
+    EXPECT_FALSE(dialog.IsOpen());
     EXPECT_GE(ticks, 3);  // timers kept running while the chooser was open
     EXPECT_TRUE(disabled_meanwhile);
     EXPECT_TRUE(owner.IsEnabled());

@@ -277,6 +277,50 @@ TEST_F(InputTest, PositionCodesPlaceTopLevelWindows) {
   EXPECT_EQ(attrs.map_state, IsViewable);
 }
 
+TEST_F(InputTest, WithoutAWindowManagerFullScreenAndMaximiseTakeTheirGeometryThemselves) {
+  // A desktop with panels at the top and at the bottom, but no window
+  // manager to keep any state: nothing may be left in _NET_WM_STATE.
+  ::Window root = DefaultRootWindow(Dpy());
+  Atom workarea = XInternAtom(Dpy(), "_NET_WORKAREA", False);
+  const Size s = PrimaryScreenSize();
+  long area[4] = {0, 30, s.width, s.height - 70};
+  XChangeProperty(Dpy(), root, workarea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+  XSync(Dpy(), False);
+  Window* w = &ShownWindow({10, 20, 960, 610}, {});
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Rect bounds;
+    PositionCode position;
+  } steps[] = {
+      {"maximised: the work area, top panel included", [&] { w->SetMaximised(true); }, {0, 30, s.width, s.height - 70},
+       PositionCode::kFillScreen},
+      {"full screen over it: the whole screen", [&] { w->SetFullScreen(true); }, {0, 0, s.width, s.height},
+       PositionCode::kFillScreen},
+      {"out of full screen: maximised again", [&] { w->SetFullScreen(false); }, {0, 30, s.width, s.height - 70},
+       PositionCode::kFillScreen},
+      {"restored: the caller places it", [&] { w->SetMaximised(false); }, {0, 30, s.width, s.height - 70},
+       PositionCode::kNormal},
+      {"full screen alone", [&] { w->SetFullScreen(true); }, {0, 0, s.width, s.height}, PositionCode::kFillScreen},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(w->Bounds(), step.bounds) << step.what;
+    EXPECT_EQ(w->Position(), step.position) << step.what;
+  }
+  Settle();
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(Dpy(), x11::XidOf(*w), XInternAtom(Dpy(), "_NET_WM_STATE", False), 0, 16, False, XA_ATOM, &type,
+                     &format, &count, &after, &data);
+  if (data) XFree(data);
+  EXPECT_EQ(count, 0u);
+  XDeleteProperty(Dpy(), root, workarea);
+  XSync(Dpy(), False);
+}
+
 }  // namespace
 }  // namespace vidmora::platform::testing
 

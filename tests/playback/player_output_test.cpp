@@ -134,16 +134,21 @@ TEST_F(ReaderFixture, EndOfFile) {
         int row;
         std::vector<Text> sent;
         long long positionAfter;
+        bool filmEnded;  // the film played to its end (full screen is left)
     } cases[] = {
-        {"early end asks again for entry 1", false, kPlaying, 100, 0, {"G1", "G2"}, 0, {"G1"}, 50},
-        {"early end asks for the current row", false, kPlaying, 100, 0, {"G1", "G2"}, 2, {"G2"}, 50},
-        {"end within 5 s of the resume point", false, kPlaying, 100, 95, {"G1"}, 0, {}, 50},
-        {"after the source panel opened", true, kPlaying, 100, 0, {"G1"}, 0, {}, 0},
-        {"the client stopped the player", false, kStopped, 100, 0, {"G1"}, 0, {}, 50},
-        {"played straight from an answer", false, kPlaying, 100, 0, {}, 0, {}, 50},
+        {"early end asks again for entry 1", false, kPlaying, 100, 0, {"G1", "G2"}, 0, {"G1"}, 50, false},
+        {"early end asks for the current row", false, kPlaying, 100, 0, {"G1", "G2"}, 2, {"G2"}, 50, false},
+        {"end within 5 s of the resume point", false, kPlaying, 100, 95, {"G1"}, 0, {}, 50, true},
+        {"a short film's end", false, kPlaying, 5, 0, {"G1"}, 0, {}, 50, true},
+        {"after the source panel opened", true, kPlaying, 100, 0, {"G1"}, 0, {}, 0, false},
+        {"the client stopped the player", false, kStopped, 100, 0, {"G1"}, 0, {}, 50, false},
+        {"played straight from an answer", false, kPlaying, 100, 0, {}, 0, {}, 50, true},
     };
+    int ends = 0;
+    actions.filmEnded = [&ends] { ++ends; };
     for (const Case& c : cases) {
         sentToServer.clear();
+        ends = 0;
         s.sourcePanelOpened = c.sourcePanel;
         s.playState = c.playState;
         s.lengthSeconds = c.length;
@@ -156,6 +161,7 @@ TEST_F(ReaderFixture, EndOfFile) {
         EXPECT_EQ(sentToServer, c.sent) << c.what;
         EXPECT_EQ(s.resumePending, !c.sent.empty()) << c.what;
         EXPECT_EQ(s.positionSeconds, c.positionAfter) << c.what;
+        EXPECT_EQ(ends, c.filmEnded ? 1 : 0) << c.what;
     }
 }
 

@@ -257,11 +257,24 @@ TEST_F(LinkInputFixture, ABrokenOrOversizedTorrentGetsItsNoticeAndChangesNothing
     }
 }
 
-TEST_F(LinkInputFixture, DialogCancelledDoesNothing) {
-    seams.chooseTorrentFile = [] { return Text(); };
+TEST_F(LinkInputFixture, TheChooserAnswersLaterAndOnlyAChosenFileIsOpened) {
+    std::function<void(const std::filesystem::path&)> answer;
+    seams.chooseTorrentFile = [&](std::function<void(const std::filesystem::path&)> chosen) {
+        answer = std::move(chosen);
+    };
+    // Cancelled: the chooser never answers (or answers no file).
     OnOpenTorrentClicked(ctx);
+    ASSERT_TRUE(answer);
+    answer({});
     EXPECT_TRUE(sent->empty());
     EXPECT_TRUE(notices.empty());
+    // Chosen: the file is opened once the answer comes, not before.
+    OnOpenTorrentClicked(ctx);
+    EXPECT_TRUE(sent->empty());
+    TempFile chosen("torrents/film.avi", "not bencoded");
+    answer(chosen.path());
+    EXPECT_TRUE(sent->empty());
+    EXPECT_EQ(notices, std::vector<Text>{Gbk("种子文件已损坏,无法分析!!!")});
 }
 
 TEST_F(LinkInputFixture, ResultListDoubleClick) {
