@@ -62,6 +62,10 @@ bool HttpSide::Start(std::string* error) { return server_.Start(error); }
 
 void HttpSide::Stop() { server_.Stop(); }
 
+SearchAnswer HttpSide::Find(const std::string& keyword, int page) const {
+    return search_ ? search_(keyword, page) : LibraryAnswer(SearchLibrary(library_, keyword));
+}
+
 HttpReply HttpSide::Answer(const HttpRequest& request) {
     const std::string& path = request.path;
     std::smatch m;
@@ -103,11 +107,13 @@ HttpReply HttpSide::Answer(const HttpRequest& request) {
     }
     if (path == "/") {
         const std::string keyword = request.Query("keyword");
-        return Html(SiteOnePage(keyword, PageNumber(request.Query("page")), SearchLibrary(library_, keyword)));
+        const int page = PageNumber(request.Query("page"));
+        return Html(SiteOnePage(keyword, page, Find(keyword, page)));
     }
     if (std::regex_match(path, m, kSearch)) {
         const std::string keyword = m[1].str();
-        return Html(SiteTwoPage(keyword, PageNumber(m[2].str()), SearchLibrary(library_, keyword)));
+        const int page = PageNumber(m[2].str());
+        return Html(SiteTwoPage(keyword, page, Find(keyword, page)));
     }
     if (std::regex_match(path, m, kResult)) {
         const Item* item = library_.FindItem(m[1].matched ? m[1].str() : m[2].str());

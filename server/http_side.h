@@ -27,6 +27,7 @@
 #include "server/http_server.h"
 #include "server/library.h"
 #include "server/redirect_signer.h"
+#include "server/search_pages.h"
 
 namespace vidmora::server {
 
@@ -50,16 +51,22 @@ public:
     void SetBase(std::string http_base) { base_ = std::move(http_base); }
     bool Start(std::string* error = nullptr);
     void Stop();
+    // What the search sites list, asked on the connection's own thread; by
+    // default the library's hits. Set before Start.
+    using SearchFunction = std::function<SearchAnswer(const std::string& keyword_utf8, int page)>;
+    void SetSearch(SearchFunction search) { search_ = std::move(search); }
 
     long long StartCount() const { return starts_.load(); }
 
 private:
     HttpReply Answer(const HttpRequest& request);
+    SearchAnswer Find(const std::string& keyword, int page) const;
 
     const Library& library_;
     const RedirectSigner& signer_;
     TorrentStreams* streams_;
     std::string base_;
+    SearchFunction search_;
     std::atomic<long long> starts_{0};
     HttpServer server_;
 };

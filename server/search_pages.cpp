@@ -64,6 +64,7 @@ std::pair<std::size_t, std::size_t> PageRange(int page, std::size_t hits) {
 }
 
 std::string Magnet(const SearchHit& hit) {
+    if (!hit.magnet.empty()) return hit.magnet;
     return "magnet:?xt=urn:btih:" + hit.hash + "&dn=" + PercentEncodeEveryByte(hit.name);
 }
 
@@ -128,12 +129,20 @@ std::string SizeText(std::uint64_t bytes) {
     return text;
 }
 
+SearchAnswer LibraryAnswer(std::vector<SearchHit> hits) {
+    SearchAnswer answer;
+    answer.total = hits.size();
+    answer.hits = std::move(hits);
+    return answer;
+}
+
 int PageCount(std::size_t hits) {
     return std::max<int>(1, static_cast<int>((hits + kResultsPerPage - 1) / kResultsPerPage));
 }
 
-std::string SiteOnePage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
-    int last = PageCount(hits.size());
+std::string SiteOnePage(std::string_view keyword, int page, const SearchAnswer& found) {
+    const std::vector<SearchHit>& hits = found.hits;
+    int last = PageCount(std::max(found.total, hits.size()));
     std::string link = "/?keyword=" + KeywordInLink(keyword) + "&page=";
     std::string out =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vidmora 视频库一</title></head>\n"
@@ -162,8 +171,9 @@ std::string SiteOnePage(std::string_view keyword, int page, const std::vector<Se
     return out;
 }
 
-std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
-    int last = PageCount(hits.size());
+std::string SiteTwoPage(std::string_view keyword, int page, const SearchAnswer& found) {
+    const std::vector<SearchHit>& hits = found.hits;
+    int last = PageCount(std::max(found.total, hits.size()));
     std::string link = "/search/" + KeywordInLink(keyword) + "/";
     std::string out =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vidmora 视频库二</title></head>\n<body>\n"
@@ -181,6 +191,14 @@ std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<Se
     }
     out += "</ul>\n</body></html>\n";
     return out;
+}
+
+std::string SiteOnePage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
+    return SiteOnePage(keyword, page, LibraryAnswer(hits));
+}
+
+std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
+    return SiteTwoPage(keyword, page, LibraryAnswer(hits));
 }
 
 }  // namespace vidmora::server

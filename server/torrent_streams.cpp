@@ -158,6 +158,8 @@ struct TorrentStreams::Core {
     std::map<std::string, Torrent> torrents;  // by info-hash
     std::map<std::string, FileRef> files;     // by gcid
     std::set<std::string> deleting;           // folders being removed
+    std::map<std::string, std::string> known;  // .torrent bytes by info-hash (KnowTorrent)
+    std::deque<std::string> knownOrder;        // oldest first
     std::uint64_t nextReader = 1;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -188,6 +190,13 @@ struct TorrentStreams::Core {
         for (std::size_t i = 0; i < hash.size(); i += 2) raw += static_cast<char>(std::stoi(hash.substr(i, 2), nullptr, 16));
         std::memcpy(v1.data(), raw.data(), v1.size());
         if (params.info_hashes.v1 != v1) params = lt::add_torrent_params();
+        if (auto it = known.find(hash); it != known.end() && !params.ti) {
+            lt::error_code known_ec;
+            auto info = std::make_shared<lt::torrent_info>(
+                lt::span<char const>(it->second.data(), static_cast<std::ptrdiff_t>(it->second.size())), known_ec,
+                lt::from_span);
+            if (!known_ec && info->info_hashes().v1 == v1) params.ti = std::move(info);
+        }
         params.info_hashes.v1 = v1;
         params.save_path = Folder(hash).string();
         for (const std::string& tracker : options.trackers)
@@ -657,6 +666,20 @@ void TorrentStreams::Resolve(const std::string& hash_text, std::function<void(st
         }
     }
     for (auto& [callback, listing] : ready) callback(std::move(listing));
+}
+
+void TorrentStreams::KnowTorrent(const std::string& hash_text, std::string metainfo) {
+    constexpr std::size_t kKnownTorrents = 256;
+    if (!IsHex(hash_text, 40)) return;
+    const std::string hash = AsciiUpper(hash_text);
+    std::lock_guard lock(core_->mutex);
+    if (core_->known.count(hash)) return;
+    if (core_->knownOrder.size() >= kKnownTorrents) {
+        core_->known.erase(core_->knownOrder.front());
+        core_->knownOrder.pop_front();
+    }
+    core_->known.emplace(hash, std::move(metainfo));
+    core_->knownOrder.push_back(hash);
 }
 
 std::optional<StreamedFile> TorrentStreams::FindFile(const std::string& gcid) const {
