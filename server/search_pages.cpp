@@ -63,10 +63,7 @@ std::pair<std::size_t, std::size_t> PageRange(int page, std::size_t hits) {
     return {std::min(first, hits), std::min(first + kResultsPerPage, hits)};
 }
 
-std::string Magnet(const SearchHit& hit) {
-    if (!hit.magnet.empty()) return hit.magnet;
-    return "magnet:?xt=urn:btih:" + hit.hash + "&dn=" + PercentEncodeEveryByte(hit.name);
-}
+std::string Magnet(const SearchHit& hit) { return hit.magnet.empty() ? PageMagnet(hit.hash, hit.name) : hit.magnet; }
 
 // A capital letter's small form, for the alphabets with letter case that
 // names are written in: Latin (with the accented Latin-1 letters), Greek,
@@ -127,6 +124,16 @@ std::string SizeText(std::uint64_t bytes) {
     else
         std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / (1ull << 10));
     return text;
+}
+
+std::string PageMagnet(std::string_view hash, std::string_view name, const std::vector<std::string>& trackers) {
+    // The client decodes the whole page, so `dn` reaches its markers as the
+    // name itself: made safe as a name, with its "%" kept (the page-safe
+    // "%25" decoded back).
+    std::string magnet = "magnet:?xt=urn:btih:" + std::string(hash) + "&dn=" +
+                         PercentEncodeEveryByte(PercentDecode(PageSafeName(name)));
+    for (const std::string& tracker : trackers) magnet += "&tr=" + tracker;
+    return magnet;
 }
 
 SearchAnswer LibraryAnswer(std::vector<SearchHit> hits) {

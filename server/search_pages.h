@@ -51,6 +51,12 @@ struct SearchAnswer {
 // written); the empty keyword finds every item. In library order.
 std::vector<SearchHit> SearchLibrary(const Library& library, std::string_view keyword_utf8);
 
+// A magnet link that reads safely on both pages once the client has
+// percent-decoded them: the hash first, then the name as `dn` (made safe as
+// names on the pages are), then the trackers, which must be percent-coded
+// already.
+std::string PageMagnet(std::string_view hash, std::string_view name, const std::vector<std::string>& trackers = {});
+
 // Sizes as the sites show them: "700.0 MB", "1.2 GB", "104.8 KB".
 std::string SizeText(std::uint64_t bytes);
 

@@ -243,13 +243,12 @@ SearchHit RowOfItem(const TorznabItem& item, const std::vector<std::string>& ind
     const std::string canonical_start = "magnet:?xt=urn:btih:" + item.hash + "&dn=";
     if (!item.magnet.empty() && SafeOnPage(item.magnet) && MagnetHash(item.magnet) == item.hash &&
         StartsWithNoCase(item.magnet, AsciiLower(canonical_start))) {
-        hit.magnet = item.magnet;
+        // As given, but with the hash in capitals as both pages write it.
+        hit.magnet = canonical_start + item.magnet.substr(canonical_start.size());
         return hit;
     }
-    hit.magnet = canonical_start + PercentEncodeEveryByte(hit.name);
     std::vector<std::string> trackers = MagnetTrackers(item.magnet);
-    if (trackers.empty()) trackers = indexer_trackers;
-    for (const std::string& tracker : trackers) hit.magnet += "&tr=" + tracker;
+    hit.magnet = PageMagnet(item.hash, hit.name, trackers.empty() ? indexer_trackers : trackers);
     return hit;
 }
 
