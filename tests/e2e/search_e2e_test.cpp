@@ -146,6 +146,18 @@ protected:
                  "--delay", "80", "1"});
     }
     bool Until(const std::function<bool()>& done) { return loop_.RunUntil(done, 30s); }
+    // A picture of the window, into the file the variable names (if set).
+    void KeepPicture(const char* variable) {
+        const char* shot = std::getenv(variable);
+        if (!shot) return;
+        loop_.RunUntil([] { return false; }, 500ms);
+        const platform::Point at = window_->window().ClientToScreen({0, 0});
+        const platform::Size size = window_->window().ClientSize();
+        Run({"import", "-window", "root", "-crop",
+             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
+                 std::to_string(at.y),
+             "+repage", shot});
+    }
     Text PageLabel() { return U16ToGbk(window_->home.pageLabel.Caption()); }
     int Rows() { return window_->home.resultList.ItemCount(); }
 
@@ -173,15 +185,7 @@ TEST_F(SearchE2eInside, TypedKeywordEnterPagingDoubleClickQuickSearchesAndASilen
     EXPECT_EQ(home.resultList.ItemText(1, 1), Gbk("1、"));
     // For the README: VIDMORA_SEARCH_SCREENSHOT=FILE.png keeps a picture of
     // the window with its first page.
-    if (const char* shot = std::getenv("VIDMORA_SEARCH_SCREENSHOT")) {
-        loop_.RunUntil([] { return false; }, 500ms);
-        const platform::Point at = window_->window().ClientToScreen({0, 0});
-        const platform::Size size = window_->window().ClientSize();
-        Run({"import", "-window", "root", "-crop",
-             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
-                 std::to_string(at.y),
-             "+repage", shot});
-    }
+    KeepPicture("VIDMORA_SEARCH_SCREENSHOT");
 
     Click(Middle(home.nextPageButton));
     ASSERT_TRUE(Until([&] { return Rows() == 2; })) << Rows();
@@ -243,15 +247,7 @@ TEST_F(SearchE2eInside, IndexerRowsListAndTheFirstPlaysFromTheSwarm) {
     EXPECT_EQ(home.resultList.ItemText(3, 2), Gbk("Tom ＆ Jerry ＜1080p＞"));
     // For the README: VIDMORA_INDEXER_SCREENSHOT=FILE.png keeps a picture of
     // the window with the indexer's rows.
-    if (const char* shot = std::getenv("VIDMORA_INDEXER_SCREENSHOT")) {
-        loop_.RunUntil([] { return false; }, 500ms);
-        const platform::Point at = window_->window().ClientToScreen({0, 0});
-        const platform::Size size = window_->window().ClientSize();
-        Run({"import", "-window", "root", "-crop",
-             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
-                 std::to_string(at.y),
-             "+repage", shot});
-    }
+    KeepPicture("VIDMORA_INDEXER_SCREENSHOT");
 
     // A double click on the first row, known to the indexer only by its
     // .torrent address, plays it: the position moves.
