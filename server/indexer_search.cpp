@@ -14,7 +14,9 @@ SearchAnswer MergeSearchRows(std::vector<SearchHit> library_hits, const std::vec
     for (const auto& answer : indexer_rows)
         for (const IndexerRow& row : answer) rows.push_back(&row);
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const IndexerRow* a, const IndexerRow* b) { return a->seeders > b->seeders; });
+                     [](const IndexerRow* a, const IndexerRow* b) {
+                         return a->round != b->round ? a->round < b->round : a->seeders > b->seeders;
+                     });
     SearchAnswer merged;
     merged.hits = std::move(library_hits);
     std::set<std::string> seen;
@@ -56,6 +58,7 @@ std::shared_ptr<IndexerSearch::Session> IndexerSearch::SessionFor(const std::str
 }
 
 void IndexerSearch::Gather(Session& session, const std::string& keyword, std::size_t wanted) {
+    const int round = session.rounds++;
     std::vector<std::jthread> queries;
     for (std::size_t i = 0; i < clients_.size(); ++i) {
         Gathered& g = session.indexers[i];
@@ -63,7 +66,7 @@ void IndexerSearch::Gather(Session& session, const std::string& keyword, std::si
         // A far page asks for what it needs, but no more than a sane answer holds.
         const std::size_t missing = wanted > g.rows.size() ? wanted - g.rows.size() : 0;
         const std::size_t limit = std::max(options_.limits.askFor, std::min<std::size_t>(missing, 1000));
-        queries.emplace_back([this, &g, &keyword, limit, client = clients_[i].get()] {
+        queries.emplace_back([this, &g, &keyword, limit, round, client = clients_[i].get()] {
             IndexerAnswer answer = client->Ask(keyword, g.nextOffset, limit, stop_.get_token());
             g.asked = true;
             if (!answer.error.empty()) {
@@ -74,8 +77,18 @@ void IndexerSearch::Gather(Session& session, const std::string& keyword, std::si
             }
             g.nextOffset += answer.items;
             if (answer.total) g.total = answer.total;
-            g.exhausted = answer.items < limit || (g.total && g.nextOffset >= *g.total);
-            for (IndexerRow& row : answer.rows) g.rows.push_back(std::move(row));
+            // An indexer that ignores the offset answers what it gave
+            // before: nothing new, so nothing more to ask it for.
+            std::set<std::string> had;
+            for (const IndexerRow& row : g.rows) had.insert(row.hit.hash);
+            std::size_t fresh = 0;
+            for (IndexerRow& row : answer.rows) {
+                if (had.count(row.hit.hash)) continue;
+                ++fresh;
+                row.round = round;
+                g.rows.push_back(std::move(row));
+            }
+            g.exhausted = answer.items < limit || (g.total && g.nextOffset >= *g.total) || (g.nextOffset > answer.items && fresh == 0);
         });
     }
 }

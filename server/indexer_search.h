@@ -66,6 +66,7 @@ private:
         std::mutex mutex;
         std::chrono::steady_clock::time_point created;
         std::vector<Gathered> indexers;
+        int rounds = 0;
     };
 
     std::shared_ptr<Session> SessionFor(const std::string& keyword);
@@ -81,9 +82,10 @@ private:
     std::map<std::string, std::shared_ptr<Session>> sessions_;
 };
 
-// The library's hits, then the indexers' rows by seeders (a stable order for
-// equal counts: the indexers' order, then each answer's), without a hash
-// seen before. The total adds what the indexers still hold.
+// The library's hits, then the indexers' rows: those of an earlier round of
+// queries before those of a later one (so the pages already shown keep their
+// rows), within a round by seeders (for equal counts the indexers' order,
+// then each answer's), without a hash seen before. The total adds what the indexers still hold.
 SearchAnswer MergeSearchRows(std::vector<SearchHit> library_hits, const std::vector<std::vector<IndexerRow>>& indexer_rows,
                              std::size_t still_held);
 

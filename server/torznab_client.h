@@ -48,6 +48,7 @@ struct TorznabLimits {
 struct IndexerRow {
     SearchHit hit;
     long long seeders = -1;
+    int round = 0;  // which query of the keyword found it (pages already shown keep their rows)
 };
 
 struct IndexerAnswer {

@@ -188,6 +188,28 @@ TEST(TorznabRowTest, MagnetLinksAreKeptWhenBothPagesCanReadThem) {
     EXPECT_EQ(RowOfItem(item("", kHashA, ""), {}).name, kHashA) << "an item without a title is named by its hash";
 }
 
+TEST(TorznabMergeTest, LibraryFirstThenEachRoundBySeedersEachHashOnce) {
+    auto row = [](const std::string& name, const std::string& hash, long long seeders, int round) {
+        IndexerRow r;
+        r.hit.name = name;
+        r.hit.hash = hash;
+        r.seeders = seeders;
+        r.round = round;
+        return r;
+    };
+    const std::string kHashC = std::string(40, 'C');
+    SearchAnswer merged = MergeSearchRows(
+        {{"library", kHashA, 1, ""}},
+        {{row("first few", kHashB, 2, 0), row("later many", kHashC, 900, 1), row("in the library", kHashA, 50, 0)},
+         {row("first many", std::string(40, 'D'), 80, 0), row("twin", kHashB, 3, 0), row("no count", std::string(40, 'E'), -1, 0)}},
+        25);
+    std::vector<std::string> names;
+    for (const SearchHit& hit : merged.hits) names.push_back(hit.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"library", "first many", "twin", "no count", "later many"}))
+        << "the library's hash and the twin's (more seeders than \"first few\") stand once";
+    EXPECT_EQ(merged.total, names.size() + 25);
+}
+
 TEST(TorznabClientTest, QueryAddressesFollowTheIndexersForm) {
     struct Case {
         std::string address, expected;
@@ -470,6 +492,16 @@ TEST(TorznabSitesTest, LaterPagesAskTheIndexerForMoreFromWhereItStopped) {
     std::vector<std::pair<std::size_t, std::size_t>> asked;
     for (const IndexerQuery& q : numbered.Queries()) asked.emplace_back(q.offset, q.limit);
     EXPECT_EQ(asked, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 10}, {10, 19}, {29, 10}}));
+
+    // An indexer that ignores the offset gives the same items again: that
+    // ends its list, and it is not asked a third time.
+    TestIndexer deaf([](const IndexerQuery& query) { return NumberedItems(35)({"", "", "", 0, query.limit}); });
+    torznab.indexers = {{deaf.Address(), ""}};
+    auto other = StartIndexedServer(library.Dir(), torznab, log);
+    EXPECT_EQ(SiteOneRows(SiteOneBody(*other, "deaf", 1)).size(), 10u);
+    EXPECT_TRUE(SiteOneRows(SiteOneBody(*other, "deaf", 2)).empty()) << "the same ten items stand once";
+    EXPECT_TRUE(SiteOneRows(SiteOneBody(*other, "deaf", 3)).empty());
+    EXPECT_EQ(deaf.Queries().size(), 2u);
 }
 
 TEST(TorznabSitesTest, AWaitingSearchHoldsUpNoOtherRequest) {
