@@ -26,6 +26,10 @@ TestIndexer::TestIndexer(Answer answer, std::chrono::milliseconds delay) : answe
     http_.server().Get(R"(/files/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex_);
         ++fetches_[request.matches[1].str()];
+        if (auto redirect = redirects_.find(request.matches[1].str()); redirect != redirects_.end()) {
+            response.set_redirect(redirect->second);
+            return;
+        }
         auto it = files_.find(request.matches[1].str());
         if (it == files_.end()) {
             response.status = 404;
@@ -39,6 +43,11 @@ TestIndexer::TestIndexer(Answer answer, std::chrono::milliseconds delay) : answe
 void TestIndexer::AddFile(const std::string& name, std::string bytes) {
     std::lock_guard lock(mutex_);
     files_[name] = std::move(bytes);
+}
+
+void TestIndexer::AddRedirect(const std::string& name, std::string location) {
+    std::lock_guard lock(mutex_);
+    redirects_[name] = std::move(location);
 }
 
 std::vector<IndexerQuery> TestIndexer::Queries() const {

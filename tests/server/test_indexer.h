@@ -30,6 +30,9 @@ public:
     std::string Address() const { return http_.Url(""); }
     std::string FileUrl(const std::string& name) const { return http_.Url("/files/" + name); }
     void AddFile(const std::string& name, std::string bytes);
+    // /files/<name> answers 302 to `location` (Jackett's download address of
+    // a magnet-only item does that).
+    void AddRedirect(const std::string& name, std::string location);
     std::vector<IndexerQuery> Queries() const;
     int Fetches(const std::string& name) const;  // of /files/<name>
 
@@ -39,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> files_;
     std::map<std::string, int> fetches_;
+    std::map<std::string, std::string> redirects_;
     std::vector<IndexerQuery> queries_;
     vidmora::testing::LoopbackHttpServer http_;
 };

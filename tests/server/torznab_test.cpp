@@ -425,6 +425,30 @@ TEST(TorznabSitesTest, FetchedTorrentsAreKeptByAddressAndHandedOn) {
     EXPECT_EQ(known.count(fixed.enclosed.hash), 1u);
 }
 
+TEST(TorznabSitesTest, ADownloadAddressThatRedirectsToAMagnetLinkGivesThatLink) {
+    TestIndexer* self = nullptr;
+    TestIndexer indexer([&](const IndexerQuery&) {
+        return TorznabDocument(Item("<title>Redirected</title><link>" + self->FileUrl("dl?id=1") + "</link>") +
+                               Item("<title>Missing</title><link>" + self->FileUrl("missing.torrent") + "</link>"));
+    });
+    self = &indexer;
+    const std::string magnet = "magnet:?xt=urn:btih:" + AsciiLower(kHashB) + "&dn=Redirected";
+    indexer.AddRedirect("dl", magnet);
+    TempLibrary library;
+    LogLines log;
+    TorznabOptions torznab;
+    torznab.indexers = {{indexer.Address(), ""}};
+    Library scanned = *Library::Scan(library.Dir(), nullptr);
+    IndexerSearch search(scanned, torznab, log.Function(), nullptr);
+    SearchAnswer found = search.Find("r", 1);
+    ASSERT_EQ(found.hits.size(), 1u);
+    EXPECT_EQ(found.hits[0].hash, kHashB);
+    EXPECT_EQ(found.hits[0].magnet, "magnet:?xt=urn:btih:" + kHashB + "&dn=Redirected");
+    EXPECT_EQ(log.Naming("1 .torrent files could not be read (first " + indexer.FileUrl("missing.torrent") +
+                         ": HTTP status 404)"),
+              1);
+}
+
 TEST(TorznabSitesTest, FailingIndexersAddNothingAndAreNamedOnce) {
     FixedIndexer good;
     TestIndexer error([](const IndexerQuery&) {
