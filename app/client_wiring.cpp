@@ -50,7 +50,6 @@ void ClientWiring::Bind() {
     playback_ = std::make_unique<PlaybackContext>(PlaybackContext{
         state.player, state.source, seams, *player_, [this] { return VideoPanelId(); }, playStart_});
 
-    seams.postToUi = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     seams.showNotice = [this](const Text& t) {
         state.notice.noticeText = t;
         Call(onNotice, t);

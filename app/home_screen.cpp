@@ -151,7 +151,7 @@ void HomeScreen::FetchBanners(TextList urls) {
     // answering while a slow image host is waited for; the images come back
     // together, in order, an empty one for each that failed. The apply may
     // hold `this`: the worker drops it once the screen has stopped the job.
-    bannerFetch_.Start([this, urls = std::move(urls)](std::stop_token stop, platform::ResultPoster poster) {
+    bannerFetch_.Start([this, urls = std::move(urls)](std::stop_token stop, platform::Lifetime::Weak job) {
         std::vector<ByteArray> images;
         for (const Text& url : urls) {
             if (stop.stop_requested()) return;
@@ -161,7 +161,7 @@ void HomeScreen::FetchBanners(TextList urls) {
             request.stop = stop;
             images.push_back(FetchWithWinHttp(request));
         }
-        poster.Post([this, images = std::move(images)]() mutable {
+        platform::PostToUi(job, [this, images = std::move(images)]() mutable {
             for (ByteArray& image : images) state_->home.homeImages.push_back(std::move(image));
             ShowBanner();
             if (onBannersFetched) onBannersFetched();

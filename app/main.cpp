@@ -2,7 +2,9 @@
 // main window (which connects to the server and prepares the player) and
 // runs the window loop until the window is gone. Its one optional argument
 // is a link or a torrent file to play; when a copy runs already, the
-// argument goes to that copy instead (single_instance.h).
+// argument goes to that copy instead (single_instance.h). The settings file
+// is read once at start (user_settings.h); when nothing answers on the
+// server link, the window starts the server (server_autostart.h).
 //
 //   vidmora [--update-key FILE] [LINK | FILE.torrent]
 //
@@ -14,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/settings_file.h"
 #include "app/start_link.h"
 #include "base/broken_pipes.h"
 #include "platform/display_connection.h"
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     vidmora::toolkit::ToolkitStartup();
+    vidmora::app::ApplyUserSettings();
+    options.startOwnServer = true;
     auto window = vidmora::app::MainWindow::Create(options);
     if (!window) {
         std::fprintf(stderr, "vidmora: the main window cannot be made\n");

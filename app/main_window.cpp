@@ -22,6 +22,7 @@
 #include "source/link_input.h"
 #include "source/play_answer.h"
 #include "source/tcp_link_transport.h"
+#include "source/user_settings.h"
 #include "text/encoding.h"
 #include "web/fetch_winhttp.h"
 
@@ -59,6 +60,8 @@ bool MainWindow::Build(const Options& options) {
     o.background = 0x101214;
     window_ = platform::Window::Create(o);
     if (!window_) return false;
+    link.address = Settings().serverAddress;
+    link.port = Settings().linkPort;
     if (!options.serverAddress.empty()) link.address = options.serverAddress;
     if (options.serverPort) link.port = options.serverPort;
     updateKey_ = options.updateKey;
@@ -124,7 +127,6 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BindSeams() {
-    seams.postToUi = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     seams.showNotice = [this](const Text& t) {
         state.notice.noticeText = t;
         notice.Show(t);
@@ -161,7 +163,7 @@ void MainWindow::BindHandlers() {
     t.maximiseButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnMaximiseClicked(); });
     // Ending the program from inside the button's own handler would pull
     // the host away under it: the close runs right after the press.
-    t.closeButton.SetEventHandler(WM_LBUTTONDOWN, [this] { platform::PostToUiThread([this] { OnCloseClicked(); }); });
+    t.closeButton.SetEventHandler(WM_LBUTTONDOWN, [this] { platform::PostToUi(lifetime_.Token(), [this] { OnCloseClicked(); }); });
     t.sourceViewButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnSourceViewClicked(); });
     t.linkBox.SetEventHandler(WM_LBUTTONDOWN, [this] { OnLinkBoxPressed(*source_); });
     t.playLinkButton.SetEventHandler(WM_LBUTTONDOWN, [this] { OnPlayClicked(*source_); });
@@ -191,6 +193,7 @@ void MainWindow::Start(const Options& options) {
     window_->SetTimer(kPlaybackTimer, kPlaybackTickMs, [this](platform::Window&, std::uintptr_t) {
         playBar.OnPlaybackTick();
     });
+    player_->chosenProgram = Settings().playerProgram;
     player_->PreparePlayer();
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
@@ -203,6 +206,7 @@ void MainWindow::Start(const Options& options) {
     handlers.subfileListSpaced = [this](const Text& t) { HandleSubfileListSpaced(*source_, t); };
     handlers.subfileListCompact = [this](const Text& t) { HandleSubfileListCompact(*source_, t); };
     handlers.homeData = [this] { home.HandleHomeData(); };
+    if (options.startOwnServer) autostart_ = std::make_unique<ServerAutostart>(link, seams, Settings());
     ConnectServer(link, seams, ConnectTcpLink, [this, handlers](ByteArray bytes) {
         OnServerData(bytes, state.home, handlers);
     });
@@ -219,10 +223,9 @@ void MainWindow::Start(const Options& options) {
     // The maker's statistics page is fetched once and thrown away; it never
     // holds up the window.
     std::string address = options.statisticsAddress.empty()
-                              ? std::string("http://") + settings::kServerAddress + ":" +
-                                    std::to_string(settings::kServerHttpPort) + "/tongji.html"
+                              ? "http://" + ServerHttpHost() + "/tongji.html"
                               : options.statisticsAddress;
-    statisticsFetch_.Start([address](std::stop_token stop, platform::ResultPoster) {
+    statisticsFetch_.Start([address](std::stop_token stop, platform::Lifetime::Weak) {
         WinHttpRequest request;
         request.address = address;
         request.timeout_seconds = 15;
@@ -243,8 +246,7 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
         const platform::LResult r = old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
         if (m == platform::WM_PAINT && !opened) {
             opened = true;
-            platform::PostToUiThread([this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.lock()) return;
+            platform::PostToUi(lifetime_.Token(), [this] {
                 platform::InstallInputMethod();
                 // The window may have taken the focus already; its input
                 // context learns of it now rather than at the next focus

@@ -32,6 +32,7 @@
 #include "playback/play_session.h"
 #include "playback/player.h"
 #include "source/app_seams.h"
+#include "source/server_autostart.h"
 #include "source/server_link.h"
 #include "source/source_context.h"
 #include "toolkit/controls/list_view.h"
@@ -42,8 +43,11 @@ namespace vidmora::app {
 class MainWindow {
 public:
     struct Options {
-        std::string serverAddress;     // empty: the built-in server
-        std::uint16_t serverPort = 0;  // 0: the built-in port
+        std::string serverAddress;     // empty: the settings' server
+        std::uint16_t serverPort = 0;  // 0: the settings' port
+        // Start a server of our own when the link is refused and the
+        // settings allow it (the program does; tests bring their server).
+        bool startOwnServer = false;
         // The statistics page's address; empty: the built-in one.
         std::string statisticsAddress;
         // The key updates must be signed with; none: updates are off.
@@ -121,11 +125,11 @@ private:
     std::unique_ptr<Player> player_;
     std::unique_ptr<SourceContext> source_;
     std::unique_ptr<PlaybackContext> playback_;
+    std::unique_ptr<ServerAutostart> autostart_;
     bool built_ = false;
     std::optional<updater::PublicKey> updateKey_;
-    // Work posted to the loop holds a weak reference: it is dropped once the
-    // window has gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Work posted to the loop for the window is dropped once it has gone.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace vidmora::app

@@ -56,9 +56,7 @@ void NoticeWindow::Show(const Text& text) {
     // from inside its own control's handler would pull the button away
     // under its feet.
     closeButton_.SetEventHandler(platform::WM_LBUTTONDOWN, [this] {
-        platform::PostToUiThread([this, w = window_.get()] {
-            if (window_.get() == w) Close();
-        });
+        platform::PostToUi(shown_.Token(), [this] { Close(); });
     });
     host_->animator().SetCloseAnimation(toolkit::WindowAnimation::kZoom);
     window_->ShowWithoutActivating();
@@ -66,6 +64,7 @@ void NoticeWindow::Show(const Text& text) {
 }
 
 void NoticeWindow::Close() {
+    shown_.Renew();
     if (!window_) return;
     closeButton_.Destroy();
     label_.Destroy();

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/ui_thread.h"
 #include "platform/window.h"
 #include "text/text.h"
 #include "toolkit/controls/image_button.h"
@@ -51,6 +52,9 @@ private:
     std::unique_ptr<toolkit::HostWindow> host_;
     toolkit::TextLabel label_;
     toolkit::ImageButton closeButton_;
+    // The popup shown now; Close renews it, so that a close posted for an
+    // earlier popup leaves a newer one alone.
+    platform::Lifetime shown_;
 };
 
 }  // namespace vidmora::app

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "source/builtin_settings.h"
+#include "source/user_settings.h"
 #include "updater/updater_window.h"
 
 namespace vidmora::app {
@@ -30,7 +31,7 @@ void RunUpdater(MainWindow& main) {
     if (!loop) return;
     // The caption names the home page's host: the companion server's, whose
     // HTTP side serves the start page.
-    updater::UpdaterWindow window(*loop, settings::kServerAddress, &main.window());
+    updater::UpdaterWindow window(*loop, Settings().serverAddress, &main.window());
     if (!window.ok()) return;
 
     updater::UpdaterHooks hooks;
@@ -41,7 +42,6 @@ void RunUpdater(MainWindow& main) {
             main.window().Hide();
         }
     };
-    hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.trusted_key = main.updateKey();
     hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
     hooks.end_program = [&main, loop] {

@@ -12,19 +12,55 @@
 
 namespace vidmora::platform {
 
-bool LaunchDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    SpawnOptions options;
-    options.die_with_parent = false;  // the opener and what it opens outlive us
-    auto child = SpawnProcess(argv, options);
-    if (!child) return false;
-    const pid_t pid = child->Release();
+namespace {
+
+// A detached child is waited for on a thread of its own, so it never stays a
+// zombie while we run.
+void ReapInBackground(Process child) {
+    const pid_t pid = child.Release();
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
+}
+
+}  // namespace
+
+bool LaunchDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    SpawnOptions options;
+    options.die_with_parent = false;  // the opener and what it opens outlive us
+    options.new_session = true;
+    auto child = SpawnProcess(argv, options);
+    if (!child) return false;
+    ReapInBackground(std::move(*child));
     return true;
+}
+
+WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch) {
+    WatchedLaunch launch;
+    if (argv.empty()) return launch;
+    UniqueFd null_out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!null_out) return launch;
+    SpawnOptions options;
+    options.die_with_parent = false;
+    options.new_session = true;
+    options.stdout_fd = null_out.get();
+    options.stderr_fd = null_out.get();
+    auto child = SpawnProcess(argv, options);
+    if (!child) return launch;
+    launch.started = true;
+    const auto deadline = std::chrono::steady_clock::now() + watch;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto status = child->TryWait()) {
+            launch.early_exit = *status < 128 ? *status : -1;
+            return launch;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ReapInBackground(std::move(*child));
+    return launch;
 }
 
 CapturedRun RunAndCapture(const std::vector<std::string>& argv,

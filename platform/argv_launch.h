@@ -7,6 +7,7 @@
 // state between calls.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,19 @@ namespace vidmora::platform {
 // it; the child is reaped in the background when it ends. False when it could
 // not be started.
 bool LaunchDetached(const std::vector<std::string>& argv);
+
+// A program started by LaunchWatched: whether it started, and its exit code
+// when it ended while it was watched (-1 for a signal).
+struct WatchedLaunch {
+    bool started = false;
+    std::optional<int> early_exit;
+};
+
+// Starts argv[0] (a full path) as LaunchDetached does, with its standard
+// handles on /dev/null and nothing of ours tying its life to ours, then
+// watches it for `watch` (a program that cannot start ends early). Waits:
+// call it from a worker. The child is reaped in the background if it lives on.
+WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch);
 
 // What a program that was run to its end gave back.
 struct CapturedRun {

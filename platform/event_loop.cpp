@@ -265,7 +265,7 @@ EventLoop* EventLoop::Current() {
   return g_current;
 }
 
-bool PostToUiThread(EventLoop::Task task) {
+bool detail::PostToProgramLoop(EventLoop::Task task) {
   // Held across the post so the loop cannot be destroyed in between.
   std::lock_guard lock(g_current_mutex);
   if (!g_current) return false;

@@ -103,8 +103,11 @@ class EventLoop {
   std::unique_ptr<Impl> impl_;
 };
 
-// Posts to the program's loop from any thread; false when there is no loop
+namespace detail {
+// The queue under PostToUi (ui_thread.h), which is how everything else posts:
+// queues on the program's loop from any thread; false when there is no loop
 // (not yet created, or already destroyed), and the task is then dropped.
-bool PostToUiThread(EventLoop::Task task);
+bool PostToProgramLoop(EventLoop::Task task);
+}  // namespace detail
 
 }  // namespace vidmora::platform

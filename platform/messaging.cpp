@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/event_loop.h"
+#include "platform/ui_thread.h"
 #include "platform/window.h"
 
 namespace vidmora::platform {
@@ -39,10 +40,20 @@ struct AnswerGuard {
   }
 };
 
+// A message is addressed by its window's handle, which is looked up when the
+// message is delivered: a message to a window destroyed meanwhile finds none
+// and is dropped there. The messages themselves are posted for the program's
+// whole life.
+const Lifetime::Weak& WindowMessages() {
+  static const Lifetime program;
+  static const Lifetime::Weak token = program.Token();
+  return token;
+}
+
 }  // namespace
 
 bool PostMessage(WindowHandle handle, Message message, WParam wparam, LParam lparam) {
-  return PostToUiThread([handle, message, wparam, lparam] {
+  return PostToUi(WindowMessages(), [handle, message, wparam, lparam] {
     if (Window* w = Window::FromHandle(handle)) w->Send(message, wparam, lparam);
   });
 }
@@ -60,7 +71,7 @@ std::optional<LResult> SendAndWait(WindowHandle handle, Message message, WParam 
   auto answer = std::make_shared<PendingAnswer>();
   auto guard = std::make_shared<AnswerGuard>();
   guard->answer = answer;
-  bool posted = PostToUiThread([guard, handle, message, wparam, lparam] {
+  bool posted = PostToUi(WindowMessages(), [guard, handle, message, wparam, lparam] {
     LResult result = 0;
     if (Window* w = Window::FromHandle(handle)) result = w->Send(message, wparam, lparam);
     guard->answer->Finish(result);

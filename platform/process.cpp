@@ -110,7 +110,11 @@ std::optional<Process> SpawnProcess(const std::vector<std::string>& argv,
       if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(ChildStep::kTieToParent);
       if (::getppid() != parent) ::_exit(127);  // the parent is already gone
     }
-    if (options.new_process_group && ::setpgid(0, 0) != 0) give_up(ChildStep::kGroup);
+    if (options.new_session) {
+      if (::setsid() < 0) give_up(ChildStep::kGroup);
+    } else if (options.new_process_group && ::setpgid(0, 0) != 0) {
+      give_up(ChildStep::kGroup);
+    }
     // Move the sources out of the way first, so that one standard handle
     // cannot overwrite another's source.
     int moved[3];

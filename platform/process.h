@@ -41,6 +41,9 @@ struct SpawnOptions {
   // The child leads a process group of its own, so that it and everything it
   // starts can be ended together (kill of the negative group id).
   bool new_process_group = false;
+  // The child leads a session of its own (setsid): no terminal's hang-up or
+  // group signal reaches it. Takes the place of new_process_group.
+  bool new_session = false;
   // "NAME=value" entries added to (or replacing those of) our environment.
   std::vector<std::string> environment;
 };

@@ -36,15 +36,17 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }
 
 // One non-blocking connect attempt, waited for until the deadline.
-UniqueFd ConnectOne(const addrinfo& ai, Clock::time_point deadline, std::string* why) {
+UniqueFd ConnectOne(const addrinfo& ai, Clock::time_point deadline, std::string* why, int* code) {
   UniqueFd fd(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
   if (!fd) {
-    *why = std::strerror(errno);
+    *code = errno;
+    *why = std::strerror(*code);
     return {};
   }
   if (::connect(fd.get(), ai.ai_addr, ai.ai_addrlen) == 0) return fd;
   if (errno != EINPROGRESS) {
-    *why = std::strerror(errno);
+    *code = errno;
+    *why = std::strerror(*code);
     return {};
   }
   pollfd p{fd.get(), POLLOUT, 0};
@@ -53,6 +55,7 @@ UniqueFd ConnectOne(const addrinfo& ai, Clock::time_point deadline, std::string*
     n = ::poll(&p, 1, MillisecondsLeft(deadline));
   } while (n < 0 && errno == EINTR);
   if (n == 0) {
+    *code = ETIMEDOUT;
     *why = "timed out";
     return {};
   }
@@ -60,7 +63,8 @@ UniqueFd ConnectOne(const addrinfo& ai, Clock::time_point deadline, std::string*
   socklen_t len = sizeof err;
   ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len);
   if (n < 0 || err != 0) {
-    *why = std::strerror(n < 0 ? errno : err);
+    *code = n < 0 ? errno : err;
+    *why = std::strerror(*code);
     return {};
   }
   return fd;
@@ -85,7 +89,10 @@ bool TcpClient::Connect(const std::string& host, std::uint16_t port,
 }
 
 UniqueFd TcpClient::ConnectSocket(const std::string& host, std::uint16_t port,
-                                  std::chrono::milliseconds timeout, std::string* error) {
+                                  std::chrono::milliseconds timeout, std::string* error, int* error_number) {
+  int code = 0;
+  if (!error_number) error_number = &code;
+  *error_number = 0;
   const auto deadline = Clock::now() + timeout;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -96,12 +103,14 @@ UniqueFd TcpClient::ConnectSocket(const std::string& host, std::uint16_t port,
   int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (rc != 0) {
     if (error) *error = host + ": " + ::gai_strerror(rc);
+    *error_number = EHOSTUNREACH;
     return {};
   }
   std::string why = "no address";
+  *error_number = EADDRNOTAVAIL;
   UniqueFd fd;
   for (addrinfo* ai = list; ai && !fd; ai = ai->ai_next) {
-    fd = ConnectOne(*ai, deadline, &why);
+    fd = ConnectOne(*ai, deadline, &why, error_number);
     if (MillisecondsLeft(deadline) == 0 && !fd) break;
   }
   ::freeaddrinfo(list);

@@ -43,10 +43,11 @@ class TcpClient {
                std::string* error = nullptr);
   // The two halves of Connect, so the wait can happen off the UI thread:
   // ConnectSocket may run on any thread and gives a connected non-blocking
-  // socket (empty on failure, with the reason); Adopt, on the UI thread,
-  // makes this client use it.
+  // socket (empty on failure, with the reason and its errno, ECONNREFUSED
+  // when nobody listens); Adopt, on the UI thread, makes this client use it.
   static UniqueFd ConnectSocket(const std::string& host, std::uint16_t port,
-                                std::chrono::milliseconds timeout, std::string* error = nullptr);
+                                std::chrono::milliseconds timeout, std::string* error = nullptr,
+                                int* error_number = nullptr);
   void Adopt(UniqueFd fd);
   bool Connected() const;
   bool Send(std::string_view bytes);

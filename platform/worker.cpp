@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/event_loop.h"
-
 namespace vidmora::platform {
 
 // Counts the job threads still running, so that a wait can sleep until the
@@ -16,19 +14,7 @@ struct SupersedingWorker::Tracker {
   std::size_t running = 0;
 };
 
-bool ResultPoster::Current() const { return current_->load() == generation_; }
-
-bool ResultPoster::Post(std::function<void()> apply) const {
-  if (!Current()) return false;
-  // Checked again on the UI thread: a newer job may have started since.
-  return PostToUiThread([current = current_, generation = generation_, apply = std::move(apply)] {
-    if (current->load() == generation) apply();
-  });
-}
-
-SupersedingWorker::SupersedingWorker()
-    : current_(std::make_shared<std::atomic<std::uint64_t>>(0)),
-      tracker_(std::make_shared<Tracker>()) {}
+SupersedingWorker::SupersedingWorker() : tracker_(std::make_shared<Tracker>()) {}
 
 SupersedingWorker::~SupersedingWorker() {
   Stop();
@@ -40,15 +26,15 @@ SupersedingWorker::~SupersedingWorker() {
 void SupersedingWorker::Start(Job job) {
   Stop();
   Reap();
-  const std::uint64_t generation = current_->load();
-  ResultPoster poster(current_, generation);
+  // Stop renewed the lifetime: its token now belongs to this job alone.
+  const Lifetime::Weak current = job_.Token();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(tracker_->mutex);
     ++tracker_->running;
   }
-  std::jthread thread([job = std::move(job), poster, finished, tracker = tracker_](std::stop_token stop) mutable {
-    job(stop, poster);
+  std::jthread thread([job = std::move(job), current, finished, tracker = tracker_](std::stop_token stop) mutable {
+    job(stop, current);
     job = nullptr;  // what the job captured goes before the end is announced
     finished->store(true);
     std::lock_guard lock(tracker->mutex);
@@ -59,7 +45,7 @@ void SupersedingWorker::Start(Job job) {
 }
 
 void SupersedingWorker::Stop() {
-  current_->fetch_add(1);
+  job_.Renew();
   for (auto& r : runners_) r.thread.request_stop();
 }
 
@@ -75,8 +61,6 @@ bool SupersedingWorker::WaitFor(std::chrono::milliseconds timeout) {
   Reap();
   return all_ended;
 }
-
-std::uint64_t SupersedingWorker::Generation() const { return current_->load(); }
 
 std::size_t SupersedingWorker::RunningThreads() {
   Reap();

@@ -5,10 +5,13 @@
 //
 // Thread contract. `Start`, `Stop`, `Wait`, `WaitFor` and destruction belong
 // to the UI thread. A job runs on its own thread with a stop token (honour
-// it: abort transfers, leave loops) and a `ResultPoster`, whose `Post` may be
-// called from the job's thread; the posted function runs on the UI thread
-// only if the job is still the current one at that moment. A job must not
-// touch UI objects itself, and must own (capture by value) everything it
+// it: abort transfers, leave loops) and a token of its own lifetime
+// (ui_thread.h), which it posts its results with: `PostToUi(job, apply)`
+// from the job's thread runs `apply` on the UI thread only if the job is
+// still the current one at that moment. Every Start and Stop renews the
+// worker's Lifetime, and destroying the worker ends it, so a job's results
+// never outlive the worker, nor the owner the worker belongs to. A job must
+// not touch UI objects itself, and must own (capture by value) everything it
 // uses: a job that honours its stop token late may outlive the worker.
 //
 // Nothing here makes the UI thread wait for a job, except `Wait` and
@@ -19,37 +22,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "platform/ui_thread.h"
+
 namespace vidmora::platform {
-
-class ResultPoster {
- public:
-  // Runs `apply` on the UI thread unless the job has been superseded or
-  // stopped by then. Answers false when it is already known to be dropped
-  // (superseded, or no UI loop to post to). `apply` is destroyed on either
-  // side, run or not.
-  bool Post(std::function<void()> apply) const;
-  // Whether the job is still the current one (a hint for long jobs: it may
-  // change at any moment after the answer).
-  bool Current() const;
-
- private:
-  friend class SupersedingWorker;
-  ResultPoster(std::shared_ptr<std::atomic<std::uint64_t>> current, std::uint64_t generation)
-      : current_(std::move(current)), generation_(generation) {}
-  std::shared_ptr<std::atomic<std::uint64_t>> current_;
-  std::uint64_t generation_;
-};
 
 class SupersedingWorker {
  public:
-  using Job = std::function<void(std::stop_token, ResultPoster)>;
+  using Job = std::function<void(std::stop_token, Lifetime::Weak job)>;
 
   SupersedingWorker();
   // Stops the current job and drops its results; never waits for a job that
@@ -69,8 +54,6 @@ class SupersedingWorker {
   void Wait();
   // The same with a time limit; answers whether every job has returned.
   bool WaitFor(std::chrono::milliseconds timeout);
-  // The generation of the current job; it grows with every Start and Stop.
-  std::uint64_t Generation() const;
   // Threads still running (the current one and superseded ones not yet ended).
   std::size_t RunningThreads();
 
@@ -81,7 +64,7 @@ class SupersedingWorker {
     std::shared_ptr<std::atomic<bool>> finished;
   };
   void Reap();
-  std::shared_ptr<std::atomic<std::uint64_t>> current_;
+  Lifetime job_;  // the current job's; renewed by every Start and Stop
   std::shared_ptr<Tracker> tracker_;
   std::vector<Runner> runners_;
 };

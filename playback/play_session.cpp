@@ -41,11 +41,11 @@ void StartPlaySession(PlaybackContext& ctx, int quality) {
     if (quality >= 1 && static_cast<std::size_t>(quality) <= source.playAddresses.Count()) {
         source.preferredQuality = quality;
         ctx.playStart.Start([&ctx, playAddress = source.playAddresses.Item(quality)](
-                                std::stop_token stop, platform::ResultPoster poster) {
+                                std::stop_token stop, platform::Lifetime::Weak job) {
             Text location = ResolvePlayAddress(playAddress, stop);
             // The context outlives every result applied: the worker drops
             // results once its owner is gone.
-            poster.Post([&ctx, location = std::move(location)] {
+            platform::PostToUi(job, [&ctx, location = std::move(location)] {
                 ctx.state.currentAddress = location;
                 ctx.player.LaunchPlayer(ctx.state.currentAddress, VideoPanel(ctx));
                 Call(ctx.seams.hideSourcePanel);

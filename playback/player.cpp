@@ -6,6 +6,7 @@
 
 #include "playback/embedded_player.h"
 #include "playback/player_commands.h"
+#include "platform/path_lookup.h"
 
 namespace vidmora {
 
@@ -29,8 +30,7 @@ UniqueFd MakePlayerCopy() {
 
 Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
                std::function<void(const Text&)> sendToServer)
-    : state_(state), source_(source), seams_(seams), sendToServer_(std::move(sendToServer)),
-      alive_(std::make_shared<Player*>(this)) {
+    : state_(state), source_(source), seams_(seams), sendToServer_(std::move(sendToServer)) {
     actions_.closeNotice = [this] { Call(seams_.closeNotice); };
     actions_.seek = [this](long long value, int type) { SeekPlayer(value, type); };
     actions_.sendToServer = [this](const Text& text) { Call(sendToServer_, text); };
@@ -45,27 +45,33 @@ Player::~Player() {
     launcher_.reset();
     commandWrite_.reset();
     reader_.reset();
-    alive_.reset();
 }
 
 void Player::PreparePlayer() {
     // A second preparation replaces the copy. A child opens the copy
     // through its own descriptor table (a fork's copy of ours) when it
     // starts the program; the close-on-exec flag closes it in the player.
-    copy_ = MakePlayerCopy();
-    state_.playerPath = copy_ ? "/proc/self/fd/" + std::to_string(copy_.get())
-                              : std::string(VIDMORA_INSTALLED_PLAYER);
+    if (!chosenProgram.empty()) {
+        // A name that is not on $PATH is kept as it is: the launch then
+        // fails as that of a missing player does.
+        std::optional<std::string> found;
+        if (chosenProgram.find('/') == std::string::npos) found = platform::FindOnPath(chosenProgram);
+        state_.playerPath = found ? *found : chosenProgram;
+    } else {
+        copy_ = MakePlayerCopy();
+        state_.playerPath = copy_ ? "/proc/self/fd/" + std::to_string(copy_.get())
+                                  : std::string(VIDMORA_INSTALLED_PLAYER);
+    }
 
     if (!output_) output_ = platform::Pipe::Create();
     if (!reader_ && output_) {
-        // The reader gets the post seam and a weak reference to this Player
-        // by value now; it never reads anything of ours afterwards.
+        // The reader gets a token of this Player's lifetime by value now; it
+        // never reads anything of ours afterwards, and `this` is used on the
+        // UI thread only, while the Player lives.
         reader_ = std::make_unique<PlayerOutputReader>(
             std::move(output_->read),
-            [post = seams_.postToUi, alive = std::weak_ptr<Player*>(alive_)](std::string block) {
-                Call(post, [alive, block = std::move(block)] {
-                    if (auto self = alive.lock()) (*self)->HandleBlock(block);
-                });
+            [this, owner = lifetime_.Token()](std::string block) {
+                platform::PostToUi(owner, [this, block = std::move(block)] { HandleBlock(block); });
             });
     }
     state_.playState = kStopped;

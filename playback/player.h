@@ -5,10 +5,10 @@
 // Thread contract. Every public function runs on the UI thread, and none
 // waits: the player is started and ended on the launcher's thread
 // (PlayerLauncher). The reader thread (PlayerOutputReader) only reads the
-// output pipe and posts each block (at most 1023 bytes) through the postToUi
-// seam, which it copies when it starts; on the UI thread the block is applied
-// to the player and source states in arrival order. A block posted after the
-// Player is gone is dropped. The destructor ends the player and both threads.
+// output pipe and posts each block (at most 1023 bytes) to the UI thread for
+// the Player's lifetime; there the block is applied to the player and source
+// states in arrival order. A block posted after the Player is gone is
+// dropped. The destructor ends the player and both threads.
 //
 // The output pipe lives as long as the Player: the client keeps its write
 // end open, so the reader blocks rather than seeing an end while no player
@@ -27,6 +27,7 @@
 
 #include "base/unique_fd.h"
 #include "platform/process.h"
+#include "platform/ui_thread.h"
 #include "playback/player_launcher.h"
 #include "playback/player_output.h"
 #include "playback/player_output_reader.h"
@@ -51,6 +52,9 @@ public:
     // made, the installed player is used instead. The copy is never on disk:
     // it goes with the Player, or with the process however it ends.
     void PreparePlayer();
+    // A player program the user chose instead of the built-in one: a path,
+    // or a name looked up on $PATH at preparation; empty: the built-in one.
+    std::string chosenProgram;
     // Stops and ends the previous player, empties lengthText, starts a new
     // player on the address drawing into the window; playState 1. Ending
     // and starting happen in this order on the launcher's thread.
@@ -88,7 +92,7 @@ private:
     std::unique_ptr<PlayerLauncher> launcher_ = std::make_unique<PlayerLauncher>();
     std::vector<std::string> lastArgv_;
     UniqueFd copy_;  // the private copy of the player, if one could be made
-    std::shared_ptr<Player*> alive_;  // posted blocks hold a weak reference
+    platform::Lifetime lifetime_;  // posted blocks hold a token of it
     std::unique_ptr<PlayerOutputReader> reader_;
 };
 

@@ -5,13 +5,14 @@
 
 #include <string>
 
-#include "source/builtin_settings.h"
+#include "source/user_settings.h"
 #include "text/text.h"
 
 namespace vidmora::settings {
 
 // A host as it stands in an address: name or address, and the port.
-inline Text SearchSiteOneHost() { return std::string(kServerAddress) + ":" + std::to_string(kServerHttpPort); }
-inline Text SearchSiteTwoHost() { return std::string(kServerAddress) + ":" + std::to_string(kServerHttpPort); }
+// The server's HTTP side of the settings in use.
+inline Text SearchSiteOneHost() { return ServerHttpHost(); }
+inline Text SearchSiteTwoHost() { return ServerHttpHost(); }
 
 }  // namespace vidmora::settings

@@ -55,7 +55,7 @@ void SourceSearch::RunSearch() {
     Text address = SearchAddress(site, host, state_.keyword, state_.page);
     const bool firstPage = state_.needLastPage;
     worker_.Start([this, site, address = std::move(address), firstPage, limits = limits_](
-                      std::stop_token stop, platform::ResultPoster poster) {
+                      std::stop_token stop, platform::Lifetime::Weak job) {
         WinInetRequest request{.address = address, .limits = limits, .stop = stop};
         const ByteArray body = FetchWithWinInet(request);
         if (stop.stop_requested()) return;
@@ -64,7 +64,7 @@ void SourceSearch::RunSearch() {
         ResultPage page = ReadResultPage(site, body, firstPage);
         // `this` is used on the UI thread only, and only while this job is
         // the current one: the destructor supersedes it first.
-        poster.Post([this, page = std::move(page)]() mutable { ApplyPage(std::move(page)); });
+        platform::PostToUi(job, [this, page = std::move(page)]() mutable { ApplyPage(std::move(page)); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "server/answers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "server/ids.h"
@@ -118,16 +119,21 @@ std::string BuildHomeData(const Library& library, std::string_view http_base) {
     return NoZeros(std::move(out));
 }
 
-std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base) {
+std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base, const RedirectSigner& signer) {
     if (file.transcoding) return "|";
-    return BuildAddressesAnswer(file.gcid, static_cast<int>(file.qualities.size()), http_base);
+    return BuildAddressesAnswer(file.gcid, static_cast<int>(file.qualities.size()), http_base, signer);
 }
 
-std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base) {
+std::string PlayPath(std::string_view gcid, int quality) {
+    return "/play/" + AsciiUpper(gcid) + "/" + std::to_string(quality);
+}
+
+std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base,
+                                 const RedirectSigner& signer) {
     std::string out;
     for (int q = 1; q <= qualities; ++q) {
         if (q > 1) out += '|';
-        out += std::string(http_base) + "/play/" + std::string(gcid) + "/" + std::to_string(q);
+        out += std::string(http_base) + signer.SignedPath(PlayPath(gcid, q));
     }
     return out;
 }
@@ -143,6 +149,7 @@ namespace {
 std::vector<ListEntry> Entries(const Library& library, const Item& item) {
     std::vector<ListEntry> entries;
     for (std::size_t index : item.playables) {
+        if (entries.size() == kMaxListedFiles) break;
         const PlayableFile& p = library.Playable(index);
         entries.push_back({p.name, p.gcid, library.Media(p.media).size});
     }
@@ -153,7 +160,7 @@ std::vector<ListEntry> Entries(const Library& library, const Item& item) {
 
 std::string BuildSpacedList(const std::vector<ListEntry>& entries) {
     std::string out = "{\"resp\": {\"subfile_list\": [";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(entries.size(), kMaxListedFiles); ++i) {
         const ListEntry& e = entries[i];
         if (i > 0) out += ", ";
         out += "{\"name\": \"" + PercentEncodeEveryByte(JsonSafe(e.name)) + "\", ";
@@ -167,7 +174,7 @@ std::string BuildSpacedList(const std::vector<ListEntry>& entries) {
 
 std::string BuildCompactList(const std::vector<ListEntry>& entries) {
     std::string out = "{\"resp\":{\"subfile_list\":[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(entries.size(), kMaxListedFiles); ++i) {
         const ListEntry& e = entries[i];
         if (i > 0) out += ",";
         out += "{\"name\":\"" + Utf8ToGbkText(JsonSafe(e.name)) + "\",";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/library.h"
+#include "server/redirect_signer.h"
 
 namespace vidmora::server {
 
@@ -22,12 +23,17 @@ std::string ExpandAddress(std::string_view address, std::string_view http_base);
 // The home data: version, banners, recommended names and hashes.
 std::string BuildHomeData(const Library& library, std::string_view http_base);
 
-// http_base/play/<gcid>/<quality> for each quality, "|"-separated; a video
+// http_base/play/<GCID>/<quality>?key=K for each quality, "|"-separated,
+// each with the key the HTTP side asks for (redirect_signer.h); a video
 // still transcoding answers "|" (an empty first item).
-std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base);
+std::string BuildPlayAnswer(const PlayableFile& file, std::string_view http_base, const RedirectSigner& signer);
 
-// http_base/play/<gcid>/<quality> for qualities 1 to `qualities`.
-std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base);
+// The same for qualities 1 to `qualities`.
+std::string BuildAddressesAnswer(std::string_view gcid, int qualities, std::string_view http_base,
+                                 const RedirectSigner& signer);
+
+// "/play/<GCID>/<quality>", the path a play address's key is made for.
+std::string PlayPath(std::string_view gcid, int quality);
 
 // One address that redirects to an http or https address, with the key that
 // tells the server it issued that redirect itself.
@@ -39,6 +45,11 @@ struct ListEntry {
     std::string gcid;
     std::uint64_t size = 0;
 };
+
+// A subfile list names at most this many files, the first in the torrent's
+// order: a torrent of many thousand files would otherwise make an answer of
+// megabytes for every client that asks.
+inline constexpr std::size_t kMaxListedFiles = 1000;
 
 // The subfile list of an item, in the item's form.
 std::string BuildSubfileList(const Library& library, const Item& item);

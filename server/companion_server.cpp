@@ -1,5 +1,8 @@
 #include "server/companion_server.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "server/ids.h"
 
 namespace vidmora::server {
@@ -13,6 +16,26 @@ void CompanionServer::Log(const std::string& line) const {
 }
 
 bool CompanionServer::Start(std::string* error) {
+    // The link port is bound before anything else is done: of two servers
+    // started at once, the one that gets it serves, and the other stops
+    // before it has scanned a library or touched the cache's torrents or the
+    // HTTP port. A client that connects meanwhile waits in the listen queue
+    // rather than being refused.
+    WireServerOptions link;
+    link.address = options_.linkAddress;
+    link.port = options_.linkPort;
+    link.messageGap = options_.messageGap;
+    // The answer function runs only after Start below, once the handler is made.
+    link_ = std::make_unique<WireServer>(
+        WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
+            handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {
+                Log("link " + answer.summary);
+                reply(std::move(answer.text));
+            });
+        }),
+        link);
+    if (!link_->Listen(error)) return Failed(error);
+
     std::vector<std::string> warnings;
     std::optional<Library> scanned = Library::Scan(options_.library, &warnings);
     for (const std::string& w : warnings) Log("library: " + w);
@@ -31,7 +54,7 @@ bool CompanionServer::Start(std::string* error) {
         if (!streams_->Start(error)) return false;
     }
     http_ = std::make_unique<HttpSide>(*library_, signer_, streams_.get(), options_.log, options_.httpLimits);
-    if (!http_->Listen(options_.httpAddress, options_.httpPort, error)) return false;
+    if (!http_->Listen(options_.httpAddress, options_.httpPort, error)) return Failed(error);
     if (options_.torznab && !options_.torznab->indexers.empty()) {
         // A torrent fetched for an indexer's row is handed to the streams,
         // so playing the row needs no metadata from its peers.
@@ -53,24 +76,23 @@ bool CompanionServer::Start(std::string* error) {
     http_->SetBase(httpBase_);
 
     handler_ = std::make_unique<RequestHandler>(*library_, httpBase_, signer_, streams_.get());
-    WireServerOptions link;
-    link.address = options_.linkAddress;
-    link.port = options_.linkPort;
-    link.messageGap = options_.messageGap;
-    link_ = std::make_unique<WireServer>(
-        WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {
-            handler_->AnswerLater(request, [this, reply = std::move(reply)](RequestAnswer answer) {
-                Log("link " + answer.summary);
-                reply(std::move(answer.text));
-            });
-        }),
-        link);
-    if (!link_->Listen(error)) return false;
 
     if (!http_->Start(error)) return false;
     link_->Start();
     Log("server link on " + options_.linkAddress + ":" + std::to_string(link_->Port()) + ", HTTP on " + httpBase_);
     return true;
+}
+
+bool CompanionServer::Failed(std::string* error) {
+    // Both sides bind through ListenTcp, whose reason ends with the
+    // system's text for the error.
+    portInUse_ = error && error->find(std::strerror(EADDRINUSE)) != std::string::npos;
+    return false;
+}
+
+bool CompanionServer::Idle() const {
+    if (link_ && link_->Clients() > 0) return false;
+    return !http_ || http_->OpenConnections() == 0;
 }
 
 void CompanionServer::Stop() {

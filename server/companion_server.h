@@ -61,6 +61,12 @@ public:
     // that cannot be bound fails.
     bool Start(std::string* error);
     void Stop();
+    // After a failed Start: a port was held by another program (or another
+    // server).
+    bool PortInUse() const { return portInUse_; }
+    // No client is connected on the link and no HTTP connection is open
+    // (a player reading media holds one); the controlling thread.
+    bool Idle() const;
 
     std::uint16_t LinkPort() const;
     std::uint16_t HttpPort() const;
@@ -73,6 +79,7 @@ public:
 
 private:
     void Log(const std::string& line) const;
+    bool Failed(std::string* error);
 
     ServerOptions options_;
     std::unique_ptr<Library> library_;
@@ -83,6 +90,7 @@ private:
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpSide> http_;
     std::unique_ptr<WireServer> link_;
+    bool portInUse_ = false;
 };
 
 }  // namespace vidmora::server

@@ -2,9 +2,15 @@
 
 #include <microhttpd.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "server/listen_socket.h"
 #include "text/letter_case.h"
@@ -48,6 +54,8 @@ MHD_Result Queue(MHD_Connection* connection, HttpReply reply) {
     }
     if (!response) return MHD_NO;
     for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    // No answer is for a browser to reinterpret as a page or a script.
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;
@@ -71,7 +79,91 @@ bool HttpRequest::ClientGone() const {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
+// Closes connections whose header block is late. libmicrohttpd's own
+// time-out counts from the last byte, so a client sending a byte every few
+// seconds would hold its connection (and its thread) for ever; here each
+// connection waiting for a header block has a deadline, and a connection
+// past it is shut down, which its thread sees at once and closes it.
+class HttpServer::HeaderDeadlines {
+public:
+    explicit HeaderDeadlines(std::chrono::seconds limit) : limit_(limit), thread_([this] { Run(); }) {}
+    ~HeaderDeadlines() { Halt(); }
+
+    // Shuts nothing down any more; the table is still kept.
+    void Halt() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // A connection opened, or finished a request and may send the next.
+    void Waiting(MHD_Connection* connection, int fd) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = entries_[connection];
+        if (fd >= 0) entry.fd = fd;
+        entry.due = std::chrono::steady_clock::now() + limit_;
+        entry.waiting = true;
+    }
+    void HeadersIn(MHD_Connection* connection) {
+        std::lock_guard lock(mutex_);
+        if (auto it = entries_.find(connection); it != entries_.end()) it->second.waiting = false;
+    }
+    // Called before libmicrohttpd closes the socket, so a descriptor in the
+    // table is never one that has been reused.
+    void Closed(MHD_Connection* connection) {
+        std::lock_guard lock(mutex_);
+        entries_.erase(connection);
+    }
+
+private:
+    struct Entry {
+        int fd = -1;
+        std::chrono::steady_clock::time_point due;
+        bool waiting = true;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& [connection, entry] : entries_) {
+                if (!entry.waiting || entry.fd < 0 || now < entry.due) continue;
+                ::shutdown(entry.fd, SHUT_RDWR);
+                entry.waiting = false;
+            }
+        }
+    }
+
+    const std::chrono::seconds limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::map<MHD_Connection*, Entry> entries_;
+    std::thread thread_;
+};
+
 struct HttpServer::Callbacks {
+    static void Connection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<HttpServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            --self->open_;
+            self->deadlines_->Closed(connection);
+            return;
+        }
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) ++self->open_;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        self->deadlines_->Waiting(connection, info ? info->connect_fd : -1);
+    }
+
+    static void Completed(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
+        // A kept-alive connection has the same time for its next header block.
+        static_cast<HttpServer*>(cls)->deadlines_->Waiting(connection, -1);
+    }
+
     static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char*, const char*, std::size_t* upload_size, void** state) {
         auto* self = static_cast<HttpServer*>(cls);
@@ -79,6 +171,7 @@ struct HttpServer::Callbacks {
         // none of our requests needs, is refused before any of it is read.
         if (*state == nullptr) {
             *state = self;
+            self->deadlines_->HeadersIn(connection);
             HttpRequest request;
             request.method = method ? method : "";
             request.path = url ? url : "";
@@ -108,6 +201,8 @@ struct HttpServer::Callbacks {
         return MHD_YES;
     }
 
+    // Counts open connections; MHD's own count drops only when its listening
+    // thread next wakes, which may be never on a quiet server.
     static void Error(void* cls, const char* format, va_list args) {
         auto* self = static_cast<HttpServer*>(cls);
         if (!self->log_) return;
@@ -138,8 +233,17 @@ bool HttpServer::Listen(const std::string& address, std::uint16_t port, std::str
 bool HttpServer::Start(std::string* error) {
     if (daemon_ || !listener_) return daemon_ != nullptr;
     const int socket = listener_.get();
+    // Each connection holds a descriptor: let the process open enough.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < limits_.connections + 256u) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, limits_.connections + 256u);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    deadlines_ = std::make_unique<HeaderDeadlines>(std::chrono::seconds(limits_.headerSeconds));
     daemon_ = MHD_start_daemon(
-        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG, 0,
+        MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ERROR_LOG |
+            MHD_USE_ITC,  // a finished connection wakes the daemon, which then closes it at once
+        0,
         nullptr, nullptr, &Callbacks::Access, this,
         MHD_OPTION_LISTEN_SOCKET, socket,
         MHD_OPTION_CONNECTION_LIMIT, limits_.connections,
@@ -147,8 +251,11 @@ bool HttpServer::Start(std::string* error) {
         MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleSeconds,
         MHD_OPTION_THREAD_STACK_SIZE, limits_.threadStack,
         MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::Error, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::Connection, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::Completed, this,
         MHD_OPTION_END);
     if (!daemon_) {
+        deadlines_.reset();
         if (error) *error = "the HTTP side cannot start";
         return false;
     }
@@ -157,8 +264,17 @@ bool HttpServer::Start(std::string* error) {
     return true;
 }
 
+unsigned HttpServer::OpenConnections() const {
+    const int open = open_.load();
+    return open > 0 ? static_cast<unsigned>(open) : 0;
+}
+
 void HttpServer::Stop() {
+    // The watch ends first: while the daemon closes its connections no
+    // descriptor it has let go of can be shut down by mistake.
+    if (deadlines_) deadlines_->Halt();
     if (daemon_) MHD_stop_daemon(std::exchange(daemon_, nullptr));
+    deadlines_.reset();
 }
 
 }  // namespace vidmora::server

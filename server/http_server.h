@@ -5,10 +5,15 @@
 // request line and header block live in a per-connection memory pool
 // (`connectionMemory`; a longer header block is answered 431 and the
 // connection closed), a request that carries a body is answered 413 without
-// reading it, the number of connections is capped and a connection idle for
+// reading it, the number of connections is capped, a connection that has not
+// sent a whole header block `headerSeconds` after it opened (or after its
+// last reply) is closed however busily it trickles, and one idle for
 // `idleSeconds` is closed. Each connection has a thread of its own, so a
 // reply that waits for its bytes (a streamed file whose pieces are still
-// arriving) holds up no other client.
+// arriving) holds up no other client. What waits for a slow reader is
+// bounded as well: a body is read in blocks of 64 KB as the socket takes
+// them, never queued whole. Every answer says
+// `X-Content-Type-Options: nosniff`.
 //
 // Thread contract: Listen, Start and Stop are called from one controlling
 // thread. The handler and every body reader run on the connections' threads,
@@ -16,6 +21,7 @@
 // listening socket, ends every connection and waits for their threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,8 +78,11 @@ struct HttpReply {
 };
 
 struct HttpLimits {
-    unsigned connections = 128;
+    // Enough that clients trickling headers until their deadline leave room
+    // for everyone else (the open-file limit is raised to match).
+    unsigned connections = 512;
     std::size_t connectionMemory = 32 * 1024;  // request line, headers and reply headers
+    unsigned headerSeconds = 10;
     unsigned idleSeconds = 60;
     std::size_t threadStack = 256 * 1024;
 };
@@ -93,16 +102,21 @@ public:
     std::uint16_t Port() const { return port_; }
     bool Start(std::string* error = nullptr);
     void Stop();
+    // How many connections are open now (any thread).
+    unsigned OpenConnections() const;
 
 private:
     struct Callbacks;
+    class HeaderDeadlines;
 
     Handler handler_;
     HttpLimits limits_;
     LogFunction log_;
     UniqueFd listener_;
     std::uint16_t port_ = 0;
+    std::unique_ptr<HeaderDeadlines> deadlines_;
     MHD_Daemon* daemon_ = nullptr;
+    std::atomic<int> open_{0};
 };
 
 }  // namespace vidmora::server

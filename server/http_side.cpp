@@ -3,6 +3,7 @@
 #include <charconv>
 #include <regex>
 
+#include "server/answers.h"
 #include "server/byte_range.h"
 #include "server/ids.h"
 #include "server/search_pages.h"
@@ -38,6 +39,7 @@ HttpReply Html(std::string page) {
 }
 
 const std::regex kPlay(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2}))");
+const std::regex kBaseHost(R"(^[a-zA-Z]+://(\[[^\]]*\]|[^/:]*)(:[0-9]+)?)");
 const std::regex kMedia(R"(/media/([0-9A-Fa-f]{40}))");
 const std::regex kBanner(R"(/banner/([0-9]{1,4}))");
 const std::regex kSearch(R"(/search/(.*)/([0-9]+)\.html)");
@@ -60,34 +62,61 @@ bool HttpSide::Listen(const std::string& address, std::uint16_t port, std::strin
 
 bool HttpSide::Start(std::string* error) { return server_.Start(error); }
 
-void HttpSide::Stop() { server_.Stop(); }
+void HttpSide::SetBase(std::string http_base) {
+    base_ = std::move(http_base);
+    std::smatch m;
+    baseHost_ = std::regex_search(base_, m, kBaseHost) ? AsciiLower(m[1].str()) : std::string();
+}
+
+bool HttpSide::NamesThisServer(std::string_view host) const {
+    std::string name = AsciiLower(host);
+    // The port, when given, must be this server's own.
+    const std::size_t colon = name.rfind(':');
+    if (colon != std::string::npos && name.find(']', colon) == std::string::npos) {
+        if (name.substr(colon + 1) != std::to_string(Port())) return false;
+        name.resize(colon);
+    }
+    if (name.ends_with('.')) name.pop_back();  // "localhost." is the same name
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]" || (!baseHost_.empty() && name == baseHost_);
+}
+
+HttpReply HttpSide::SignedRedirect(const std::string& path) const { return HttpReply::Redirect(base_ + signer_.SignedPath(path)); }
 
 SearchAnswer HttpSide::Find(const std::string& keyword, int page) const {
     return search_ ? search_(keyword, page) : LibraryAnswer(SearchLibrary(library_, keyword));
 }
 
 HttpReply HttpSide::Answer(const HttpRequest& request) {
+    // An HTTP/1.0 request may name no host; a browser always names one.
+    if (request.headers.contains("host") && !NamesThisServer(request.Header("host")))
+        return HttpReply::Status(421);
+    return AnswerKnownHost(request);
+}
+
+void HttpSide::Stop() { server_.Stop(); }
+
+HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
     const std::string& path = request.path;
     std::smatch m;
     if (std::regex_match(path, m, kPlay)) {
         const std::string gcid = AsciiUpper(m[1].str());
         int quality = ExactNumber(m[2].str());
+        if (!signer_.Issued(PlayPath(gcid, quality), request.Query("key"))) return HttpReply::Status(403);
         if (const PlayableFile* file = library_.FindPlayable(gcid)) {
             if (quality < 1 || quality > static_cast<int>(file->qualities.size())) return HttpReply::Status(404);
             const MediaFile& media = library_.Media(file->qualities[static_cast<std::size_t>(quality - 1)]);
-            return HttpReply::Redirect(base_ + "/media/" + media.id);
+            return SignedRedirect("/media/" + media.id);
         }
         // A streamed file has one quality: the file as its torrent holds it.
         if (streams_ && quality >= 1 && quality <= kStreamedQualities && streams_->FindFile(gcid))
-            return HttpReply::Redirect(base_ + "/media/" + gcid);
+            return SignedRedirect("/media/" + gcid);
         return HttpReply::Status(404);
     }
     if (std::regex_match(path, m, kMedia)) {
         const std::string id = AsciiUpper(m[1].str());
-        if (const MediaFile* media = library_.FindMedia(id)) {
-            if (!library_.StillInside(media->path)) return HttpReply::Status(404);
-            return FileReply(request, media->path.string(), MediaContentType(media->relative));
-        }
+        if (!signer_.Issued("/media/" + id, request.Query("key"))) return HttpReply::Status(403);
+        if (const MediaFile* media = library_.FindMedia(id))
+            return FileReply(request, library_.OpenInside(media->path), MediaContentType(media->relative));
         if (streams_) {
             if (std::optional<StreamedFile> file = streams_->FindFile(id)) {
                 const int socket = request.socket;
@@ -103,7 +132,7 @@ HttpReply HttpSide::Answer(const HttpRequest& request) {
         const auto& banners = library_.Banners();
         if (n < 1 || n > banners.size() || !banners[n - 1].imageMedia) return HttpReply::Status(404);
         const MediaFile& media = library_.Media(*banners[n - 1].imageMedia);
-        return FileReply(request, media.path.string(), MediaContentType(media.relative));
+        return FileReply(request, library_.OpenInside(media.path), MediaContentType(media.relative));
     }
     if (path == "/") {
         const std::string keyword = request.Query("keyword");
@@ -138,8 +167,7 @@ HttpReply HttpSide::Answer(const HttpRequest& request) {
     // Update archives live at whatever paths the catalogue names.
     for (const UpdateFile& update : library_.Updates()) {
         if (update.urlPath != path) continue;
-        if (!library_.StillInside(update.path)) break;
-        return FileReply(request, update.path.string(), MediaContentType(update.path.filename().string()));
+        return FileReply(request, library_.OpenInside(update.path), MediaContentType(update.path.filename().string()));
     }
     return HttpReply::Status(404);
 }

@@ -1,6 +1,12 @@
 #include "server/library.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <set>
@@ -398,10 +404,25 @@ std::optional<Library> Library::Scan(const fs::path& dir, const Catalogue& catal
     return std::optional<Library>(std::move(library));
 }
 
-bool Library::StillInside(const fs::path& path) const {
+UniqueFd Library::OpenInside(const fs::path& path) const {
+    const fs::path relative = path.lexically_relative(root_);
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return {};
+    UniqueFd root(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return {};
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root.get(), relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
+    if (errno != ENOSYS) return {};
+    // A kernel without openat2: open, then ask the kernel where the opened
+    // file really lies, so a link swapped in between is caught all the same.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file) return {};
     std::error_code ec;
-    fs::path real = fs::canonical(path, ec);
-    return !ec && Inside(root_, real);
+    const fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(file.get()), ec);
+    if (ec || !Inside(root_, real)) return {};
+    return file;
 }
 
 const Item* Library::FindItem(std::string_view id) const {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "server/catalogue.h"
 
 namespace vidmora::server {
@@ -108,8 +109,10 @@ public:
 
     // The library folder, canonical; every media file lies inside it.
     const std::filesystem::path& Root() const { return root_; }
-    // True when the file, links resolved, still lies inside the library.
-    bool StillInside(const std::filesystem::path& path) const;
+    // Opens a file of the library for reading, resolving its path beneath
+    // the library folder at the moment of the open: a file that has since
+    // become a link (or lies under one) leading outside opens as nothing.
+    UniqueFd OpenInside(const std::filesystem::path& path) const;
 
     const MediaFile& Media(std::size_t index) const { return media_[index]; }
     const PlayableFile& Playable(std::size_t index) const { return playables_[index]; }

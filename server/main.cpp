@@ -5,15 +5,20 @@
 #include <signal.h>
 
 #include <charconv>
+#include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/broken_pipes.h"
+#include "base/xdg_dirs.h"
+#include "server/log_file.h"
 #include "server/companion_server.h"
 #include "server/torrent_maker.h"
 
@@ -31,6 +36,14 @@ constexpr const char* kUsage =
     "                      (default: the HTTP address)\n"
     "  --message-gap MS    pause between two answers to one client (default 200)\n"
     "  --quiet             log only warnings and errors\n"
+    "  --log-file FILE     write the log to FILE instead of standard error;\n"
+    "                      beyond 1 MiB it moves to FILE.1 and starts again\n"
+    "  --exit-when-idle MIN  end after MIN minutes (fractions allowed) with no\n"
+    "                      client on the link and no HTTP connection (nothing\n"
+    "                      streaming); without it the server runs until stopped\n"
+    "\n"
+    "Exit codes: 0 stopped or idle, 1 cannot start, 2 bad options, 3 a port is\n"
+    "already in use (another server runs: it serves instead).\n"
     "\n"
     "Indexers: both search sites list, after the library's own finds, what\n"
     "Torznab indexers (Jackett, Prowlarr) find for the keyword.\n"
@@ -65,17 +78,25 @@ constexpr const char* kUsage =
     "  --log-every S          how often the log reports peers, rates and the\n"
     "                         pieces ahead of each reader (default 10)\n";
 
+// The exit code of a server that finds a port taken: a client that started
+// two servers at once tells the quiet loser from a failure by it.
+constexpr int kExitPortInUse = 3;
+
 std::filesystem::path DefaultCache() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-        return std::filesystem::path(xdg) / "vidmora-server";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".cache" / "vidmora-server";
-    return std::filesystem::temp_directory_path() / "vidmora-server-cache";
+    std::filesystem::path base = vidmora::xdg::BaseDir(vidmora::xdg::Kind::kCache);
+    if (base.empty()) return std::filesystem::temp_directory_path() / "vidmora-server-cache";
+    return base / "vidmora-server";
 }
 
 std::mutex log_mutex;
+// Set once before any thread logs: then every line goes to the file.
+std::unique_ptr<vidmora::server::LogFile> log_file;
 
 void LogLine(const std::string& line) {
+    if (log_file) {
+        log_file->Write(line);
+        return;
+    }
     std::lock_guard lock(log_mutex);
     std::cerr << "vidmora-server: " << line << '\n';
 }
@@ -83,6 +104,13 @@ void LogLine(const std::string& line) {
 bool Number(std::string_view text, long long low, long long high, long long& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// A number of minutes, fractions allowed (tests wait seconds): above zero and
+// at most 100000.
+bool Minutes(std::string_view text, double& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= 100'000;
 }
 
 int MakeTorrentCommand(int argc, char** argv) {
@@ -112,6 +140,9 @@ int main(int argc, char** argv) {
     bool trackers_given = false;
     bool quiet = false;
     vidmora::server::TorznabOptions torznab;
+    std::filesystem::path log_path;
+    // Nothing: run until stopped.
+    std::optional<std::chrono::milliseconds> exit_when_idle;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> std::string_view {
@@ -119,6 +150,7 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         long long n = 0;
+        double minutes = 0;
         if (arg == "--library") {
             options.library = std::string(value());
         } else if (arg == "--address") {
@@ -176,6 +208,14 @@ int main(int argc, char** argv) {
             torznab.indexers.back().key = std::string(value());
         } else if (arg == "--torznab-timeout" && Number(value(), 1, 600, n)) {
             torznab.limits.time = std::chrono::seconds(n);
+        } else if (arg == "--log-file") {
+            log_path = std::string(value());
+            if (log_path.empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+        } else if (arg == "--exit-when-idle" && Minutes(value(), minutes)) {
+            exit_when_idle = std::chrono::milliseconds(static_cast<long long>(minutes * 60'000));
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -190,6 +230,10 @@ int main(int argc, char** argv) {
     if (options.library.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (!log_path.empty()) {
+        log_file = vidmora::server::LogFile::Open(log_path);
+        if (!log_file) std::fprintf(stderr, "vidmora-server: cannot write the log file %s\n", log_path.c_str());
     }
     options.log = [quiet](const std::string& line) {
         if (!quiet || line.starts_with("library: ")) LogLine(line);
@@ -213,12 +257,35 @@ int main(int argc, char** argv) {
     vidmora::server::CompanionServer server(options);
     std::string error;
     if (!server.Start(&error)) {
+        if (server.PortInUse()) {
+            LogLine(error + " (another server serves; this one ends)");
+            return kExitPortInUse;
+        }
         LogLine(error);
         return 1;
     }
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    LogLine("stopping");
+    if (!exit_when_idle) {
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        LogLine("stopping");
+    } else {
+        // Looks four times a second whether anyone uses the server; the idle
+        // time counts from the last look that found someone (or the start).
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point last_busy = Clock::now();
+        const timespec look{0, 250'000'000};
+        for (;;) {
+            if (sigtimedwait(&stop_signals, nullptr, &look) >= 0) {
+                LogLine("stopping");
+                break;
+            }
+            if (!server.Idle()) last_busy = Clock::now();
+            else if (Clock::now() - last_busy >= *exit_when_idle) {
+                LogLine("idle: no client and nothing streaming; stopping");
+                break;
+            }
+        }
+    }
     server.Stop();
     return 0;
 }

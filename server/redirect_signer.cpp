@@ -42,4 +42,8 @@ bool RedirectSigner::Issued(std::string_view address, std::string_view key) cons
     return differ == 0;
 }
 
+std::string RedirectSigner::SignedPath(std::string_view path) const {
+    return std::string(path) + "?key=" + Key(path);
+}
+
 }  // namespace vidmora::server

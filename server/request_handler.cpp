@@ -48,7 +48,7 @@ RequestAnswer RequestHandler::FromListing(RequestKind kind, const std::string& h
     if (!listing) return Unknown(kind, "hash " + hash + ": no metadata from its swarm in time");
     if (listing->videos.empty()) return Unknown(kind, "hash " + hash + ": the torrent holds no video");
     if (listing->videos.size() == 1)
-        return {kind, BuildAddressesAnswer(listing->videos[0].gcid, kStreamedQualities, httpBase_),
+        return {kind, BuildAddressesAnswer(listing->videos[0].gcid, kStreamedQualities, httpBase_, signer_),
                 "hash " + hash + " streams " + listing->videos[0].name, {}};
     std::vector<ListEntry> entries;
     for (const StreamedFile& f : listing->videos) entries.push_back({f.name, f.gcid, f.size});
@@ -70,14 +70,14 @@ RequestAnswer RequestHandler::AnswerHash(std::string_view hash) const {
     if (!IsHex(hash, 40)) return Unknown(RequestKind::kHash, "hash of the wrong form");
     if (const Item* item = library_.FindItem(hash)) {
         if (item->playables.size() == 1)
-            return {RequestKind::kHash, BuildPlayAnswer(library_.Playable(item->playables[0]), httpBase_),
+            return {RequestKind::kHash, BuildPlayAnswer(library_.Playable(item->playables[0]), httpBase_, signer_),
                     "hash " + item->id + " plays " + item->name};
         return {RequestKind::kHash, BuildSubfileList(library_, *item),
                 "hash " + item->id + " lists " + std::to_string(item->playables.size()) + " files of " + item->name};
     }
     // A file's own id serves as a hash too (a banner may name one).
     if (const PlayableFile* file = library_.FindPlayable(hash))
-        return {RequestKind::kHash, BuildPlayAnswer(*file, httpBase_), "hash " + file->gcid + " plays " + file->name};
+        return {RequestKind::kHash, BuildPlayAnswer(*file, httpBase_, signer_), "hash " + file->gcid + " plays " + file->name};
     RequestAnswer unknown = Unknown(RequestKind::kHash, "unknown hash " + std::string(hash));
     unknown.streamHash = AsciiUpper(hash);
     return unknown;
@@ -85,10 +85,10 @@ RequestAnswer RequestHandler::AnswerHash(std::string_view hash) const {
 
 RequestAnswer RequestHandler::AnswerGcid(std::string_view gcid) const {
     if (const PlayableFile* file = library_.FindPlayable(gcid))
-        return {RequestKind::kGcid, BuildPlayAnswer(*file, httpBase_), "gcid " + file->gcid + " plays " + file->name};
+        return {RequestKind::kGcid, BuildPlayAnswer(*file, httpBase_, signer_), "gcid " + file->gcid + " plays " + file->name};
     if (streams_)
         if (std::optional<StreamedFile> file = streams_->FindFile(std::string(gcid)))
-            return {RequestKind::kGcid, BuildAddressesAnswer(file->gcid, kStreamedQualities, httpBase_),
+            return {RequestKind::kGcid, BuildAddressesAnswer(file->gcid, kStreamedQualities, httpBase_, signer_),
                     "gcid " + file->gcid + " streams " + file->name, {}};
     return Unknown(RequestKind::kGcid, "unknown gcid " + std::string(gcid));
 }
@@ -120,14 +120,14 @@ RequestAnswer RequestHandler::AnswerEd2k(std::string_view link) const {
         return Unknown(RequestKind::kLink, "ed2k link of no known form");
     std::string name = PercentDecode(parts.Item(3));
     if (const PlayableFile* file = library_.FindByFileName(name))
-        return {RequestKind::kLink, BuildPlayAnswer(*file, httpBase_), "ed2k name " + name + " plays " + file->name};
+        return {RequestKind::kLink, BuildPlayAnswer(*file, httpBase_, signer_), "ed2k name " + name + " plays " + file->name};
     const std::string& size_text = parts.Item(4);
     std::uint64_t size = 0;
     auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
     const std::string& hash = parts.Item(5);
     if (ec == std::errc() && end == size_text.data() + size_text.size() && IsHex(hash, 32))
         if (const PlayableFile* file = library_.FindByEd2k(hash, size))
-            return {RequestKind::kLink, BuildPlayAnswer(*file, httpBase_), "ed2k hash " + hash + " plays " + file->name};
+            return {RequestKind::kLink, BuildPlayAnswer(*file, httpBase_, signer_), "ed2k hash " + hash + " plays " + file->name};
     return Unknown(RequestKind::kLink, "ed2k link to no library file");
 }
 

@@ -247,6 +247,7 @@ void WireServer::Loop() {
                     client_by_number[c.number] = client;
                     c.interest = EPOLLIN | EPOLLRDHUP;
                     c.lastActivity = now;
+                    clientCount_.store(clients.size());
                 }
                 continue;
             }
@@ -322,6 +323,7 @@ void WireServer::Loop() {
             if (auto it = clients.find(fd); it != clients.end()) client_by_number.erase(it->second.number);
             clients.erase(fd);
         }
+        clientCount_.store(clients.size());
         closing.clear();
     }
 }

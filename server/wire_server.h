@@ -31,6 +31,7 @@
 // kept for that) rather than left to wake the loop without end.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,8 @@ public:
     // Binds and listens; false with a reason when the address is unusable.
     bool Listen(std::string* error);
     std::uint16_t Port() const { return port_; }
+    // How many clients are connected now (any thread).
+    std::size_t Clients() const { return clientCount_.load(); }
     void Start();
     void Stop();
 
@@ -87,6 +90,7 @@ private:
     UniqueFd epoll_;
     UniqueFd reserve_;  // a spare descriptor for turning clients away when none is left
     std::uint16_t port_ = 0;
+    std::atomic<std::size_t> clientCount_{0};
     std::thread thread_;
 };
 

@@ -3,10 +3,9 @@
 // every callback when it builds the main window; tests bind what they watch.
 // An unbound callback is skipped (getters give their empty value).
 //
-// Thread contract: every callback is called on the UI thread, except
-// postToUi, which any thread may call to queue work for the UI thread. A
-// worker never reads the seams themselves: the player-output reader copies
-// postToUi when it starts, since the UI thread may rebind seams meanwhile.
+// Thread contract: every callback is called on the UI thread. A worker never
+// reads the seams: it posts to the UI thread (platform/ui_thread.h), and the
+// seams are called from there.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +16,6 @@
 namespace vidmora {
 
 struct AppSeams {
-    // Runs a task on the UI thread, after the events already queued.
-    std::function<void(std::function<void()>)> postToUi;
-
     // Notice popup.
     std::function<void(const Text&)> showNotice;
     std::function<void()> closeNotice;  // does nothing when none is shown

@@ -1,4 +1,5 @@
-// Built-in settings of the client (there is no settings file). Texts are
+// Built-in settings of the client; the settings file (user_settings.h) may
+// change some of them. Texts are
 // UTF-8 here; callers take them through Gbk().
 #pragma once
 
@@ -16,12 +17,6 @@ inline constexpr const char* kServerAddress = "127.0.0.1";
 inline constexpr std::uint16_t kServerPort = 7209;
 inline constexpr std::uint16_t kServerHttpPort = 7210;
 
-// The link-analysis prefix put before a percent-encoded link in a link
-// request. The server recognises the request by its path and query.
-inline std::string LinkAnalysisPrefix() {
-    return std::string("http://") + kServerAddress + ":" + std::to_string(kServerHttpPort) +
-           std::string(wire::kLinkAnalysisPathQuery);
-}
 
 // The player's process name: the close button ends every process of this
 // name (of this user) beside the player this client started.

@@ -4,6 +4,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include "source/builtin_settings.h"
+#include "source/user_settings.h"
 #include "text/gbk_text.h"
 #include "text/letter_case.h"
 #include "protocol/wire_protocol.h"
@@ -67,12 +68,12 @@ void OnPlayClicked(SourceContext& ctx) {
     // thread, unless a newer link has superseded it by then. The link box's
     // text is sent unchanged (spaces kept).
     ServerLink& link = ctx.link;
-    ctx.linkWorker.Start([&link, boxText](std::stop_token stop, platform::ResultPoster poster) {
+    ctx.linkWorker.Start([&link, boxText](std::stop_token stop, platform::Lifetime::Weak job) {
         if (stop.stop_requested()) return;
-        Text message = PercentDecode(Gbk(settings::LinkAnalysisPrefix())) + PercentEncodeUtf8(boxText);
+        Text message = PercentDecode(Gbk(LinkAnalysisPrefix())) + PercentEncodeUtf8(boxText);
         // The link outlives every result applied: the worker drops results
         // once its owner is gone.
-        poster.Post([&link, message = std::move(message)] { SendToServer(link, message); });
+        platform::PostToUi(job, [&link, message = std::move(message)] { SendToServer(link, message); });
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/event_loop.h"
+#include "platform/ui_thread.h"
 #include "protocol/wire_protocol.h"
 #include "text/encoding.h"
 
@@ -76,11 +76,8 @@ void ServerLink::Send(std::string_view bytes) {
     }
     // The sender may be any thread: the notice is shown on the UI thread.
     if (dropped) {
-        platform::PostToUiThread([alive = std::weak_ptr<ServerLink*>(alive_)] {
-            if (auto self = alive.lock()) {
-                ServerLink& link = **self;
-                if (link.plan_.seams) Call(link.plan_.seams->showNotice, ConnectFailedNotice());
-            }
+        platform::PostToUi(lifetime_.Token(), [this] {
+            if (plan_.seams) Call(plan_.seams->showNotice, ConnectFailedNotice());
         });
     }
 }
@@ -121,7 +118,7 @@ void ServerLink::ShowConnectNotice() {
 void ServerLink::StartConnect(std::chrono::milliseconds delay) {
     if (delay.count() == 0) BeginConnecting();
     connectWorker_.Start([this, delay, connector = plan_.connector, host = address, port = port](
-                             std::stop_token stop, platform::ResultPoster poster) {
+                             std::stop_token stop, platform::Lifetime::Weak job) {
         if (delay.count() > 0) {
             // The pause ends early only when the link goes (the stop).
             std::mutex m;
@@ -130,33 +127,33 @@ void ServerLink::StartConnect(std::chrono::milliseconds delay) {
             if (cv.wait_for(lock, stop, delay, [] { return false; }) || stop.stop_requested()) return;
             // On the UI thread, before the connect's outcome (posts keep
             // their order), and only while the link is there.
-            poster.Post([this] { BeginConnecting(); });
+            platform::PostToUi(job, [this] { BeginConnecting(); });
         }
-        ConnectedLink connected = connector ? connector(host, port) : nullptr;
+        LinkFailure failure = LinkFailure::kOther;
+        ConnectedLink connected = connector ? connector(host, port, &failure) : nullptr;
         // The link outlives every result that is applied: the link's worker
         // drops results once the link is gone.
-        poster.Post([this, connected = std::move(connected)] {
+        platform::PostToUi(job, [this, connected = std::move(connected), failure] {
             std::unique_ptr<LinkTransport> transport;
             if (connected) {
-                auto onClosed = [alive = std::weak_ptr<ServerLink*>(alive_)] {
+                auto onClosed = [this, link = lifetime_.Token()] {
                     // Runs inside the transport's own handler: the transport
                     // is let go at the loop's next turn, not now.
-                    platform::PostToUiThread([alive] {
-                        if (auto self = alive.lock()) (*self)->Lost();
-                    });
+                    platform::PostToUi(link, [this] { Lost(); });
                 };
                 transport = connected(plan_.onArrival, onClosed);
             }
-            ConnectDone(std::move(transport));
+            ConnectDone(std::move(transport), failure);
         });
     });
 }
 
-void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport) {
+void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailure failure) {
     if (transport) {
         nextDelay_ = std::chrono::milliseconds(0);
         noticeShown_ = false;
         Attach(std::move(transport));
+        Call(onConnectOutcome, std::nullopt);
         return;
     }
     {
@@ -169,6 +166,7 @@ void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport) {
     nextDelay_ = nextDelay_.count() == 0 ? reconnectDelays.first
                                          : std::min(nextDelay_ * 2, reconnectDelays.longest);
     StartConnect(nextDelay_);
+    Call(onConnectOutcome, failure);
 }
 
 void ServerLink::Lost() {

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,9 +60,13 @@ public:
 // or it fails.
 using ConnectedLink = std::function<std::unique_ptr<LinkTransport>(std::function<void(ByteArray)> onArrival,
                                                                     std::function<void()> onClosed)>;
+// How a connect failed: refused means nothing listens there (a server that
+// is not running), anything else (time-out, no route, a bad name) does not.
+enum class LinkFailure { kRefused, kOther };
 // The worker half: connects to host:port, waiting as long as it must; null
-// when the connect failed.
-using LinkConnector = std::function<ConnectedLink(const std::string& host, std::uint16_t port)>;
+// when the connect failed, with `failure` (never null) saying how.
+using LinkConnector =
+    std::function<ConnectedLink(const std::string& host, std::uint16_t port, LinkFailure* failure)>;
 
 class ServerLink {
 public:
@@ -80,6 +85,11 @@ public:
         std::chrono::milliseconds first{1000};
         std::chrono::milliseconds longest{30000};
     } reconnectDelays;
+
+    // UI thread, after each connect's outcome (after the connect notice):
+    // nothing when it worked, else how it failed. The server's autostart
+    // listens here.
+    std::function<void(std::optional<LinkFailure>)> onConnectOutcome;
 
     bool Connected() const;
     // A connect has started and its outcome is not known yet.
@@ -110,7 +120,7 @@ private:
     void BeginConnecting();
     // Starts a connect on the worker after `delay` (UI thread).
     void StartConnect(std::chrono::milliseconds delay);
-    void ConnectDone(std::unique_ptr<LinkTransport> transport);
+    void ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailure failure);
     void Lost();
     void ShowConnectNotice();
     void SendQueued(std::stop_token stop);
@@ -127,9 +137,8 @@ private:
     Plan plan_;  // UI thread only
     std::chrono::milliseconds nextDelay_{0};  // UI thread only
     bool noticeShown_ = false;  // for the current loss; UI thread only
-    // Tasks posted to the UI thread hold this weakly: they do nothing once
-    // the link has gone.
-    std::shared_ptr<ServerLink*> alive_ = std::make_shared<ServerLink*>(this);
+    // What is posted to the UI thread for the link is dropped once it has gone.
+    platform::Lifetime lifetime_;
     platform::SupersedingWorker connectWorker_;
     std::jthread sender_;
 };

@@ -1,5 +1,6 @@
 #include "source/tcp_link_transport.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "platform/event_loop.h"
@@ -20,9 +21,13 @@ private:
 
 }  // namespace
 
-ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port) {
-    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, std::chrono::seconds(10));
-    if (!fd) return nullptr;
+ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port, LinkFailure* failure) {
+    int error = 0;
+    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, std::chrono::seconds(10), nullptr, &error);
+    if (!fd) {
+        if (failure) *failure = error == ECONNREFUSED ? LinkFailure::kRefused : LinkFailure::kOther;
+        return nullptr;
+    }
     // A std::function must be copyable, so the socket travels in a shared owner.
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
     return [socket](std::function<void(ByteArray)> onArrival,

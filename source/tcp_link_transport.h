@@ -14,6 +14,6 @@
 namespace vidmora {
 
 // A LinkConnector over TCP. The connect waits at most 10 seconds.
-ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port);
+ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port, LinkFailure* failure = nullptr);
 
 }  // namespace vidmora

@@ -26,16 +26,9 @@ std::string ConfirmText(const std::string& version) { return "发现新版本 " 
 UpdaterSession::UpdaterSession(UpdaterView& view, UpdatePaths paths, UpdaterHooks hooks)
     : view_(view), paths_(std::move(paths)), hooks_(std::move(hooks)) {}
 
-UpdaterSession::~UpdaterSession() {
-    *alive_ = false;
-    download_.reset();
-}
+UpdaterSession::~UpdaterSession() { download_.reset(); }
 
-void UpdaterSession::PostHere(std::function<void()> task) {
-    hooks_.post([alive = alive_, task = std::move(task)] {
-        if (*alive) task();
-    });
-}
+void UpdaterSession::PostHere(std::function<void()> task) { platform::PostToUi(lifetime_.Token(), std::move(task)); }
 
 void UpdaterSession::Open(const TextList& version_info) {
     const std::string version = version_info.Count() >= 1 ? version_info.Item(1) : std::string();

@@ -5,9 +5,9 @@
 // tells it; tests drive the session with a recording view.
 //
 // Thread contract: a session belongs to the UI thread. The download's events
-// arrive on the download's thread and are posted to the UI thread (through
-// `UpdaterHooks::post`) before they touch the session; a session destroyed
-// in the meantime drops them.
+// arrive on the download's thread and are posted to the UI thread for the
+// session's lifetime (platform/ui_thread.h) before they touch the session; a
+// session destroyed in the meantime drops them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui_thread.h"
 #include "text/text.h"
 #include "updater/replacement_script.h"
 #include "updater/update_download.h"
@@ -56,8 +57,6 @@ public:
 // What the session asks of the program around it.
 struct UpdaterHooks {
     std::function<void(bool shown)> show_main_window;
-    // Runs a task on the UI thread later (from any thread).
-    std::function<void(std::function<void()>)> post;
     // Starts the script, detached; false when it could not be started.
     std::function<bool(const std::vector<std::string>& argv)> launch;
     // Ends the program's processes, so the script can replace the executable.
@@ -113,8 +112,8 @@ private:
     UpdateClaim claim_;    // what the download's signature must cover
     std::unique_ptr<UpdateDownload> download_;
     bool finished_ = false;
-    // Shared with the posted tasks: false once the session is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Posted tasks run only while the session lives.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace vidmora::updater

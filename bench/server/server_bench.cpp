@@ -90,7 +90,8 @@ void BM_MediaFirstByte(benchmark::State& state) {
         state.SkipWithError("server did not start");
         return;
     }
-    std::string url = server->HttpBase() + "/media/" + library.film;
+    // The address a play answer leads to, with its key.
+    std::string url = server->HttpBase() + server->Signer().SignedPath("/media/" + library.film);
     for (auto _ : state) {
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

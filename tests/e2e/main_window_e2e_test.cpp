@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/e2e/namespace_run.h"
+#include "tests/e2e/screen_helpers.h"
 #include "tests/support/temp_dir.h"
 
 namespace vidmora {
@@ -28,32 +29,6 @@ const std::string kCursorHelper = VIDMORA_BINARY_DIR "/tests/e2e/cursor_helper";
 const std::string kLongClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
 
-// Shell helpers every scenario uses. `region NAME X Y W H` writes a
-// screenshot of a screen region; `busy NAME` says whether it shows a picture
-// (its grey levels spread) rather than a flat colour; `same A B` whether two
-// regions are the same picture.
-const char* kHelpers = R"SH(
-shots="$TMPDIR/shots"; mkdir -p "$shots"
-region() { import -window root -crop "${4}x${5}+${2}+${3}" +repage "$shots/$1.png"; }
-busy() { [ "$(convert "$shots/$1.png" -colorspace Gray -format '%[fx:standard_deviation>0.05]' info:)" = 1 ]; }
-same() { [ "$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1)" = 0 ]; }
-waitfor() {  # waitfor SECONDS COMMAND...: until the command succeeds
-  limit=$(( $1 * 10 )); shift; n=0
-  until "$@" >/dev/null 2>&1; do n=$((n+1)); [ $n -ge $limit ] && return 1; sleep 0.1; done
-}
-named() { xdotool search --name "$1"; }
-players() { pgrep -f -- '-sla[v]e' ; }
-noplayers() { ! players; }
-click() { xdotool mousemove "$1" "$2" click 1; }
-# The magnet link of a library item (its id is the SHA-1 of its path) on the
-# clipboard, a click into the link box, which takes it, and the play button.
-playlink() {
-  printf '%s' "magnet:?xt=urn:btih:$(printf '%s' "$1" | sha1sum | cut -c1-40 | tr a-f A-F)" | xclip -selection clipboard
-  click 460 62
-  sleep 0.5
-  click 766 62
-}
-)SH";
 
 class MainWindowE2e : public ::testing::Test {
 protected:
@@ -83,8 +58,14 @@ protected:
     // server too unless `withServer` is false). The scenario prints "ok"
     // lines for what it saw and "FAIL" lines for what it did not.
     static testing::ScriptResult Run(const std::string& scenario, bool withServer = true) {
-        std::string script = kHelpers;
+        std::string script = testing::kScreenHelpers;
         script += "unset DISPLAY\n";
+        // Without the server the client must not start one: settings of the
+        // test's own say so (beside the temporary folder, whose leftovers a
+        // test checks).
+        if (!withServer)
+            script += "export XDG_CONFIG_HOME=\"$TMPDIR/../config\"; mkdir -p \"$XDG_CONFIG_HOME/vidmora\"\n"
+                      "echo 'start-server = no' > \"$XDG_CONFIG_HOME/vidmora/vidmora.conf\"\n";
         if (withServer) {
             script += kServer + " --library " + library_.string() + " --quiet &\n"
                       "waitfor 30 " + kCli + " server-request vmhome || echo 'FAIL the server did not answer'\n";

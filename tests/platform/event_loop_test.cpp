@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/unique_fd.h"
+#include "platform/ui_thread.h"
 
 namespace vidmora::platform::testing {
 namespace {
@@ -26,9 +27,10 @@ class LoopTest : public ::testing::Test {
 TEST_F(LoopTest, TasksPostedFromOtherThreadsRunOnTheLoopThreadInOrder) {
   std::vector<int> order;
   std::atomic<bool> wrong_thread{false};
-  std::jthread poster([&] {
+  const Lifetime owner;
+  std::jthread poster([&, token = owner.Token()] {
     for (int i = 0; i < 100; ++i) {
-      PostToUiThread([&, i] {
+      PostToUi(token, [&, i] {
         if (!loop_.IsLoopThread()) wrong_thread = true;
         order.push_back(i);
       });
@@ -149,7 +151,8 @@ TEST_F(LoopTest, PostingWithoutALoopIsRefused) {
 
 TEST(LoopLifetime, PostAfterTheLoopIsGoneIsDropped) {
   { EventLoop loop; }
-  EXPECT_FALSE(PostToUiThread([] {}));
+  const Lifetime owner;
+  EXPECT_FALSE(PostToUi(owner.Token(), [] {}));
   EXPECT_EQ(EventLoop::Current(), nullptr);
 }
 
@@ -157,16 +160,17 @@ TEST(LoopLifetime, APostedTaskFreesWhatItHoldsWhetherItRunsOrNot) {
   // What a task captures goes when it has run, when its loop ends before
   // running it, and at once when there is no loop to post to.
   enum class Fate { kRuns, kLoopEndsFirst, kNoLoop };
+  const Lifetime owner;
   for (Fate fate : {Fate::kRuns, Fate::kLoopEndsFirst, Fate::kNoLoop}) {
     auto payload = std::make_shared<int>(7);
     std::weak_ptr<int> watch = payload;
     bool ran = false;
     if (fate == Fate::kNoLoop) {
-      EXPECT_FALSE(PostToUiThread([payload, &ran] { ran = *payload == 7; }));
+      EXPECT_FALSE(PostToUi(owner.Token(), [payload, &ran] { ran = *payload == 7; }));
       payload.reset();
     } else {
       EventLoop loop;
-      std::thread poster([&] { PostToUiThread([payload, &ran] { ran = *payload == 7; }); });
+      std::thread poster([&] { PostToUi(owner.Token(), [payload, &ran] { ran = *payload == 7; }); });
       poster.join();
       payload.reset();
       EXPECT_FALSE(watch.expired()) << "the queued task holds it";

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/argv_launch.h"
 #include "platform/path_lookup.h"
 #include "platform/process.h"
 #include "tests/support/poll_until.h"
@@ -234,6 +235,28 @@ TEST(ProcessTest, KillEndsTheChildAndTheObjectReapsIt) {
     pid = other->Pid();
   }
   EXPECT_NE(::kill(pid, 0), 0);  // ended and reaped by the destructor
+}
+
+// A watched launch (how the client starts its server): the exit code of a
+// program that ends at once; one that lives on leads a session of its own
+// and is not tied to us.
+TEST(ProcessTest, AWatchedLaunchTellsAnEarlyEndAndLeavesALongOneInASessionOfItsOwn) {
+  const WatchedLaunch ended = LaunchWatched({"/bin/sh", "-c", "exit 3"}, std::chrono::seconds(5));
+  EXPECT_TRUE(ended.started);
+  EXPECT_EQ(ended.early_exit, 3);
+  EXPECT_FALSE(LaunchWatched({"/nonexistent/program"}, std::chrono::seconds(1)).started);
+
+  vidmora::testing::TempDir dir("vidmora-watched");
+  const std::string pidFile = dir.path() + "/pid";
+  const WatchedLaunch lives =
+      LaunchWatched({"/bin/sh", "-c", "echo $$ > " + pidFile + "; exec sleep 30"}, std::chrono::milliseconds(300));
+  EXPECT_TRUE(lives.started);
+  EXPECT_FALSE(lives.early_exit);
+  pid_t pid = 0;
+  ASSERT_TRUE(vidmora::testing::PollUntil([&] { return (std::ifstream(pidFile) >> pid) && pid > 0; },
+                                          std::chrono::seconds(5)));
+  EXPECT_EQ(::getsid(pid), pid);
+  ::kill(pid, SIGKILL);  // reaped by the launch's own waiter
 }
 
 TEST(ProcessTest, ChildDiesWithItsParent) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -116,6 +117,10 @@ TEST_F(TcpTest, RefusedConnectIsReportedAtOnce) {
   EXPECT_THAT(error, HasSubstr("refused"));
   EXPECT_FALSE(client_.Connected());
   EXPECT_FALSE(client_.Send("x"));
+  // The connect's errno tells a server that is not running from other failures.
+  int code = 0;
+  EXPECT_FALSE(TcpClient::ConnectSocket("127.0.0.1", port, milliseconds(2000), nullptr, &code));
+  EXPECT_EQ(code, ECONNREFUSED);
 }
 
 TEST_F(TcpTest, UnansweredConnectGivesUpAtItsTimeOut) {
@@ -137,6 +142,9 @@ TEST_F(TcpTest, UnansweredConnectGivesUpAtItsTimeOut) {
   EXPECT_THAT(error, HasSubstr("timed out"));
   EXPECT_GE(took, milliseconds(290));
   EXPECT_LT(took, milliseconds(1500));
+  int code = 0;
+  EXPECT_FALSE(TcpClient::ConnectSocket("127.0.0.1", full.port(), milliseconds(100), nullptr, &code));
+  EXPECT_EQ(code, ETIMEDOUT);
 }
 
 TEST_F(TcpTest, NameThatDoesNotResolveIsReported) {

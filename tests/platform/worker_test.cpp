@@ -34,11 +34,11 @@ TEST(WorkerTest, OnlyTheLatestJobsResultsAreApplied) {
   SupersedingWorker worker;
   std::vector<int> applied;
   // The first job holds on until asked to stop, then still tries to post.
-  worker.Start([&](std::stop_token stop, ResultPoster poster) {
+  worker.Start([&](std::stop_token stop, Lifetime::Weak job) {
     while (!stop.stop_requested()) std::this_thread::sleep_for(milliseconds(1));
-    poster.Post([&] { applied.push_back(1); });
+    PostToUi(job, [&] { applied.push_back(1); });
   });
-  worker.Start([&](std::stop_token, ResultPoster poster) { poster.Post([&] { applied.push_back(2); }); });
+  worker.Start([&](std::stop_token, Lifetime::Weak job) { PostToUi(job, [&] { applied.push_back(2); }); });
   worker.Wait();
   loop.ProcessPending();
   EXPECT_THAT(applied, ElementsAre(2));
@@ -49,8 +49,8 @@ TEST(WorkerTest, AResultPostedJustBeforeBeingSupersededIsDroppedOnTheUiThread) {
   SupersedingWorker worker;
   std::vector<int> applied;
   std::atomic<bool> posted{false};
-  worker.Start([&](std::stop_token, ResultPoster poster) {
-    poster.Post([&] { applied.push_back(1); });
+  worker.Start([&](std::stop_token, Lifetime::Weak job) {
+    PostToUi(job, [&] { applied.push_back(1); });
     posted = true;
   });
   ASSERT_TRUE(vidmora::testing::PollUntil([&] { return posted.load(); }, milliseconds(5000)));
@@ -66,12 +66,12 @@ TEST(WorkerTest, StartingAgainDoesNotWaitForAJobThatIgnoresItsStopToken) {
   SupersedingWorker worker;
   Gate gate;
   std::vector<int> applied;
-  worker.Start([&](std::stop_token, ResultPoster poster) {
+  worker.Start([&](std::stop_token, Lifetime::Weak job) {
     gate.Pass();
-    poster.Post([&] { applied.push_back(1); });
+    PostToUi(job, [&] { applied.push_back(1); });
   });
   const auto start = Clock::now();
-  worker.Start([&](std::stop_token, ResultPoster poster) { poster.Post([&] { applied.push_back(2); }); });
+  worker.Start([&](std::stop_token, Lifetime::Weak job) { PostToUi(job, [&] { applied.push_back(2); }); });
   EXPECT_LT(Clock::now() - start, milliseconds(1000));  // waiting would never end: the gate is shut
   EXPECT_FALSE(worker.WaitFor(milliseconds(50)));  // the first still holds on
   gate.open = true;
@@ -87,9 +87,9 @@ TEST(WorkerTest, DestroyingTheWorkerNeitherWaitsNorLetsALateResultThrough) {
   auto applied = std::make_shared<std::atomic<int>>(0);
   auto worker = std::make_unique<SupersedingWorker>();
   // The job owns what it uses: it outlives the worker.
-  worker->Start([gate, ended, applied](std::stop_token, ResultPoster poster) {
+  worker->Start([gate, ended, applied](std::stop_token, Lifetime::Weak job) {
     gate->Pass();
-    poster.Post([applied] { ++*applied; });
+    PostToUi(job, [applied] { ++*applied; });
     *ended = true;
   });
   const auto start = Clock::now();
@@ -105,9 +105,9 @@ TEST(WorkerTest, WaitLetsTheCurrentJobFinishAndKeepsItsResult) {
   EventLoop loop;
   SupersedingWorker worker;
   std::vector<int> applied;
-  worker.Start([&](std::stop_token stop, ResultPoster poster) {
+  worker.Start([&](std::stop_token stop, Lifetime::Weak job) {
     std::this_thread::sleep_for(milliseconds(30));
-    if (!stop.stop_requested()) poster.Post([&] { applied.push_back(7); });
+    if (!stop.stop_requested()) PostToUi(job, [&] { applied.push_back(7); });
   });
   worker.Wait();
   EXPECT_EQ(worker.RunningThreads(), 0u);
@@ -116,18 +116,19 @@ TEST(WorkerTest, WaitLetsTheCurrentJobFinishAndKeepsItsResult) {
   EXPECT_THAT(applied, ElementsAre(7));
 }
 
-TEST(WorkerTest, EveryStartAndStopMakesANewGeneration) {
+TEST(WorkerTest, EveryStartAndStopEndsThePreviousJobsToken) {
   EventLoop loop;
   SupersedingWorker worker;
-  const auto first = worker.Generation();
-  std::atomic<bool> current_inside{false};
-  worker.Start([&](std::stop_token, ResultPoster poster) { current_inside = poster.Current(); });
+  Lifetime::Weak first, second;
+  worker.Start([&](std::stop_token, Lifetime::Weak job) { first = job; });
   worker.Wait();
-  EXPECT_TRUE(current_inside);
-  EXPECT_GT(worker.Generation(), first);
-  const auto started = worker.Generation();
+  EXPECT_TRUE(first.Alive());
+  worker.Start([&](std::stop_token, Lifetime::Weak job) { second = job; });
+  worker.Wait();
+  EXPECT_FALSE(first.Alive());
+  EXPECT_TRUE(second.Alive());
   worker.Stop();
-  EXPECT_GT(worker.Generation(), started);
+  EXPECT_FALSE(second.Alive());
 }
 
 }  // namespace

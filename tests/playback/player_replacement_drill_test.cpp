@@ -60,7 +60,6 @@ TEST(PlayerReplacementDrill, TwentyPlaysLeaveExactlyOnePlayer) {
     PlayerState state;
     SourceState source;
     AppSeams seams;
-    seams.postToUi = testing::VideoWindow::Poster();
     auto player = std::make_unique<Player>(state, source, seams, nullptr);
     player->PreparePlayer();
 

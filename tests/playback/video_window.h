@@ -45,9 +45,6 @@ public:
 
     unsigned long Id() const { return static_cast<unsigned long>(panel_->Handle()); }
     platform::EventLoop& Loop() { return loop_; }
-    static std::function<void(std::function<void()>)> Poster() {
-        return [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
-    }
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
         return loop_.RunUntil(done, timeout);
     }

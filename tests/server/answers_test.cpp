@@ -78,11 +78,16 @@ TEST(PlayAnswer, ListsOneAddressPerQualityOrAnEmptyFirstItemWhileTranscoding) {
     auto s = MakeStandardLibrary();
     auto library = Library::Scan(s->library.Dir(), nullptr);
     ASSERT_TRUE(library);
-    EXPECT_EQ(Items(SplitText(BuildPlayAnswer(*library->FindPlayable(s->alpha), kBase), "|")),
-              (std::vector<std::string>{kBase + "/play/" + s->alpha + "/1", kBase + "/play/" + s->alpha + "/2",
-                                        kBase + "/play/" + s->alpha + "/3"}));
-    EXPECT_EQ(SplitText(BuildPlayAnswer(*library->FindPlayable(s->beta), kBase), "|").Count(), 2u);
-    TextList busy = SplitText(BuildPlayAnswer(*library->FindPlayable(s->busy), kBase), "|");
+    const RedirectSigner signer;
+    // Each address carries the key of its own path.
+    const auto play = [&](int quality) {
+        const std::string path = "/play/" + s->alpha + "/" + std::to_string(quality);
+        return kBase + path + "?key=" + signer.Key(path);
+    };
+    EXPECT_EQ(Items(SplitText(BuildPlayAnswer(*library->FindPlayable(s->alpha), kBase, signer), "|")),
+              (std::vector<std::string>{play(1), play(2), play(3)}));
+    EXPECT_EQ(SplitText(BuildPlayAnswer(*library->FindPlayable(s->beta), kBase, signer), "|").Count(), 2u);
+    TextList busy = SplitText(BuildPlayAnswer(*library->FindPlayable(s->busy), kBase, signer), "|");
     ASSERT_GE(busy.Count(), 1u);
     EXPECT_EQ(busy.Item(1), "");
     std::string redirect = BuildRedirectPlayAnswer("http://vidmora.example/a|b \"c\"", "0A1B", kBase);
@@ -119,6 +124,24 @@ TEST(SubfileList, BothFormsCarryEveryGcidAndTheNamesTheClientReads) {
     EXPECT_NE(unknown.find("vidmora"), std::string::npos);
     EXPECT_EQ(unknown.find("vidmorac"), std::string::npos);
     EXPECT_TRUE(AllBetween(unknown, "gcid\": \"", "\", ").empty());
+}
+
+TEST(SubfileList, NamesAtMostTheFirstThousandFilesInTheTorrentsOrder) {
+    std::vector<ListEntry> entries;
+    for (int i = 0; i < 5000; ++i)
+        entries.push_back({"Season/Episode " + std::to_string(i) + " with a long enough name.mp4",
+                           Sha1Hex("file " + std::to_string(i)), 700'000'000});
+    const std::vector<ListEntry> first(entries.begin(), entries.begin() + kMaxListedFiles);
+    using Build = std::string (*)(const std::vector<ListEntry>&);
+    for (Build build : {static_cast<Build>(&BuildSpacedList), static_cast<Build>(&BuildCompactList)}) {
+        const std::string all = build(entries);
+        EXPECT_EQ(all, build(first));
+        const std::vector<std::string> gcids = AllBetween(all, "gcid", "file_size");
+        ASSERT_EQ(gcids.size(), kMaxListedFiles);
+        EXPECT_NE(gcids.front().find(entries.front().gcid), std::string::npos);
+        EXPECT_NE(gcids.back().find(entries[kMaxListedFiles - 1].gcid), std::string::npos);
+        std::printf("a list of 5000 files makes an answer of %zu bytes\n", all.size());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "server/ids.h"
 #include "tests/server/client_view.h"
 #include "tests/server/test_library.h"
+#include "tests/support/temp_dir.h"
 #include "text/encoding.h"
 #include "text/percent_coding.h"
 
@@ -31,6 +32,8 @@ class HttpTest : public StandardServerTest {
 protected:
     static std::string Url(const std::string& path) { return server_->HttpBase() + path; }
     static std::string Key(const std::string& address) { return server_->Signer().Key(address); }
+    // A play or media path with the key the server gives out for it.
+    static std::string Signed(const std::string& path) { return server_->Signer().SignedPath(path); }
     // A redirect of this server: only the key it issued for the address opens it.
     static std::string Go(const std::string& address, const std::string& key = "") {
         return "/go?to=" + PercentEncodeEveryByte(address) + "&key=" + (key.empty() ? Key(address) : key);
@@ -45,13 +48,18 @@ TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
         std::string location;
     };
     const std::vector<Case> cases = {
-        {"/play/" + s.alpha + "/1", 302, Url("/media/" + s.alpha)},
-        {"/play/" + AsciiLower(s.alpha) + "/3", 302, Url("/media/" + s.alpha)},
-        {"/play/" + s.beta + "/1", 302, Url("/media/" + s.beta)},
-        {"/play/" + s.beta + "/2", 302, Url("/media/" + s.betaHd)},
-        {"/play/" + s.beta + "/3", 404, ""},
-        {"/play/" + s.alpha + "/0", 404, ""},
-        {"/play/" + std::string(40, 'A') + "/1", 404, ""},
+        {Signed("/play/" + s.alpha + "/1"), 302, Url(Signed("/media/" + s.alpha))},
+        {"/play/" + AsciiLower(s.alpha) + "/3?key=" + Key("/play/" + s.alpha + "/3"), 302,
+         Url(Signed("/media/" + s.alpha))},
+        {Signed("/play/" + s.beta + "/1"), 302, Url(Signed("/media/" + s.beta))},
+        {Signed("/play/" + s.beta + "/2"), 302, Url(Signed("/media/" + s.betaHd))},
+        {Signed("/play/" + s.beta + "/3"), 404, ""},
+        {Signed("/play/" + s.alpha + "/0"), 404, ""},
+        {Signed("/play/" + std::string(40, 'A') + "/1"), 404, ""},
+        // An id can be worked out from a hash; without its key it opens nothing.
+        {"/play/" + s.alpha + "/1", 403, ""},
+        {"/play/" + s.alpha + "/1?key=" + Key("/play/" + s.alpha + "/2"), 403, ""},
+        {"/play/" + s.alpha + "/1?key=" + std::string(40, '0'), 403, ""},
         {Go("http://example.org/a%20b.mp4"), 302, "http://example.org/a%20b.mp4"},
         {Go("http://example.org/a%20b.mp4", "0000000000000000000000000000000000000000"), 403, ""},
         {Go("http://example.org/a%20b.mp4", Key("http://example.org/other.mp4")), 403, ""},
@@ -73,7 +81,8 @@ TEST_F(HttpTest, PlayAddressesRedirectToTheMediaOfTheirQuality) {
 TEST_F(HttpTest, MediaIsServedWholeOrByRange) {
     const std::string clip = ReadFile(FixtureClip("clip-sound.mp4"));
     const std::string size = std::to_string(clip.size());
-    HttpResult whole = HttpGet(Url("/media/" + library_->alpha));
+    const std::string media = Url(Signed("/media/" + library_->alpha));
+    HttpResult whole = HttpGet(media);
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(whole.body, clip);
     EXPECT_EQ(whole.Header("Content-Type"), "video/mp4");
@@ -96,18 +105,132 @@ TEST_F(HttpTest, MediaIsServedWholeOrByRange) {
         {"bytes=-99999999", 206, 0, n, "bytes 0-" + std::to_string(n - 1) + "/" + size},
         {"bytes=" + size + "-", 416, 0, 0, "bytes */" + size},
         {"bytes=0-1,5-6", 200, 0, n, ""},
+        // Anything but plain digits is no range at all: a suffix is only "-N".
+        {"bytes=abc-5", 200, 0, n, ""},
+        {"bytes=+5-10", 200, 0, n, ""},
+        {"bytes=0x10-20", 200, 0, n, ""},
+        {"bytes=5-+10", 200, 0, n, ""},
+        {"bytes= -5x", 200, 0, n, ""},
+        {"bytes=99999999999999999999-", 200, 0, n, ""},
+        {"bytes=0-99999999999999999999", 200, 0, n, ""},
+        {"bytes=-99999999999999999999", 200, 0, n, ""},
+        {"bytes=10-5", 200, 0, n, ""},
+        {"bytes=-", 200, 0, n, ""},
+        {"items=0-5", 200, 0, n, ""},
+        {"bytes=99999999999-99999999999", 416, 0, 0, "bytes */" + size},
+        {"bytes=-0", 416, 0, 0, "bytes */" + size},
     };
     for (const Case& c : cases) {
-        HttpResult r = HttpGet(Url("/media/" + library_->alpha), {"Range: " + c.range});
+        HttpResult r = HttpGet(media, {"Range: " + c.range});
         EXPECT_EQ(r.status, c.status) << c.range;
         EXPECT_EQ(r.Header("Content-Range"), c.contentRange) << c.range;
         if (c.status == 416) continue;
         EXPECT_EQ(r.body, clip.substr(c.first, c.length)) << c.range;
         EXPECT_EQ(r.Header("Content-Length"), std::to_string(c.length)) << c.range;
     }
-    HttpResult head = HttpGet(Url("/media/" + library_->alpha), {}, false, true);
+    HttpResult head = HttpGet(media, {}, false, true);
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.Header("Content-Length"), size);
+
+    // If-Range: a part only while the validator names this very file.
+    const std::string etag = whole.Header("ETag"), modified = whole.Header("Last-Modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_FALSE(modified.empty());
+    const std::vector<std::pair<std::string, long>> validators = {
+        {etag, 206}, {modified, 206}, {"\"other\"", 200}, {"W/" + etag, 200},
+        {"Thu, 01 Jan 1970 00:00:00 GMT", 200}, {"nonsense", 200}};
+    for (const auto& [validator, status] : validators) {
+        HttpResult r = HttpGet(media, {"Range: bytes=10-19", "If-Range: " + validator});
+        EXPECT_EQ(r.status, status) << validator;
+        EXPECT_EQ(r.body, status == 206 ? clip.substr(10, 10) : clip) << validator;
+    }
+}
+
+TEST_F(HttpTest, EveryPathAnswersOnlyRequestsNamingThisServer) {
+    const std::string port = std::to_string(server_->HttpPort());
+    const std::vector<std::string> paths = {Signed("/play/" + library_->alpha + "/1"),
+                                            Signed("/media/" + library_->alpha),
+                                            "/banner/1",
+                                            "/?keyword=alpha",
+                                            "/search/alpha/1.html",
+                                            "/view/" + library_->series,
+                                            "/tongji.html",
+                                            Go("http://example.org/a.mp4"),
+                                            "/update/Vidmora-4.7.zip",
+                                            "/no/such/path"};
+    struct Case {
+        std::string host;
+        bool answered;
+    };
+    const std::vector<Case> hosts = {
+        {"127.0.0.1:" + port, true},     {"127.0.0.1", true},           {"localhost:" + port, true},
+        {"LocalHost", true},             {"[::1]:" + port, true},       {"[::1]", true},
+        {"attacker.example:" + port, false}, {"attacker.example", false}, {"127.0.0.1:1", false},
+        {"127.0.0.1.attacker.example", false}, {"localhost.attacker.example:" + port, false},
+        {"127.0.0.2:" + port, false},   {"[::2]:" + port, false},
+    };
+    for (const std::string& path : paths) {
+        for (const Case& c : hosts) {
+            HttpResult r = HttpGet(Url(path), {"Host: " + c.host});
+            if (c.answered) {
+                EXPECT_NE(r.status, 421) << c.host << " " << path;
+            } else {
+                EXPECT_EQ(r.status, 421) << c.host << " " << path;
+                EXPECT_EQ(r.Header("Location"), "") << c.host << " " << path;
+                EXPECT_EQ(r.body.find("banner"), std::string::npos) << c.host << " " << path;
+            }
+            EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff") << c.host << " " << path;
+            EXPECT_EQ(r.headers.find("Access-Control-"), std::string::npos) << c.host << " " << path;
+        }
+    }
+}
+
+TEST_F(HttpTest, MediaWithoutItsKeyIsRefused) {
+    for (const std::string& id : {library_->alpha, library_->beta, library_->betaHd}) {
+        EXPECT_EQ(HttpGet(Url(Signed("/media/" + id))).status, 200) << id;
+        EXPECT_EQ(HttpGet(Url("/media/" + id)).status, 403) << id;
+        EXPECT_EQ(HttpGet(Url("/media/" + id + "?key=")).status, 403) << id;
+        EXPECT_EQ(HttpGet(Url("/media/" + id + "?key=" + Key("/media/" + library_->series))).status, 403) << id;
+        EXPECT_EQ(HttpGet(Url("/media/" + id + "?key=" + Key("/play/" + id + "/1"))).status, 403) << id;
+    }
+}
+
+// A file of the library swapped for a link to one outside it after the
+// scan: neither the banner nor the media path may follow it.
+TEST(HttpContainment, AFileSwappedForALinkLeadingOutsideIsNotServed) {
+    vidmora::testing::TempDir outside("vidmora-outside");
+    const std::filesystem::path outside_dir = outside.path();
+    const std::filesystem::path secret = outside_dir / "secret.txt";
+    std::ofstream(secret) << "secret outside the library";
+    TempLibrary library;
+    const std::string clip = library.AddClip("films/Clip.mp4");
+    library.AddFile("banners/one.png", "banner one");
+    library.WriteCatalogue("banner films/Clip.mp4 banners/one.png\n");
+    std::unique_ptr<CompanionServer> server = StartServer(library.Dir());
+    ASSERT_TRUE(server);
+    const std::string banner = server->HttpBase() + "/banner/1";
+    const std::string media = server->HttpBase() + server->Signer().SignedPath("/media/" + clip);
+    ASSERT_EQ(HttpGet(banner).body, "banner one");
+    ASSERT_EQ(HttpGet(media).status, 200);
+
+    struct Case {
+        std::string what, address;
+        std::filesystem::path file;
+    };
+    const std::vector<Case> cases = {{"banner", banner, library.Dir() / "banners/one.png"},
+                                     {"media", media, library.Dir() / "films/Clip.mp4"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(c.file);
+        std::filesystem::create_symlink(secret, c.file);
+        HttpResult r = HttpGet(c.address);
+        EXPECT_EQ(r.status, 404) << c.what;
+        EXPECT_EQ(r.body.find("secret"), std::string::npos) << c.what;
+    }
+    // A folder on the way swapped for a link outside is caught the same way.
+    std::filesystem::remove_all(library.Dir() / "banners");
+    std::filesystem::create_symlink(outside_dir, library.Dir() / "banners");
+    std::filesystem::copy_file(secret, outside_dir / "one.png");
+    EXPECT_EQ(HttpGet(banner).body.find("secret"), std::string::npos);
 }
 
 TEST_F(HttpTest, BannersStatisticsAndUpdates) {

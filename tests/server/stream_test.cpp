@@ -247,7 +247,7 @@ TEST_F(StreamTest, AClientThatGoesAwayTakesItsDeadlinesBack) {
     const std::string path = media.substr(media.find("/media/"));
     {
         RawClient client(server.HttpPort());
-        client.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        client.Send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->Readers(slow.made.hash) == 1; }, 10s));
         slow.seeder.reset();  // nothing more arrives: the read waits
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,6 +24,7 @@
 
 #include "base/unique_fd.h"
 #include "protocol/wire_protocol.h"
+#include "server/answers.h"
 #include "server/ed2k_hash.h"
 #include "server/ids.h"
 #include "tests/server/client_view.h"
@@ -41,7 +43,7 @@ class WireTest : public StandardServerTest {
 protected:
     std::uint16_t Port() const { return server_->LinkPort(); }
     std::string Play(const std::string& gcid, int quality) const {
-        return server_->HttpBase() + "/play/" + gcid + "/" + std::to_string(quality);
+        return server_->HttpBase() + server_->Signer().SignedPath(PlayPath(gcid, quality));
     }
     std::string PlayAll(const std::string& gcid) const {
         return Play(gcid, 1) + "|" + Play(gcid, 2) + "|" + Play(gcid, 3);

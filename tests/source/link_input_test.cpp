@@ -7,6 +7,7 @@
 
 #include "platform/event_loop.h"
 #include "source/builtin_settings.h"
+#include "source/user_settings.h"
 #include "tests/source/recording_link.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
@@ -108,8 +109,8 @@ TEST_F(LinkInputFixture, OtherLinksGoWholeAndPercentEncodedBehindThePrefix) {
     Play();
     ASSERT_EQ(sent->size(), 1u);
     const std::string& m = (*sent)[0];
-    EXPECT_EQ(m.rfind(settings::LinkAnalysisPrefix(), 0), 0u);
-    EXPECT_EQ(m.substr(settings::LinkAnalysisPrefix().size()),
+    EXPECT_EQ(m.rfind(LinkAnalysisPrefix(), 0), 0u);
+    EXPECT_EQ(m.substr(LinkAnalysisPrefix().size()),
               "%65%64%32%6B%3A%2F%2F%7C%66%69%6C%65%7C%61%20%62%2E%61%76%69%7C%31%7C%58%7C%2F");
     EXPECT_EQ(notices, std::vector<Text>{Gbk("开始分析视频来源信息,用于加速视频播放...")});
     EXPECT_TRUE(state.subfileNames.Empty());
@@ -123,7 +124,7 @@ TEST_F(LinkInputFixture, ANewLinkSupersedesTheRequestOfThePreviousOne) {
     box = "http://a/2";
     Play();
     ASSERT_EQ(sent->size(), 1u);
-    EXPECT_EQ(sent->back().substr(settings::LinkAnalysisPrefix().size()), "%68%74%74%70%3A%2F%2F%61%2F%32");
+    EXPECT_EQ(sent->back().substr(LinkAnalysisPrefix().size()), "%68%74%74%70%3A%2F%2F%61%2F%32");
     // Both showed the analysing notice.
     const Text analysing = Gbk("开始分析视频来源信息,用于加速视频播放...");
     EXPECT_EQ(notices, (std::vector<Text>{analysing, analysing}));

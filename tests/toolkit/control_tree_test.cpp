@@ -273,5 +273,17 @@ TEST_F(PostedEvents, ArriveInOrderOnTheNextTurnAndAreDroppedForADestroyedControl
     EXPECT_EQ(gone->Count(EvGroupSelect), 0);
 }
 
+TEST_F(PostedEvents, DoNotReachAControlCreatedAgainInTheSameSlot) {
+    auto box = Box({10, 10, 20, 20});
+    EXPECT_TRUE(box->PostEvent(EvGroupSelect, 7));
+    box->Destroy();
+    ASSERT_EQ(box->Create(ParentRef(window.get()), {10, 10, 20, 20}, ControlKind::kTextLabel), box->SlotHandle());
+    std::vector<Word> handled;
+    box->SetEventHandler(EvGroupSelect, [&](ControlHandle, unsigned, Word w) { handled.push_back(w); });
+    EXPECT_TRUE(box->PostEvent(EvGroupSelect, 8));
+    window->Pump();
+    EXPECT_EQ(handled, (std::vector<Word>{8})) << "only what was posted to the new control";
+}
+
 }  // namespace
 }  // namespace vidmora::toolkit::testing

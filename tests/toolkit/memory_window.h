@@ -83,9 +83,15 @@ public:
     void Post(unsigned m, Word w, Word l) override {
         queue_.push_back([this, m, w, l] { procedure_(m, w, l); });
     }
-    void PostTask(std::function<void()> task) override { queue_.push_back(std::move(task)); }
+    void PostTask(const platform::Lifetime::Weak& owner, std::function<void()> task) override {
+        queue_.push_back([owner, task = std::move(task)] {
+            if (owner.Alive()) task();
+        });
+    }
     bool OnOwnThread() const override { return true; }
-    void RunOnOwnThread(std::function<void()> task) override { task(); }
+    void RunOnOwnThread(const platform::Lifetime::Weak& owner, std::function<void()> task) override {
+        if (owner.Alive()) task();
+    }
     void ProcessPending() override { Pump(); }
     void SetProperty(const std::string& n, Word v) override { properties_[n] = v; }
     Word GetProperty(const std::string& n) const override {

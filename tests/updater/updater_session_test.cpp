@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include "platform/argv_launch.h"
+#include "platform/event_loop.h"
 #include "tests/support/loopback_http.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
@@ -34,8 +33,8 @@ public:
     bool timer = false;
 };
 
-// The session on a stand-in UI thread (the test's), a real download from a
-// loopback server, real signatures and unpacking, and the real script
+// The session on a UI loop of the test's own (no display), a real download
+// from a loopback server, real signatures and unpacking, and the real script
 // started detached; only the ending of the program is recorded instead.
 class UpdaterSessionTest : public ::testing::Test {
 protected:
@@ -53,10 +52,6 @@ protected:
     UpdaterHooks Hooks() {
         UpdaterHooks hooks;
         hooks.show_main_window = [this](bool shown) { main_window_shown.push_back(shown); };
-        hooks.post = [this](std::function<void()> task) {
-            std::lock_guard lock(mutex);
-            tasks.push_back(std::move(task));
-        };
         hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
         hooks.end_program = [this] { ++ended; };
         hooks.tuning.attempts = 1;
@@ -64,16 +59,7 @@ protected:
         return hooks;
     }
     // Runs posted tasks until `done` holds.
-    bool RunUntil(const std::function<bool()>& done) {
-        return testing::PollUntil(done, 60s, [this] {
-            std::deque<std::function<void()>> now;
-            {
-                std::lock_guard lock(mutex);
-                now.swap(tasks);
-            }
-            for (auto& task : now) task();
-        });
-    }
+    bool RunUntil(const std::function<bool()>& done) { return loop.RunUntil(done, 60s); }
     std::string Own() const { return install + "/vidmora"; }
     TextList Version(const std::string& path) const { return {"4.7", server.Url(path)}; }
 
@@ -81,8 +67,7 @@ protected:
     std::string install, documents, archive;
     testing::LoopbackHttpServer server;
     RecordingView view;
-    std::mutex mutex;
-    std::deque<std::function<void()>> tasks;
+    platform::EventLoop loop;
     std::vector<bool> main_window_shown;
     int ended = 0;
     std::atomic<int> requests{0};  // answered by the server
@@ -212,11 +197,12 @@ TEST_F(UpdaterSessionTest, AnArchiveSwappedInAfterTheDownloadIsNeverRead) {
     session.Open(Version("/update/Vidmora.zip"));
     session.Confirm();
     // The download's events are posted to the UI thread and wait there
-    // (the size, then the end): the swap happens before they run, so before
-    // the check.
+    // while the loop does not run: once the whole archive is on disk, the
+    // swap happens before they run, so before the check.
+    const auto whole = fs::file_size(archive);
     ASSERT_TRUE(testing::PollUntil([&] {
-        std::lock_guard lock(mutex);
-        return tasks.size() >= 2;  // the size, then the end
+        std::error_code ec;
+        return fs::file_size(documents + "/vmora.zip", ec) == whole && !ec;
     }, 60s));
     fs::rename(evil, documents + "/vmora.zip");
     ASSERT_TRUE(RunUntil([&] { return ended > 0 || main_window_shown.size() > 1; })) << view.status;

@@ -78,7 +78,6 @@ int main(int argc, char** argv) {
     }
     updater::UpdaterHooks hooks;
     hooks.show_main_window = [](bool) {};
-    hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
     hooks.launch = [](const std::vector<std::string>&) { return false; };
     hooks.end_program = [] {};
     hooks.trusted_key = updater::PublicKey{};  // the download never ends: any key does

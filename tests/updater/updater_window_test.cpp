@@ -35,7 +35,6 @@ protected:
     UpdaterHooks Hooks() {
         UpdaterHooks hooks;
         hooks.show_main_window = [this](bool shown) { main_window_shown.push_back(shown); };
-        hooks.post = [](std::function<void()> task) { platform::PostToUiThread(std::move(task)); };
         hooks.launch = [](const std::vector<std::string>& argv) { return platform::LaunchDetached(argv); };
         hooks.end_program = [this] { ++ended; };
         hooks.trusted_key = PublicKeyFromHex(testing::ReadFile(testing::TestPublicKeyPath()));

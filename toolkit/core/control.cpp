@@ -126,6 +126,7 @@ void Control::Destroy() {
     snapshot_.reset();
     handlers_.clear();
     ClearFields();
+    lifetime_.Renew();
 }
 
 void Control::ClearFields() {
@@ -211,7 +212,7 @@ void Control::Move(std::optional<int> left, std::optional<int> top, std::optiona
     if (self_ == 0) return;
     if (window_ && !window_->OnOwnThread()) {
         // The tree belongs to the window's thread: move there, and wait.
-        window_->RunOnOwnThread([=, this] { Move(left, top, width, height, redraw); });
+        window_->RunOnOwnThread(lifetime_.Token(), [=, this] { Move(left, top, width, height, redraw); });
         return;
     }
     RectF now{static_cast<float>(left.value_or(Round(bounds_.left))),
@@ -299,11 +300,9 @@ Word Control::SendEvent(unsigned event, Word wparam, Word lparam) {
 bool Control::PostEvent(unsigned event, Word wparam, Word lparam) {
     if (!window_ || self_ == 0) return false;
     // The closure owns the record, so it is freed whether it is delivered or
-    // dropped with the queue; the control is looked up again when it runs.
-    window_->PostTask([slot = self_, record = EventRecord{event, wparam, lparam}]() mutable {
-        Control* c = handles::FindControl(slot);
-        if (c && c->self_ == slot && c->window_)
-            c->window_->Send(EvRelay, static_cast<Word>(slot), reinterpret_cast<Word>(&record));
+    // dropped with the queue; it runs only while the control lives.
+    window_->PostTask(lifetime_.Token(), [this, record = EventRecord{event, wparam, lparam}]() mutable {
+        if (window_) window_->Send(EvRelay, static_cast<Word>(self_), reinterpret_cast<Word>(&record));
     });
     return true;
 }

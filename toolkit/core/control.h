@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ui_thread.h"
 #include "toolkit/core/cairo_handles.h"
 #include "toolkit/core/callback.h"
 #include "toolkit/core/control_events.h"
@@ -239,6 +240,10 @@ private:
     friend Word DispatchEvent(ControlHandle control, unsigned event, Word wparam, Word lparam);
 
     const ControlHandle slot_;
+    // Events posted to the control and moves from other threads run only
+    // while it lives; Destroy renews it, so they do not reach a control
+    // created again in the same slot either.
+    platform::Lifetime lifetime_;
     // Base fields, in their order.
     WindowPort* window_ = nullptr;
     ControlHandle self_ = 0;

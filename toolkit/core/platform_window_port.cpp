@@ -59,21 +59,21 @@ bool PlatformWindowPort::OnOwnThread() const {
     return !loop || loop->IsLoopThread();
 }
 
-void PlatformWindowPort::PostTask(std::function<void()> task) {
+void PlatformWindowPort::PostTask(const platform::Lifetime::Weak& owner, std::function<void()> task) {
     // Posted messages go through the same queue, so the order holds.
-    platform::PostToUiThread(std::move(task));
+    platform::PostToUi(owner, std::move(task));
 }
 
-void PlatformWindowPort::RunOnOwnThread(std::function<void()> task) {
+void PlatformWindowPort::RunOnOwnThread(const platform::Lifetime::Weak& owner, std::function<void()> task) {
     if (OnOwnThread()) {
-        task();
+        if (owner.Alive()) task();
         return;
     }
     // Only the posted closure owns the promise: when the loop drops the
     // closure unrun, the promise goes with it and the wait ends.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    bool posted = platform::PostToUiThread([task = std::move(task), done = std::move(done)] {
+    bool posted = platform::PostToUi(owner, [task = std::move(task), done = std::move(done)] {
         task();
         done->set_value();
     });

@@ -44,8 +44,8 @@ public:
     Word Send(unsigned message, Word wparam, Word lparam) override;
     void Post(unsigned message, Word wparam, Word lparam) override;
     bool OnOwnThread() const override;
-    void RunOnOwnThread(std::function<void()> task) override;
-    void PostTask(std::function<void()> task) override;
+    void RunOnOwnThread(const platform::Lifetime::Weak& owner, std::function<void()> task) override;
+    void PostTask(const platform::Lifetime::Weak& owner, std::function<void()> task) override;
     // The pixels a rounded region of SetRoundRegion or SetBlurBehind covers.
     static std::vector<platform::Rect> ShapeRegion(const RectF& rect, int ellipse);
     void ProcessPending() override;

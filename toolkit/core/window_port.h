@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui_thread.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/handles.h"
 
@@ -47,14 +48,16 @@ public:
     virtual Word Send(unsigned message, Word wparam, Word lparam) = 0;
     // Queues a message for the window's procedure.
     virtual void Post(unsigned message, Word wparam, Word lparam) = 0;
-    // Queues a task for the window's thread, in order with posted messages.
-    // A task that never runs is freed with the queue.
-    virtual void PostTask(std::function<void()> task) = 0;
+    // Queues a task for the window's thread, in order with posted messages;
+    // there it runs only while its owner lives (platform/ui_thread.h). A
+    // task that never runs is freed with the queue.
+    virtual void PostTask(const platform::Lifetime::Weak& owner, std::function<void()> task) = 0;
     virtual bool OnOwnThread() const = 0;
-    // Runs a task on the window's thread and waits for it; at once when
-    // called there. The task is freed whether it runs or not (a window whose
-    // loop has ended drops it), so it may own what it captures.
-    virtual void RunOnOwnThread(std::function<void()> task) = 0;
+    // Runs a task on the window's thread, if its owner still lives there,
+    // and waits for it; at once when called there. The task is freed whether
+    // it runs or not (a window whose loop has ended drops it), so it may own
+    // what it captures.
+    virtual void RunOnOwnThread(const platform::Lifetime::Weak& owner, std::function<void()> task) = 0;
     // Runs what is pending in the event loop now, without waiting.
     virtual void ProcessPending() = 0;
 
