@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool settled : {false, true}) {
         const FramedRequests framed = TakeRequests(input, settled);
         if (framed.consumed > input.size()) __builtin_trap();
+        if (framed.unreadable && !framed.requests.empty()) __builtin_trap();  // nothing of it is answered
         for (const std::string& request : framed.requests) {
             const RequestAnswer answer = handler.Answer(request);
             vidmora::wire::Scramble(answer.text);

@@ -25,6 +25,7 @@ bool CompanionServer::Start(std::string* error) {
     link.address = options_.linkAddress;
     link.port = options_.linkPort;
     link.messageGap = options_.messageGap;
+    link.secret = options_.linkSecret;
     // The answer function runs only after Start below, once the handler is made.
     link_ = std::make_unique<WireServer>(
         WireServer::DeferredAnswerFunction([this](std::string_view request, WireServer::Reply reply) {

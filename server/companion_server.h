@@ -42,6 +42,9 @@ struct ServerOptions {
     // HTTP address (127.0.0.1 when that is a wildcard).
     std::string publicHost;
     std::chrono::milliseconds messageGap{200};
+    // The user's secret that each link client must prove first (see
+    // wire_server.h); none for the plain link (vidmora-server --no-secret).
+    std::optional<wire::LinkSecret> linkSecret;
     HttpLimits httpLimits;
     // Torrents the library does not hold are streamed from their swarm
     // when this is given (its log is the server's).

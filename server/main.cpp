@@ -2,6 +2,7 @@
 //
 //   vidmora-server --library DIR [options]     serve DIR
 //   vidmora-server make-torrent CONTENT OUT    write a torrent for CONTENT
+#include <arpa/inet.h>
 #include <signal.h>
 
 #include <charconv>
@@ -44,6 +45,17 @@ constexpr const char* kUsage =
     "\n"
     "Exit codes: 0 stopped or idle, 1 cannot start, 2 bad options, 3 a port is\n"
     "already in use (another server runs: it serves instead).\n"
+    "\n"
+    "The server link's opening: a client proves the user's secret before its\n"
+    "first request and the server proves it back; anything else is closed.\n"
+    "  --secret-file PATH  the secret to prove (default\n"
+    "                      $XDG_CONFIG_HOME/vidmora/link-secret, made when\n"
+    "                      missing; for a server on another machine, copy the\n"
+    "                      user's file there, mode 0600)\n"
+    "  --no-secret         the plain link without the opening, for clients\n"
+    "                      that do not know it and for checks of the bare\n"
+    "                      protocol; any local program and web page can then\n"
+    "                      use the server link (only with a loopback --address)\n"
     "\n"
     "Indexers: both search sites list, after the library's own finds, what\n"
     "Torznab indexers (Jackett, Prowlarr) find for the keyword.\n"
@@ -113,6 +125,16 @@ bool Minutes(std::string_view text, double& value) {
     return ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= 100'000;
 }
 
+// Whether the link listens on loopback only (the one place --no-secret is
+// allowed: other machines never reach it).
+bool IsLoopbackAddress(const std::string& address) {
+    if (address == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 int MakeTorrentCommand(int argc, char** argv) {
     if (argc != 4) {
         std::fputs(kUsage, stderr);
@@ -143,6 +165,8 @@ int main(int argc, char** argv) {
     std::filesystem::path log_path;
     // Nothing: run until stopped.
     std::optional<std::chrono::milliseconds> exit_when_idle;
+    bool secret = true;
+    std::filesystem::path secret_file;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> std::string_view {
@@ -216,6 +240,14 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--exit-when-idle" && Minutes(value(), minutes)) {
             exit_when_idle = std::chrono::milliseconds(static_cast<long long>(minutes * 60'000));
+        } else if (arg == "--secret-file") {
+            secret_file = std::string(value());
+            if (secret_file.empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+        } else if (arg == "--no-secret") {
+            secret = false;
         } else if (arg == "--quiet") {
             quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -234,6 +266,27 @@ int main(int argc, char** argv) {
     if (!log_path.empty()) {
         log_file = vidmora::server::LogFile::Open(log_path);
         if (!log_file) std::fprintf(stderr, "vidmora-server: cannot write the log file %s\n", log_path.c_str());
+}
+    if (!secret && (!secret_file.empty() || !IsLoopbackAddress(options.linkAddress))) {
+        std::fputs(secret_file.empty()
+                       ? "vidmora-server: --no-secret is only allowed with a loopback --address\n"
+                       : "vidmora-server: --no-secret and --secret-file contradict each other\n",
+                   stderr);
+        return 2;
+    }
+    if (secret) {
+        // A file named by the user must exist; the default one is made by
+        // whichever of the client and the server starts first.
+        vidmora::wire::LinkSecretResult loaded = secret_file.empty()
+                                                     ? vidmora::wire::LoadOrMakeLinkSecret(vidmora::wire::DefaultLinkSecretPath())
+                                                     : vidmora::wire::ReadLinkSecret(secret_file);
+        if (!loaded.secret) {
+            LogLine(loaded.error);
+            return 1;
+        }
+        options.linkSecret = loaded.secret;
+    } else {
+        LogLine("the server link runs without its opening (--no-secret): any local program may use it");
     }
     options.log = [quiet](const std::string& line) {
         if (!quiet || line.starts_with("library: ")) LogLine(line);

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "protocol/link_opening.h"
 #include "server/listen_socket.h"
 #include "server/request_framing.h"
 #include "protocol/wire_protocol.h"
@@ -35,13 +36,39 @@ struct Connection {
     Clock::time_point lastInput{};
     Clock::time_point lastActivity{};  // a byte read or written
     std::deque<std::string> outbox;  // scrambled answers not yet begun
+    std::size_t outboxBytes = 0;
     std::string writing;             // the answer being written
     std::size_t written = 0;
     Clock::time_point nextSend{};    // no answer starts before this
     bool peerClosed = false;
     std::uint32_t interest = 0;
     std::uint64_t number = 0;  // never reused, unlike the descriptor
+    // Until the opening is done (with the secret) or the first request has
+    // come (without it), the client must speak up by `openBy`.
+    bool opened = false;
+    Clock::time_point openBy{};
+    wire::Nonce serverNonce{};
 };
+
+enum class Opening { kWaiting, kDone, kRefused };
+
+// The server's side of the opening (link_opening.h) on the bytes the client
+// has sent so far; the server's proof goes to `reply`. Refused as soon as a
+// byte does not fit, so an HTTP request or any other stranger is closed on
+// its first read.
+Opening TakeOpening(Connection& c, const wire::LinkSecret& secret, std::string* reply) {
+    const std::size_t prefix = std::min(c.input.size(), wire::kClientOpeningPrefix.size());
+    if (c.input.compare(0, prefix, wire::kClientOpeningPrefix, 0, prefix) != 0) return Opening::kRefused;
+    if (c.input.size() < wire::kClientOpeningSize) return c.peerClosed ? Opening::kRefused : Opening::kWaiting;
+    std::optional<wire::ClientOpening> opening =
+        wire::ReadClientOpening(std::string_view(c.input).substr(0, wire::kClientOpeningSize));
+    if (!opening ||
+        !wire::SameProof(opening->proof, wire::ClientProof(secret, c.serverNonce, opening->clientNonce)))
+        return Opening::kRefused;
+    c.input.erase(0, wire::kClientOpeningSize);
+    *reply = wire::ServerProofMessage(wire::ServerProof(secret, c.serverNonce, opening->clientNonce));
+    return Opening::kDone;
+}
 
 }  // namespace
 
@@ -144,7 +171,9 @@ void WireServer::Loop() {
             // travel: either would end the message at the client.
             std::erase(answer, '\0');
             std::erase(answer, static_cast<char>(wire::kScrambledToZero));
-            if (!answer.empty()) it->second.outbox.push_back(wire::Scramble(answer));
+            if (answer.empty()) continue;
+            it->second.outboxBytes += answer.size();
+            it->second.outbox.push_back(wire::Scramble(answer));
         }
     };
     std::vector<int> closing;
@@ -170,6 +199,16 @@ void WireServer::Loop() {
         c.nextSend = now + options_.messageGap;
         return true;
     };
+    // The opening's messages are read by length, not by arrival: they go out
+    // at once and leave no gap behind them.
+    auto write_opening = [&](Connection& c, std::string message, Clock::time_point now) {
+        const bool idle = c.writing.empty();
+        c.writing += message;
+        if (!idle) return true;
+        if (!write_some(c, now)) return false;
+        if (c.writing.empty()) c.nextSend = now;
+        return true;
+    };
 
     for (;;) {
         // Sleep until the next answer may go out or a quiet client's
@@ -178,6 +217,7 @@ void WireServer::Loop() {
         Clock::time_point wake = Clock::time_point::max();
         for (auto& [fd, c] : clients) {
             wake = std::min(wake, c.lastActivity + options_.idleTimeout);
+            if (!c.opened) wake = std::min(wake, c.openBy);
             if (!c.input.empty()) wake = std::min(wake, c.lastInput + options_.settleTime);
             if (c.writing.empty() && !c.outbox.empty()) wake = std::min(wake, c.nextSend);
         }
@@ -248,6 +288,11 @@ void WireServer::Loop() {
                     c.interest = EPOLLIN | EPOLLRDHUP;
                     c.lastActivity = now;
                     clientCount_.store(clients.size());
+                    c.openBy = now + options_.openingTimeout;
+                    if (options_.secret) {
+                        c.serverNonce = wire::RandomNonce();
+                        if (!write_opening(c, wire::ServerNonceMessage(c.serverNonce), now)) closing.push_back(client);
+                    }
                 }
                 continue;
             }
@@ -282,25 +327,47 @@ void WireServer::Loop() {
 
         deliver();
         for (auto& [fd, c] : clients) {
-            if (!c.input.empty()) {
+            if (!c.opened && options_.secret && !c.input.empty()) {
+                std::string proof;
+                const Opening opening = TakeOpening(c, *options_.secret, &proof);
+                if (opening == Opening::kRefused ||
+                    (opening == Opening::kDone && !write_opening(c, std::move(proof), now))) {
+                    closing.push_back(fd);
+                    continue;
+                }
+                c.opened = opening == Opening::kDone;
+            }
+            if (!c.opened && now >= c.openBy) {  // silent, or never finished its opening
+                closing.push_back(fd);
+                continue;
+            }
+            if (!c.input.empty() && (c.opened || !options_.secret)) {
                 bool settled = c.peerClosed || now - c.lastInput >= options_.settleTime ||
                                c.input.size() >= options_.inputLimit;
                 FramedRequests framed = TakeRequests(c.input, settled);
+                if (framed.unreadable) {  // not our protocol: nothing of it is answered
+                    closing.push_back(fd);
+                    continue;
+                }
                 c.input.erase(0, framed.consumed);
+                if (!framed.requests.empty()) c.opened = true;
                 for (const std::string& request : framed.requests)
                     answer_(request, [mailbox = mailbox_, number = c.number](std::string answer) {
                         mailbox->Post(number, std::move(answer));
                     });
                 // Answers given at once join the outbox before the flood check.
                 deliver();
-                if (c.outbox.size() > options_.outboxLimit) {
-                    closing.push_back(fd);
-                    continue;
-                }
+            }
+            // A client that does not read its answers (or floods) is dropped
+            // before its answers pile up.
+            if (c.outbox.size() > options_.outboxLimit || c.outboxBytes > options_.outboxByteLimit) {
+                closing.push_back(fd);
+                continue;
             }
             if (c.writing.empty() && !c.outbox.empty() && now >= c.nextSend) {
                 c.writing = std::move(c.outbox.front());
                 c.outbox.pop_front();
+                c.outboxBytes -= c.writing.size();
                 if (!write_some(c, now)) {
                     closing.push_back(fd);
                     continue;

@@ -1,14 +1,30 @@
 // The server link's listening side: TCP, many clients at once, one epoll
 // loop on one thread.
 //
+// The opening. With the user's secret (`secret`, the default), every client
+// must prove it before its first request, and the server proves it back
+// (link_opening.h): on accept the server sends "vmnonce:" and its nonce; the
+// client answers "vmauth:" with its own nonce and HMAC(secret, "client" ...);
+// the server answers "vmproof:" with HMAC(secret, "server" ...). Only then are
+// the client's bytes read as requests, and the link's own messages follow
+// unchanged. A byte that does not fit the opening, a wrong proof, or no
+// complete opening within `openingTimeout` closes the connection without a
+// word, so a web page that makes a browser send an HTTP request here never
+// reaches the request handling. Without a secret (vidmora-server
+// --no-secret) the link is plain: the first request must come within the
+// same time. In both modes a connection whose bytes are not our protocol (an
+// HTTP request line, garbage, a marker anywhere but at the start of a
+// request; see request_framing.h) is closed at once, unanswered.
+//
 // Each client has its own bounded input buffer. Requests are cut from it by
 // TakeRequests (request_framing.h) and answered by the answer function; every
 // answer is scrambled (wire_protocol.h) and written with one write. A client
 // gets its next answer only `messageGap` after the previous one was written,
 // so that it has read one message before the next arrives (the client takes
-// all bytes of one read as one message). A client that floods (more than
-// `outboxLimit` answers waiting) is disconnected; so is one whose input
-// exceeds `inputLimit` without a request in it.
+// all bytes of one read as one message). A client that floods or does not
+// read (more than `outboxLimit` answers, or more than `outboxByteLimit`
+// bytes of them, waiting behind the one being written) is disconnected; so
+// is one whose input exceeds `inputLimit` without a request in it.
 //
 // An answer may also come later (a torrent whose metadata is on its way):
 // the deferred form of the answer function gets a reply function that may
@@ -36,11 +52,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "base/unique_fd.h"
+#include "protocol/link_secret.h"
 
 namespace vidmora::server {
 
@@ -51,8 +69,14 @@ struct WireServerOptions {
     std::chrono::milliseconds settleTime{50};
     std::size_t inputLimit = 64 * 1024;
     std::size_t outboxLimit = 32;
+    std::size_t outboxByteLimit = 4 * 1024 * 1024;
     std::size_t maxClients = 512;
     std::chrono::milliseconds idleTimeout{30 * 60 * 1000};
+    // The user's secret; none for the plain link.
+    std::optional<wire::LinkSecret> secret;
+    // How long a new connection may stay without its opening (without a
+    // secret: without its first request).
+    std::chrono::milliseconds openingTimeout{5000};
 };
 
 class WireServer {

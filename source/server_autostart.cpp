@@ -7,7 +7,7 @@ namespace vidmora {
 
 ServerAutostart::ServerAutostart(ServerLink& link, AppSeams& seams, UserSettings settings, Starter starter)
     : link_(link), seams_(seams), settings_(std::move(settings)), starter_(std::move(starter)) {
-    link_.onConnectOutcome = [this](std::optional<LinkFailure> failure) { OnConnectOutcome(failure); };
+    link_.onConnectOutcome = [this](std::optional<LinkConnectFailure> failure) { OnConnectOutcome(failure); };
 }
 
 ServerAutostart::~ServerAutostart() {
@@ -20,7 +20,7 @@ ServerAutostart::Starter ServerAutostart::DefaultStarter() {
     return [](const UserSettings& settings) { return StartOwnServer(settings); };
 }
 
-void ServerAutostart::OnConnectOutcome(std::optional<LinkFailure> failure) {
+void ServerAutostart::OnConnectOutcome(std::optional<LinkConnectFailure> failure) {
     if (!failure) {
         // Connected: whatever was said about starting the server is over.
         if (shown_ != Shown::kNothing) Call(seams_.closeNotice);
@@ -29,7 +29,7 @@ void ServerAutostart::OnConnectOutcome(std::optional<LinkFailure> failure) {
         lastStart_.reset();
         return;
     }
-    if (*failure != LinkFailure::kRefused || !settings_.StartsOwnServer() || starting_) return;
+    if (*failure != LinkConnectFailure::kRefused || !settings_.StartsOwnServer() || starting_) return;
     // The server lost a race for its port, yet nothing answers: another
     // program holds the port.
     if (lastOutcome_ == ServerStartOutcome::kPortInUse) Show(Shown::kPortInUse);

@@ -45,7 +45,7 @@ public:
 private:
     static Starter DefaultStarter();
     enum class Shown { kNothing, kStarting, kNotInstalled, kPortInUse, kFailed };
-    void OnConnectOutcome(std::optional<LinkFailure> failure);
+    void OnConnectOutcome(std::optional<LinkConnectFailure> failure);
     void Start();
     void Applied(ServerStartOutcome outcome);
     void Show(Shown what);

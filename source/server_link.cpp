@@ -11,6 +11,7 @@ namespace vidmora {
 namespace {
 
 Text ConnectFailedNotice() { return Gbk("尝试连接服务器出错,可能服务器在维护！"); }
+Text ServerUnprovenNotice() { return Gbk("服务器未能证明身份,已拒绝连接"); }
 
 bool Contains(std::string_view text, std::string_view marker) {
     return text.find(marker) != std::string_view::npos;
@@ -109,10 +110,11 @@ void ServerLink::SendQueued(std::stop_token stop) {
     }
 }
 
-void ServerLink::ShowConnectNotice() {
+void ServerLink::ShowConnectNotice(LinkConnectFailure failure) {
     if (noticeShown_ || !plan_.seams) return;
     noticeShown_ = true;
-    Call(plan_.seams->showNotice, ConnectFailedNotice());
+    Call(plan_.seams->showNotice,
+         failure == LinkConnectFailure::kServerUnproven ? ServerUnprovenNotice() : ConnectFailedNotice());
 }
 
 void ServerLink::StartConnect(std::chrono::milliseconds delay) {
@@ -129,26 +131,25 @@ void ServerLink::StartConnect(std::chrono::milliseconds delay) {
             // their order), and only while the link is there.
             platform::PostToUi(job, [this] { BeginConnecting(); });
         }
-        LinkFailure failure = LinkFailure::kOther;
-        ConnectedLink connected = connector ? connector(host, port, &failure) : nullptr;
+        LinkConnectResult connected = connector ? connector(host, port) : LinkConnectResult();
         // The link outlives every result that is applied: the link's worker
         // drops results once the link is gone.
-        platform::PostToUi(job, [this, connected = std::move(connected), failure] {
+        platform::PostToUi(job, [this, connected = std::move(connected)] {
             std::unique_ptr<LinkTransport> transport;
-            if (connected) {
+            if (connected.link) {
                 auto onClosed = [this, link = lifetime_.Token()] {
                     // Runs inside the transport's own handler: the transport
                     // is let go at the loop's next turn, not now.
                     platform::PostToUi(link, [this] { Lost(); });
                 };
-                transport = connected(plan_.onArrival, onClosed);
+                transport = connected.link(plan_.onArrival, onClosed);
             }
-            ConnectDone(std::move(transport), failure);
+            ConnectDone(std::move(transport), connected.failure);
         });
     });
 }
 
-void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailure failure) {
+void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport, LinkConnectFailure failure) {
     if (transport) {
         nextDelay_ = std::chrono::milliseconds(0);
         noticeShown_ = false;
@@ -162,7 +163,7 @@ void ServerLink::ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailu
         queue_.clear();
         changed_.notify_all();
     }
-    ShowConnectNotice();
+    ShowConnectNotice(failure);
     nextDelay_ = nextDelay_.count() == 0 ? reconnectDelays.first
                                          : std::min(nextDelay_ * 2, reconnectDelays.longest);
     StartConnect(nextDelay_);

@@ -11,7 +11,8 @@
 // queued.
 //
 // A lost server. When the server closes the link (or it fails), the link
-// shows the connect notice and connects again after a pause, sending the
+// shows the connect notice (for a server that could not prove the user's
+// secret, a notice of its own) and connects again after a pause, sending the
 // hello first as at start; a connect that fails is tried again the same way.
 // The pauses double from `reconnectDelays.first` (1 s) up to
 // `reconnectDelays.longest` (30 s) and start again at 1 s once a connect
@@ -60,13 +61,21 @@ public:
 // or it fails.
 using ConnectedLink = std::function<std::unique_ptr<LinkTransport>(std::function<void(ByteArray)> onArrival,
                                                                     std::function<void()> onClosed)>;
-// How a connect failed: refused means nothing listens there (a server that
-// is not running), anything else (time-out, no route, a bad name) does not.
-enum class LinkFailure { kRefused, kOther };
-// The worker half: connects to host:port, waiting as long as it must; null
-// when the connect failed, with `failure` (never null) saying how.
-using LinkConnector =
-    std::function<ConnectedLink(const std::string& host, std::uint16_t port, LinkFailure* failure)>;
+// Why a connect failed: each has its notice.
+enum class LinkConnectFailure {
+    kRefused,         // nothing listens there (a server that is not running)
+    kUnreachable,     // nothing answered otherwise (time-out, no route, a bad name; or no secret to prove)
+    kServerUnproven,  // a server answered but could not prove the user's secret
+};
+struct LinkConnectResult {
+    LinkConnectResult(std::nullptr_t = nullptr) {}
+    LinkConnectResult(ConnectedLink connected) : link(std::move(connected)) {}
+    LinkConnectResult(LinkConnectFailure why) : failure(why) {}
+    ConnectedLink link;  // null when the connect failed
+    LinkConnectFailure failure = LinkConnectFailure::kUnreachable;
+};
+// The worker half: connects to host:port, waiting as long as it must.
+using LinkConnector = std::function<LinkConnectResult(const std::string& host, std::uint16_t port)>;
 
 class ServerLink {
 public:
@@ -89,7 +98,7 @@ public:
     // UI thread, after each connect's outcome (after the connect notice):
     // nothing when it worked, else how it failed. The server's autostart
     // listens here.
-    std::function<void(std::optional<LinkFailure>)> onConnectOutcome;
+    std::function<void(std::optional<LinkConnectFailure>)> onConnectOutcome;
 
     bool Connected() const;
     // A connect has started and its outcome is not known yet.
@@ -120,9 +129,9 @@ private:
     void BeginConnecting();
     // Starts a connect on the worker after `delay` (UI thread).
     void StartConnect(std::chrono::milliseconds delay);
-    void ConnectDone(std::unique_ptr<LinkTransport> transport, LinkFailure failure);
+    void ConnectDone(std::unique_ptr<LinkTransport> transport, LinkConnectFailure failure);
     void Lost();
-    void ShowConnectNotice();
+    void ShowConnectNotice(LinkConnectFailure failure = LinkConnectFailure::kUnreachable);
     void SendQueued(std::stop_token stop);
 
     // Guards the transport during a send; never held with mutex_ by the

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/event_loop.h"
 #include "platform/tcp_client.h"
+#include "source/link_opening.h"
 
 namespace vidmora {
 
@@ -19,15 +21,11 @@ private:
     std::unique_ptr<platform::TcpClient> client_;
 };
 
-}  // namespace
+constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr std::chrono::seconds kOpeningTimeout{5};
 
-ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port, LinkFailure* failure) {
-    int error = 0;
-    UniqueFd fd = platform::TcpClient::ConnectSocket(host, port, std::chrono::seconds(10), nullptr, &error);
-    if (!fd) {
-        if (failure) *failure = error == ECONNREFUSED ? LinkFailure::kRefused : LinkFailure::kOther;
-        return nullptr;
-    }
+// The UI-thread half over a connected socket.
+ConnectedLink AdoptedLink(UniqueFd fd) {
     // A std::function must be copyable, so the socket travels in a shared owner.
     auto socket = std::make_shared<UniqueFd>(std::move(fd));
     return [socket](std::function<void(ByteArray)> onArrival,
@@ -45,6 +43,36 @@ ConnectedLink ConnectTcpLink(const std::string& host, std::uint16_t port, LinkFa
         client->Adopt(std::move(*socket));
         return std::make_unique<TcpLinkTransport>(std::move(client));
     };
+}
+
+// The TCP connect, telling a refused connect (nothing listens: a server
+// that is not running) from the others.
+LinkConnectResult ConnectSocket(const std::string& host, std::uint16_t port, UniqueFd& fd) {
+    int error = 0;
+    fd = platform::TcpClient::ConnectSocket(host, port, kConnectTimeout, nullptr, &error);
+    if (fd) return {};
+    return error == ECONNREFUSED ? LinkConnectFailure::kRefused : LinkConnectFailure::kUnreachable;
+}
+
+}  // namespace
+
+LinkConnectResult ConnectTcpLink(const std::string& host, std::uint16_t port) {
+    UniqueFd fd;
+    if (LinkConnectResult failed = ConnectSocket(host, port, fd); !fd) return failed;
+    const LinkOpeningResult opening = OpenLinkWithUserSecret(fd.get(), kOpeningTimeout);
+    if (opening.outcome != LinkOpening::kDone) {
+        std::fprintf(stderr, "vidmora: server link %s:%u refused: %s\n", host.c_str(), unsigned{port},
+                     opening.error.c_str());
+        return opening.outcome == LinkOpening::kServerUnproven ? LinkConnectFailure::kServerUnproven
+                                                               : LinkConnectFailure::kUnreachable;
+    }
+    return AdoptedLink(std::move(fd));
+}
+
+LinkConnectResult ConnectPlainTcpLink(const std::string& host, std::uint16_t port) {
+    UniqueFd fd;
+    if (LinkConnectResult failed = ConnectSocket(host, port, fd); !fd) return failed;
+    return AdoptedLink(std::move(fd));
 }
 
 }  // namespace vidmora

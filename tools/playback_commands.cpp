@@ -87,7 +87,10 @@ int InfohashCommand(std::span<char* const> args) {
 }
 
 int ServerRequestCommand(std::span<char* const> args) {
-    if (args.size() != 1) return Fail("server-request TEXT");
+    // --no-secret talks to a server run with --no-secret (the bare protocol).
+    const bool plain = !args.empty() && std::string_view(args[0]) == "--no-secret";
+    if (plain) args = args.subspan(1);
+    if (args.size() != 1) return Fail("server-request [--no-secret] TEXT");
     platform::EventLoop loop;
     AppSeams seams;
     bool failed = false;
@@ -103,7 +106,7 @@ int ServerRequestCommand(std::span<char* const> args) {
     const bool helloOnly = request == "vmhome";
     int arrivals = 0;
     Text answer;
-    ConnectServer(link, seams, ConnectTcpLink, [&](ByteArray bytes) {
+    ConnectServer(link, seams, plain ? ConnectPlainTcpLink : ConnectTcpLink, [&](ByteArray bytes) {
         if (++arrivals == (helloOnly ? 1 : 2)) answer = DescrambleServerText(CutAtZero(bytes));
     });
     // The connect runs on a worker; its outcome arrives through the loop.

@@ -139,6 +139,7 @@ int main() {
     vidmora::toolkit::ToolkitStartup();
     const auto t1 = Clock::now();
     vidmora::testing::SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-long.mp4");
+    vidmora::testing::PrivateConfigHome config;  // the link secret of this run alone
     vidmora::testing::SlowLinkPeer peer(redirect.PlayAddress());
     const auto t2 = Clock::now();
     auto window = vidmora::app::MainWindow::Create({.serverAddress = "127.0.0.1", .serverPort = peer.Port()});

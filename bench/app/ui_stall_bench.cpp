@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     vidmora::testing::SlowRedirect redirect(std::string(VIDMORA_SOURCE_DIR) + "/tests/fixtures/clip-sound.mp4");
+    vidmora::testing::PrivateConfigHome config;  // the link secret of this run alone
     vidmora::testing::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = vidmora::ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     if (!client) {

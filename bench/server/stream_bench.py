@@ -9,7 +9,9 @@ inside a network namespace of this run's own), in one run:
   webtorrent  webtorrent-cli from the npm registry started on the magnet of
               the same torrent, playing it with the same MPlayer; the clock
               starts at its start
-Each run gets a fresh swarm and an empty cache. Also measured: the bytes our
+The server it starts and vidmora-cli find the user's link secret in the
+same place ($XDG_CONFIG_HOME/vidmora/link-secret), so the hash request passes
+the link's opening like the client's. Each run gets a fresh swarm and an empty cache. Also measured: the bytes our
 server had fetched at the first status line, and the time to the first byte
 of a Range request into a region not yet fetched (a slow seeder of a larger
 file).

@@ -32,6 +32,7 @@ TEST(ClientChain, AgainstASlowServerTheLoopKeepsTurningAndTheStepsKeepTheirOrder
     const auto display = platform::testing::OpenSharedDisplay(loop, &error);
     ASSERT_TRUE(display) << error;
     testing::SlowRedirect redirect(kClip);
+    testing::PrivateConfigHome config;  // the link secret of this test alone
     testing::SlowLinkPeer peer(redirect.PlayAddress());
     auto client = ClientWiring::Open({640, 400, "127.0.0.1", peer.Port()});
     ASSERT_TRUE(client);

@@ -34,9 +34,10 @@ struct ScriptResult {
 };
 
 // The script runs under /bin/sh with a hard limit of `limitSeconds`, with
-// TMPDIR set to a new empty folder of its own ("$TMPDIR" in the script),
-// which is removed afterwards with whatever the processes left in it (a
-// process killed at the namespace's end or by the limit runs no clean-up).
+// TMPDIR set to a new empty folder of its own ("$TMPDIR" in the script) and
+// XDG_CONFIG_HOME to another; both are removed afterwards with whatever the
+// processes left in them (a process killed at the namespace's end or by the
+// limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
     ScriptResult result;
     const TempDir scratch("vidmora-e2e");
@@ -48,7 +49,14 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
     const std::string scriptPath = folder + "/script.sh";
     const std::string tmp = folder + "/tmp";
     std::filesystem::create_directory(tmp);
-    std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n" << script;
+    // A config folder of its own, beside TMPDIR: the server and the clients
+    // of the script share the link secret made there, never the user's own.
+    // The player's sound library keeps its runtime folder beside it too (with
+    // a new config folder it would make one in TMPDIR).
+    std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n"
+                              << "export XDG_CONFIG_HOME='" << folder << "/config' PULSE_RUNTIME_PATH='" << folder
+                              << "/pulse'\n"
+                              << script;
     const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +
                                 " sh " + scriptPath + " 2>&1";
     if (FILE* p = ::popen(command.c_str(), "r")) {

@@ -12,6 +12,7 @@
 
 #include "server/ids.h"
 #include "tests/support/loopback.h"
+#include "protocol/link_opening.h"
 #include "protocol/wire_protocol.h"
 #include "text/percent_coding.h"
 #include "text/text_between.h"
@@ -66,16 +67,25 @@ std::optional<std::string> RawClient::ReadAnswer(std::chrono::milliseconds timeo
     return wire::Descramble(*arrival);
 }
 
-bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) {
+bool RawClient::ClosedByServer(std::chrono::milliseconds timeout) { return ReadUntilClosed(timeout).has_value(); }
+
+std::optional<std::string> RawClient::ReadUntilClosed(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string got;
     char buffer[4096];
     while (fd_ && std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd_.get(), POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
-        if (n <= 0) return true;
+        if (n <= 0) return got;
+        got.append(buffer, static_cast<std::size_t>(n));
     }
-    return false;
+    return std::nullopt;
+}
+
+bool RawClient::Open(const wire::LinkSecret& secret) {
+    std::string error;
+    return fd_ && wire::OpenLinkAsClient(fd_.get(), secret, std::chrono::seconds(5), &error);
 }
 
 std::string AskServer(std::uint16_t port, std::string_view request) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "protocol/link_secret.h"
 
 namespace vidmora::server::test {
 
@@ -30,6 +31,12 @@ public:
     std::optional<std::string> ReadAnswer(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
     // True once the server has closed the connection (within the time).
     bool ClosedByServer(std::chrono::milliseconds timeout);
+    // Everything the server sent before it closed the connection; nothing
+    // when it was still open after the time.
+    std::optional<std::string> ReadUntilClosed(std::chrono::milliseconds timeout);
+    // The link's opening with `secret` (protocol/link_opening.h); false when
+    // the server did not prove the secret back.
+    bool Open(const wire::LinkSecret& secret);
     void Close();
 
 private:

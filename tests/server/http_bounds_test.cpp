@@ -127,7 +127,7 @@ std::size_t Flood(std::uint16_t port, const std::string& head, const std::string
 TEST(HttpBounds, AnEndlessHeaderAHugeBodyAndSlowHeadersLeaveOthersServedAndTheServerSmall) {
     TempLibrary library;
     const std::string clip_id = library.AddClip("films/Clip.mp4");
-    ServerProcess server({"--library", library.Dir().string(), "--port", "0", "--http-port", "0", "--no-dht",
+    ServerProcess server({"--library", library.Dir().string(), "--port", "0", "--http-port", "0", "--no-secret", "--no-dht",
                           "--tracker", "http://127.0.0.1:9/announce", "--peer-port", "0", "--cache",
                           (library.Dir() / ".cache").string()});
     ASSERT_FALSE(server.Base().empty()) << "the server did not start";

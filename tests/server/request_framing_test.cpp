@@ -36,13 +36,53 @@ TEST(RequestFraming, CutsRequestsWhereTheyVisiblyEnd) {
         {"link request when quiet", link, true, {link}, 0},
         {"link request ended by a hello", link + "vmhome", false, {link, "vmhome"}, 0},
         {"half a hello waits", "vmho", false, {}, 4},
-        {"garbage when quiet", "\x01\x02garbage", true, {"\x01\x02garbage"}, 0},
         {"white space only", " \r\n", true, {}, 0},
+        {"white space before a hello", "\r\n vmhome", false, {"vmhome"}, 0},
+        {"half an address waits", "htt", false, {}, 3},
+        {"an address without its host's end waits", "http://host", false, {}, 11},
     };
     for (const Case& c : cases) {
         FramedRequests framed = TakeRequests(c.buffer, c.settled);
         EXPECT_EQ(framed.requests, c.requests) << c.what;
         EXPECT_EQ(c.buffer.size() - framed.consumed, c.left) << c.what;
+        EXPECT_FALSE(framed.unreadable) << c.what;
+    }
+}
+
+// Bytes that are not our protocol make the connection unreadable: it is
+// closed and nothing in it is answered, not even a request before them. A
+// marker counts only where a request begins, so a request hidden in HTTP
+// is never found.
+TEST(RequestFraming, AnythingButOurRequestsIsUnreadable) {
+    struct Unreadable {
+        const char* what;
+        std::string buffer;
+        bool settled;
+    };
+    const std::vector<Unreadable> cases = {
+        {"a browser's POST with a hash request for body",
+         "POST / HTTP/1.1\r\nHost: 127.0.0.1:7209\r\nContent-Length: 48\r\n\r\nvidmora:" + kHash, false},
+        {"an image's GET naming a hash request and a hello",
+         "GET /vidmora:" + kHash + "vmhome HTTP/1.1\r\nHost: 127.0.0.1:7209\r\n\r\n", false},
+        {"the first letter of an HTTP word", "G", false},
+        {"HTTP words", "OPTIONS * HTTP/1.1\r\n", false},
+        {"HEAD", "HEAD / HTTP/1.0\r\n\r\n", false},
+        {"PUT", "PUT /x HTTP/1.1\r\n", false},
+        {"garbage", "\x01\x02garbage", false},
+        {"garbage before a hello", "xyzvmhome", false},
+        {"a hello, then garbage", "vmhome\x01vidmora:" + kHash, false},
+        {"a hello in the wrong case", "VMHOME", false},
+        {"half a hello when quiet", "vmho", true},
+        {"a gcid with one digit too many", kGcid + "9", true},
+        {"a gcid and garbage", kGcid + "zz", false},
+        {"an address of another path", "http://host/index.html?url=vidmora:" + kHash, false},
+        {"an address without a host", "http:///webfilemail_interface?action=webfilemail_url_analysis&url=x", false},
+        {"half an address when quiet", "htt", true},
+    };
+    for (const Unreadable& c : cases) {
+        FramedRequests framed = TakeRequests(c.buffer, c.settled);
+        EXPECT_TRUE(framed.unreadable) << c.what;
+        EXPECT_TRUE(framed.requests.empty()) << c.what;
     }
 }
 

@@ -110,8 +110,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, write.get(), 2);
         const std::string server = VIDMORA_SERVER_BINARY;
+        // The plain link: the held clients below open their connections
+        // with a hello, as the bare protocol does.
         std::vector<std::string> args{"prlimit", "--nofile=32:32", server, "--library", library,
-                                      "--port", "0", "--http-port", "0"};
+                                      "--port", "0", "--http-port", "0", "--no-secret"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -178,7 +180,9 @@ TEST(WireLimitsDrill, AServerAtItsDescriptorLimitSleeps) {
     for (int i = 0; i < 64 && !turnedAway; ++i) {
         UniqueFd client = vidmora::testing::ConnectToLoopback(server.Port());
         ASSERT_TRUE(client);
-        turnedAway = EndedByServer(client.get(), 300ms);
+        // A held client says its hello: a silent one would be closed after
+        // a few seconds and give its descriptor back.
+        turnedAway = !Answers(client.get(), "vmhome");
         if (!turnedAway) held.push_back(std::move(client));
     }
     ASSERT_TRUE(turnedAway) << "the descriptor limit was never reached";

@@ -104,7 +104,7 @@ TEST_F(WireTest, EveryRequestKindGetsItsAnswer) {
              "/go?to=%68%74%74%70%3A%2F%2F%65%78%61%6D%70%6C%65%2E%6F%72%67%2F%61%25%32%30%62%2E%6D%70%34&key=" +
              server_->Signer().Key("http://example.org/a%20b.mp4")},
         {"other link", LinkRequest("thunder://QUFodHRw"), unknown},
-        {"garbage", "\x01\x02\xFFgarbage", unknown},
+        {"garbage (not our protocol: closed unanswered)", "\x01\x02\xFFgarbage", "<no answer>"},
     };
     for (const Case& c : cases) {
         std::string answer = AskServer(Port(), c.request);
@@ -176,12 +176,11 @@ TEST_F(WireTest, FloodsGarbageAndVanishingClientsDoNotStopTheServer) {
         EXPECT_TRUE(flooder.ClosedByServer(3s)) << "a client that floods is let go";
     }
     {
+        // Not our protocol: closed unanswered.
         RawClient big(Port());
         std::string garbage(300 * 1024, '\x7F');
         big.Send(garbage);
-        auto answer = big.ReadAnswer();
-        ASSERT_TRUE(answer);
-        EXPECT_NE(answer->find("vidmora"), std::string::npos);
+        EXPECT_EQ(big.ReadUntilClosed(3s), std::optional<std::string>(""));
     }
     for (int i = 0; i < 20; ++i) {
         RawClient gone(Port());

@@ -81,7 +81,7 @@ TEST(LostServerDrill, TheNoticeShowsAndTheLinkComesBackWithTheServer) {
     ASSERT_TRUE(server);
     const std::uint16_t port = PortOf(server.get());
     link.port = port;
-    ConnectServer(link, seams, ConnectTcpLink, nullptr);
+    ConnectServer(link, seams, ConnectPlainTcpLink, nullptr);
     UniqueFd connection = AcceptWhileTurning(loop, server.get());
     ASSERT_TRUE(connection);
     // The hello goes out once the UI thread has taken the connection.

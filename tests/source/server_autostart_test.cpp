@@ -49,9 +49,9 @@ struct AutostartFixture : ::testing::Test {
         link.reconnectDelays = {100ms, 400ms};
         ConnectServer(
             link, seams,
-            [this](const std::string& host, std::uint16_t port, LinkFailure* failure) {
+            [this](const std::string& host, std::uint16_t port) {
                 ++attempts;
-                return ConnectTcpLink(host, port, failure);
+                return ConnectTcpLink(host, port);
             },
             nullptr);
     }

@@ -1,5 +1,6 @@
 // The server link against a scripted peer on loopback: exact bytes out, and
-// arrivals as the UI loop sees them.
+// arrivals as the UI loop sees them. The peer speaks the plain link (the
+// opening has tests of its own, link_opening_test.cpp).
 #include "source/server_link.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ struct ServerLinkFixture : ::testing::Test {
         link.port = peer.Port();
     }
     void Connect() {
-        ConnectServer(link, seams, ConnectTcpLink, [this](ByteArray bytes) {
+        ConnectServer(link, seams, ConnectPlainTcpLink, [this](ByteArray bytes) {
             ++arrivals;
             OnServerData(bytes, state, handlers);
         });
@@ -79,7 +80,7 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeOnceAndTheLinkTriesAgai
         testing::FakePeer closed;  // a port that was free a moment ago
         link.port = closed.Port();
     }
-    ConnectServer(link, seams, ConnectTcpLink, nullptr);
+    ConnectServer(link, seams, ConnectPlainTcpLink, nullptr);
     EXPECT_TRUE(link.Connecting());
     EXPECT_TRUE(notices.empty());  // the outcome comes through the loop
     ASSERT_TRUE(loop.RunUntil([&] { return !link.Connecting(); }, 5000ms));
@@ -98,7 +99,7 @@ TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
     AppSeams seams;
     ServerLink link;
     link.port = peer.Port();
-    ConnectServer(link, seams, ConnectTcpLink, nullptr);
+    ConnectServer(link, seams, ConnectPlainTcpLink, nullptr);
     SendToServer(link, "vidmora:A");  // before the connect is known to work
     ASSERT_TRUE(loop.RunUntil([&] { return link.Connected(); }, 5000ms));
     ASSERT_TRUE(peer.Accept());

@@ -59,6 +59,8 @@ public:
     // Writes all of `bytes`; false when the client is gone.
     bool Write(std::string_view bytes);
     void Close() { client_.reset(); }
+    // The accepted client's socket (for the link's opening), or -1.
+    int ClientFd() const { return client_.get(); }
 
 private:
     LoopbackListener listener_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "protocol/wire_protocol.h"
+#include "tests/support/link_opening_peer.h"
 
 namespace vidmora::testing {
 
@@ -21,7 +22,12 @@ void SlowLinkPeer::Serve(std::stop_token stop) {
     while (!stop.stop_requested()) {
         pollfd p[2] = {{listener_.fd(), POLLIN, 0}, {client.get(), POLLIN, 0}};
         if (::poll(p, client ? 2 : 1, 50) <= 0) continue;
-        if (p[0].revents) client = listener_.Accept(std::chrono::milliseconds(0));
+        if (p[0].revents) {
+            client = listener_.Accept(std::chrono::milliseconds(0));
+            // The client proves the user's secret before anything else.
+            if (client && !AnswerLinkOpening(client.get(), secret_)) client.reset();
+            continue;
+        }
         if (!client || !(p[1].revents & POLLIN)) continue;
         char buffer[4096];
         const ssize_t n = ::recv(client.get(), buffer, sizeof buffer, 0);

@@ -12,13 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/link_opening_peer.h"
 #include "tests/support/loopback.h"
 #include "tests/support/loopback_http.h"
 
 namespace vidmora::testing {
 
-// The link side of a slow server: it accepts clients and answers every link
-// request (anything but the hello) with one play address, 2 seconds later.
+// The link side of a slow server: it accepts clients, does the link's
+// opening with the user's secret (the test points $XDG_CONFIG_HOME at a
+// folder of its own), and answers every link request (anything but the
+// hello) with one play address, 2 seconds later.
 class SlowLinkPeer {
 public:
     explicit SlowLinkPeer(std::string playAnswer, std::chrono::milliseconds delay = std::chrono::seconds(2));
@@ -27,6 +30,7 @@ public:
 private:
     void Serve(std::stop_token stop);
 
+    wire::LinkSecret secret_ = UserLinkSecret();
     std::string answer_;
     std::chrono::milliseconds delay_;
     LoopbackListener listener_{4};

@@ -179,8 +179,10 @@ TEST_F(UpdateEndToEnd, TheDesktopOpenerStartsTheInstalledClientOnTorrentsAndMagn
         LibraryAndServer("") +
         "P=\"$TMPDIR/prefix\"\n"
         "cmake --install \"$B\" --prefix \"$P\" >/dev/null || exit 90\n"
-        "export XDG_DATA_HOME=\"$P/share\" XDG_DATA_DIRS=\"$P/share\" XDG_CONFIG_HOME=\"$TMPDIR/config\"\n"
-        "export XDG_CONFIG_DIRS=\"$TMPDIR/config\" XDG_CURRENT_DESKTOP= PATH=\"$P/bin:/usr/bin:/bin\"\n"
+        // XDG_CONFIG_HOME stays the script's own, where the server found
+        // the link secret.
+        "export XDG_DATA_HOME=\"$P/share\" XDG_DATA_DIRS=\"$P/share\"\n"
+        "export XDG_CONFIG_DIRS=\"$XDG_CONFIG_HOME\" XDG_CURRENT_DESKTOP= PATH=\"$P/bin:/usr/bin:/bin\"\n"
         "plays() { grep -c '^vidmora-server: link hash .* plays ' \"$TMPDIR/server.log\"; }\n"
         "xdg-open \"$L/torrents/Single Clip.mp4.torrent\" & opener=$!\n"
         "for i in $(seq 300); do [ \"$(plays)\" -ge 1 ] && echo TORRENT-PLAYED && break; sleep 0.1; done\n"
