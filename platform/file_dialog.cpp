@@ -2,6 +2,7 @@
 
 #include "platform/argv_launch.h"
 #include "platform/portal_file_chooser.h"
+#include "platform/ui_thread.h"
 #include "text/encoding.h"
 #include "text/text.h"
 
@@ -124,9 +125,9 @@ bool OpenFileDialog::Open(Window& owner, const std::string& gbk_filter, const st
     OpenFileDialogRequest request{gbk_filter, gbk_title, owner_};
     // The answer is applied only while this dialog is the worker's owner:
     // the worker goes with it and drops what comes later.
-    worker_.Start([this, request](std::stop_token stop, ResultPoster poster) {
+    worker_.Start([this, request](std::stop_token stop, Lifetime::Weak job) {
         OpenFileDialogResult result = RunOpenFileDialog(request, stop);
-        poster.Post([this, result = std::move(result)] {
+        PostToUi(job, [this, result = std::move(result)] {
             Done done = std::move(done_);
             Finish(owner_, reenable_);
             if (done) done(result);

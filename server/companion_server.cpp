@@ -57,6 +57,15 @@ bool CompanionServer::Start(std::string* error) {
     }
     http_ = std::make_unique<HttpSide>(*library_, signer_, streams_.get(), options_.log, options_.httpLimits);
     if (!http_->Listen(options_.httpAddress, options_.httpPort, error)) return Failed(error);
+    if (options_.torznab && !options_.torznab->indexers.empty()) {
+        // A torrent fetched for an indexer's row is handed to the streams,
+        // so playing the row needs no metadata from its peers.
+        search_ = std::make_unique<IndexerSearch>(*library_, *options_.torznab, options_.log,
+                                                  [this](const std::string& hash, const std::string& metainfo) {
+                                                      if (streams_) streams_->KnowTorrent(hash, metainfo);
+                                                  });
+        http_->SetSearch([this](const std::string& keyword, int page) { return search_->Find(keyword, page); });
+    }
     std::string host = options_.publicHost;
     if (host.empty()) host = options_.httpAddress;
     if (host.empty() || host == "0.0.0.0" || host == "::") host = "127.0.0.1";
@@ -90,6 +99,8 @@ bool CompanionServer::Idle() const {
 
 void CompanionServer::Stop() {
     if (link_) link_->Stop();
+    // Searches still asking an indexer end at once.
+    if (search_) search_->Stop();
     // The streams first: every read still waiting for a piece ends at once
     // (a stopped stream answers nothing more), so stopping the HTTP side
     // never waits for a swarm.

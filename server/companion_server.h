@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "server/http_side.h"
+#include "server/indexer_search.h"
 #include "server/library.h"
 #include "server/redirect_signer.h"
 #include "server/request_handler.h"
@@ -58,6 +59,8 @@ struct ServerOptions {
     // Torrents the library does not hold are streamed from their swarm
     // when this is given (its log is the server's).
     std::optional<TorrentStreamOptions> streams;
+    // Torznab indexers whose finds the search sites list after the library's.
+    std::optional<TorznabOptions> torznab;
     std::function<void(const std::string&)> log;
 };
 
@@ -96,6 +99,7 @@ private:
     std::string httpBase_;
     RedirectSigner signer_;
     std::unique_ptr<TorrentStreams> streams_;
+    std::unique_ptr<IndexerSearch> search_;
     std::unique_ptr<RequestHandler> handler_;
     std::unique_ptr<HttpSide> http_;
     std::unique_ptr<WireServer> link_;

@@ -82,6 +82,10 @@ bool HttpSide::NamesThisServer(std::string_view host) const {
 
 HttpReply HttpSide::SignedRedirect(const std::string& path) const { return HttpReply::Redirect(base_ + signer_.SignedPath(path)); }
 
+SearchAnswer HttpSide::Find(const std::string& keyword, int page) const {
+    return search_ ? search_(keyword, page) : LibraryAnswer(SearchLibrary(library_, keyword));
+}
+
 HttpReply HttpSide::Answer(const HttpRequest& request) {
     // An HTTP/1.0 request may name no host; a browser always names one.
     if (request.headers.contains("host") && !NamesThisServer(request.Header("host")))
@@ -132,11 +136,13 @@ HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
     }
     if (path == "/") {
         const std::string keyword = request.Query("keyword");
-        return Html(SiteOnePage(keyword, PageNumber(request.Query("page")), SearchLibrary(library_, keyword)));
+        const int page = PageNumber(request.Query("page"));
+        return Html(SiteOnePage(keyword, page, Find(keyword, page)));
     }
     if (std::regex_match(path, m, kSearch)) {
         const std::string keyword = m[1].str();
-        return Html(SiteTwoPage(keyword, PageNumber(m[2].str()), SearchLibrary(library_, keyword)));
+        const int page = PageNumber(m[2].str());
+        return Html(SiteTwoPage(keyword, page, Find(keyword, page)));
     }
     if (std::regex_match(path, m, kResult)) {
         const Item* item = library_.FindItem(m[1].matched ? m[1].str() : m[2].str());

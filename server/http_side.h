@@ -36,6 +36,7 @@
 #include "server/http_server.h"
 #include "server/library.h"
 #include "server/redirect_signer.h"
+#include "server/search_pages.h"
 
 namespace vidmora::server {
 
@@ -60,6 +61,10 @@ public:
     void SetBase(std::string http_base);
     bool Start(std::string* error = nullptr);
     void Stop();
+    // What the search sites list, asked on the connection's own thread; by
+    // default the library's hits. Set before Start.
+    using SearchFunction = std::function<SearchAnswer(const std::string& keyword_utf8, int page)>;
+    void SetSearch(SearchFunction search) { search_ = std::move(search); }
 
     long long StartCount() const { return starts_.load(); }
     // Open HTTP connections: a player reading media holds one.
@@ -70,6 +75,7 @@ public:
     HttpReply Answer(const HttpRequest& request);
 
 private:
+    SearchAnswer Find(const std::string& keyword, int page) const;
     bool NamesThisServer(std::string_view host) const;
     HttpReply AnswerKnownHost(const HttpRequest& request);
     HttpReply SignedRedirect(const std::string& path) const;
@@ -78,6 +84,7 @@ private:
     const RedirectSigner& signer_;
     TorrentStreams* streams_;
     std::string base_;
+    SearchFunction search_;
     std::string baseHost_;  // lower case, IPv6 in brackets
     std::atomic<long long> starts_{0};
     HttpServer server_;

@@ -57,6 +57,12 @@ constexpr const char* kUsage =
     "                      protocol; any local program and web page can then\n"
     "                      use the server link (only with a loopback --address)\n"
     "\n"
+    "Indexers: both search sites list, after the library's own finds, what\n"
+    "Torznab indexers (Jackett, Prowlarr) find for the keyword.\n"
+    "  --torznab URL          an indexer's Torznab address; repeatable\n"
+    "  --torznab-key KEY      the API key of the --torznab given before it\n"
+    "  --torznab-timeout S    how long one indexer may take to answer (default 10)\n"
+    "\n"
     "Streaming: a hash the library does not hold is looked up in its swarm (DHT\n"
     "and trackers); once its metadata arrives the client gets a play answer or\n"
     "the list of its videos, which are sent while their pieces arrive, the\n"
@@ -155,6 +161,7 @@ int main(int argc, char** argv) {
     bool streaming = true;
     bool trackers_given = false;
     bool quiet = false;
+    vidmora::server::TorznabOptions torznab;
     std::filesystem::path log_path;
     // Nothing: run until stopped.
     std::optional<std::chrono::milliseconds> exit_when_idle;
@@ -214,6 +221,17 @@ int main(int argc, char** argv) {
             streams.uploadSlots = static_cast<int>(n);
         } else if (arg == "--log-every" && Number(value(), 1, 3600, n)) {
             streams.logEvery = std::chrono::seconds(n);
+        } else if (arg == "--torznab") {
+            std::string_view url = value();
+            if (url.empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            torznab.indexers.push_back({std::string(url), ""});
+        } else if (arg == "--torznab-key" && !torznab.indexers.empty()) {
+            torznab.indexers.back().key = std::string(value());
+        } else if (arg == "--torznab-timeout" && Number(value(), 1, 600, n)) {
+            torznab.limits.time = std::chrono::seconds(n);
         } else if (arg == "--log-file") {
             log_path = std::string(value());
             if (log_path.empty()) {
@@ -273,6 +291,7 @@ int main(int argc, char** argv) {
     options.log = [quiet](const std::string& line) {
         if (!quiet || line.starts_with("library: ")) LogLine(line);
     };
+    if (!torznab.indexers.empty()) options.torznab = torznab;
     if (streaming) {
         if (!trackers_given) streams.trackers = vidmora::server::DefaultTrackers();
         options.streams = streams;

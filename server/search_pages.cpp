@@ -63,9 +63,7 @@ std::pair<std::size_t, std::size_t> PageRange(int page, std::size_t hits) {
     return {std::min(first, hits), std::min(first + kResultsPerPage, hits)};
 }
 
-std::string Magnet(const SearchHit& hit) {
-    return "magnet:?xt=urn:btih:" + hit.hash + "&dn=" + PercentEncodeEveryByte(hit.name);
-}
+std::string Magnet(const SearchHit& hit) { return hit.magnet.empty() ? PageMagnet(hit.hash, hit.name) : hit.magnet; }
 
 // A capital letter's small form, for the alphabets with letter case that
 // names are written in: Latin (with the accented Latin-1 letters), Greek,
@@ -128,12 +126,30 @@ std::string SizeText(std::uint64_t bytes) {
     return text;
 }
 
+std::string PageMagnet(std::string_view hash, std::string_view name, const std::vector<std::string>& trackers) {
+    // The client decodes the whole page, so `dn` reaches its markers as the
+    // name itself: made safe as a name, with its "%" kept (the page-safe
+    // "%25" decoded back).
+    std::string magnet = "magnet:?xt=urn:btih:" + std::string(hash) + "&dn=" +
+                         PercentEncodeEveryByte(PercentDecode(PageSafeName(name)));
+    for (const std::string& tracker : trackers) magnet += "&tr=" + tracker;
+    return magnet;
+}
+
+SearchAnswer LibraryAnswer(std::vector<SearchHit> hits) {
+    SearchAnswer answer;
+    answer.total = hits.size();
+    answer.hits = std::move(hits);
+    return answer;
+}
+
 int PageCount(std::size_t hits) {
     return std::max<int>(1, static_cast<int>((hits + kResultsPerPage - 1) / kResultsPerPage));
 }
 
-std::string SiteOnePage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
-    int last = PageCount(hits.size());
+std::string SiteOnePage(std::string_view keyword, int page, const SearchAnswer& found) {
+    const std::vector<SearchHit>& hits = found.hits;
+    int last = PageCount(std::max(found.total, hits.size()));
     std::string link = "/?keyword=" + KeywordInLink(keyword) + "&page=";
     std::string out =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vidmora 视频库一</title></head>\n"
@@ -162,8 +178,9 @@ std::string SiteOnePage(std::string_view keyword, int page, const std::vector<Se
     return out;
 }
 
-std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
-    int last = PageCount(hits.size());
+std::string SiteTwoPage(std::string_view keyword, int page, const SearchAnswer& found) {
+    const std::vector<SearchHit>& hits = found.hits;
+    int last = PageCount(std::max(found.total, hits.size()));
     std::string link = "/search/" + KeywordInLink(keyword) + "/";
     std::string out =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Vidmora 视频库二</title></head>\n<body>\n"
@@ -181,6 +198,14 @@ std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<Se
     }
     out += "</ul>\n</body></html>\n";
     return out;
+}
+
+std::string SiteOnePage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
+    return SiteOnePage(keyword, page, LibraryAnswer(hits));
+}
+
+std::string SiteTwoPage(std::string_view keyword, int page, const std::vector<SearchHit>& hits) {
+    return SiteTwoPage(keyword, page, LibraryAnswer(hits));
 }
 
 }  // namespace vidmora::server

@@ -34,6 +34,16 @@ struct SearchHit {
     std::string name;  // UTF-8
     std::string hash;  // 40 hex digits
     std::uint64_t size = 0;
+    // The row's magnet link; empty: one made of the hash and the name.
+    std::string magnet;
+};
+
+// What a search found for one page: the hits up to at least that page, and
+// how many there are in all (more than `hits` holds when an indexer has more
+// that no page has needed yet).
+struct SearchAnswer {
+    std::vector<SearchHit> hits;
+    std::size_t total = 0;
 };
 
 // Items whose name holds the keyword, letter case ignored (Latin, accented
@@ -41,13 +51,26 @@ struct SearchHit {
 // written); the empty keyword finds every item. In library order.
 std::vector<SearchHit> SearchLibrary(const Library& library, std::string_view keyword_utf8);
 
+// A magnet link that reads safely on both pages once the client has
+// percent-decoded them: the hash first, then the name as `dn` (made safe as
+// names on the pages are), then the trackers, which must be percent-coded
+// already.
+std::string PageMagnet(std::string_view hash, std::string_view name, const std::vector<std::string>& trackers = {});
+
 // Sizes as the sites show them: "700.0 MB", "1.2 GB", "104.8 KB".
 std::string SizeText(std::uint64_t bytes);
 
 // The number of pages for that many hits (at least 1).
 int PageCount(std::size_t hits);
 
+std::string SiteOnePage(std::string_view keyword_utf8, int page, const SearchAnswer& found);
+std::string SiteTwoPage(std::string_view keyword_utf8, int page, const SearchAnswer& found);
+
+// The same for a list that is the whole answer.
 std::string SiteOnePage(std::string_view keyword_utf8, int page, const std::vector<SearchHit>& hits);
 std::string SiteTwoPage(std::string_view keyword_utf8, int page, const std::vector<SearchHit>& hits);
+
+// The library's own hits as a whole answer.
+SearchAnswer LibraryAnswer(std::vector<SearchHit> hits);
 
 }  // namespace vidmora::server

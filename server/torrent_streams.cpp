@@ -165,6 +165,8 @@ struct TorrentStreams::Core {
     std::set<std::string> deleting;           // folders being removed
     std::map<std::string, Offer> offers;      // by info-hash
     std::deque<std::string> offerOrder;
+    std::map<std::string, std::string> known;  // .torrent bytes by info-hash (KnowTorrent)
+    std::deque<std::string> knownOrder;        // oldest first
     std::uint64_t nextReader = 1;
     std::atomic<bool> stopping{false};
     std::thread thread;
@@ -210,6 +212,17 @@ struct TorrentStreams::Core {
                 torrents[hash].metadataFrom = "its torrent file";
             }
             DropOffer(hash);
+        }
+        // A torrent file an indexer's search fetched for this hash.
+        if (auto it = known.find(hash); it != known.end() && !params.ti) {
+            lt::error_code known_ec;
+            auto info = std::make_shared<lt::torrent_info>(
+                lt::span<char const>(it->second.data(), static_cast<std::ptrdiff_t>(it->second.size())), known_ec,
+                lt::from_span);
+            if (!known_ec && info->info_hashes().v1 == v1) {
+                params.ti = std::move(info);
+                torrents[hash].metadataFrom = "its indexer's torrent file";
+            }
         }
         for (const std::string& tracker : trackers)
             if (std::find(params.trackers.begin(), params.trackers.end(), tracker) == params.trackers.end())
@@ -718,6 +731,20 @@ void TorrentStreams::Resolve(const std::string& hash_text, std::function<void(st
         }
     }
     for (auto& [callback, listing] : ready) callback(std::move(listing));
+}
+
+void TorrentStreams::KnowTorrent(const std::string& hash_text, std::string metainfo) {
+    constexpr std::size_t kKnownTorrents = 256;
+    if (!IsHex(hash_text, 40)) return;
+    const std::string hash = AsciiUpper(hash_text);
+    std::lock_guard lock(core_->mutex);
+    if (core_->known.count(hash)) return;
+    if (core_->knownOrder.size() >= kKnownTorrents) {
+        core_->known.erase(core_->knownOrder.front());
+        core_->knownOrder.pop_front();
+    }
+    core_->known.emplace(hash, std::move(metainfo));
+    core_->knownOrder.push_back(hash);
 }
 
 std::optional<StreamedFile> TorrentStreams::FindFile(const std::string& gcid) const {

@@ -102,6 +102,11 @@ public:
     // metadata does not arrive in time (or the hash is malformed).
     void Resolve(const std::string& hash, std::function<void(std::optional<TorrentListing>)> done);
 
+    // A .torrent's bytes for that hash: a later Resolve of the hash starts
+    // from them instead of asking peers for the metadata. A bounded number
+    // are kept, the most recent.
+    void KnowTorrent(const std::string& hash, std::string metainfo);
+
     std::optional<StreamedFile> FindFile(const std::string& gcid) const;
 
     // Trackers a client gave for a hash (a magnet link's "tr="): false for a

@@ -78,6 +78,19 @@ constexpr Key kKeys[] = {
          s.server.idleMinutes = std::string(v);
          return std::nullopt;
      }},
+    {"torznab",
+     [](UserSettings& s, std::string_view v) -> std::optional<std::string> {
+         if (!v.starts_with("http://") && !v.starts_with("https://"))
+             return "an indexer's Torznab address is an http:// or https:// address";
+         s.server.torznab.push_back({std::string(v), ""});
+         return std::nullopt;
+     }},
+    {"torznab-key",
+     [](UserSettings& s, std::string_view v) -> std::optional<std::string> {
+         if (s.server.torznab.empty()) return "a key belongs to the torznab line before it, and there is none";
+         s.server.torznab.back().key = std::string(v);
+         return std::nullopt;
+     }},
     {"player",
      [](UserSettings& s, std::string_view v) -> std::optional<std::string> {
          s.playerProgram = std::string(v);
@@ -165,6 +178,13 @@ std::vector<std::string> ServerArguments(const UserSettings& settings) {
         args.push_back(tracker);
     }
     if (settings.server.dht == false) args.push_back("--no-dht");
+    for (const ServerSettings::Indexer& indexer : settings.server.torznab) {
+        args.push_back("--torznab");
+        args.push_back(indexer.url);
+        if (indexer.key.empty()) continue;
+        args.push_back("--torznab-key");
+        args.push_back(indexer.key);
+    }
     if (settings.linkPort != settings::kServerPort) {
         args.push_back("--port");
         args.push_back(std::to_string(settings.linkPort));

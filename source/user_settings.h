@@ -11,6 +11,9 @@
 //   tracker = URL                          repeatable; for a server it starts
 //   dht = yes|no                           for a server it starts
 //   server-idle-minutes = MIN              when a server it starts ends (10)
+//   torznab = URL                          repeatable; an indexer a server it
+//                                          starts asks for the search sites
+//   torznab-key = KEY                      the API key of the torznab line before
 //   player = PROGRAM                       the player instead of the built-in one
 //
 // The server's part (ServerSettings) is what a started server is told on its
@@ -40,6 +43,13 @@ struct ServerSettings {
     // How long a started server waits without a client before it ends, as
     // given (a number of minutes, fractions allowed); empty: the built-in 10.
     std::string idleMinutes;
+    // Torznab indexers (Jackett, Prowlarr) whose finds its search sites list.
+    struct Indexer {
+        std::string url;
+        std::string key;  // empty: none
+        bool operator==(const Indexer&) const = default;
+    };
+    std::vector<Indexer> torznab;
 };
 
 struct UserSettings {

@@ -4,7 +4,10 @@
 // the namespaces; the inner test (run only there) builds the main window in
 // its process and drives it with xdotool: a Chinese keyword typed through
 // the input-method path, Enter, both paging buttons, a double click that
-// plays a row, two quick searches, and a site that never answers.
+// plays a row, two quick searches, and a site that never answers. A second
+// pair of tests puts a Torznab indexer and a swarm behind the server: the
+// indexer's rows are listed and a row known only by its .torrent plays from
+// the swarm.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +36,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kServer = VIDMORA_BINARY_DIR "/server/vidmora-server";
+const std::string kSwarm = VIDMORA_BINARY_DIR "/tests/e2e/swarm_helper";
+const std::string kIndexer = VIDMORA_BINARY_DIR "/tests/e2e/indexer_helper";
 const fs::path kFixtures = VIDMORA_SOURCE_DIR "/tests/fixtures";
 constexpr const char* kInside = "VIDMORA_SEARCH_E2E_INSIDE";
 
@@ -55,7 +60,7 @@ TEST(SearchE2e, ASearchInTheMainWindowListsPagesAndPlays) {
     const std::string script = kServer + " --library '" + dir.string() +
                                "' --no-streaming --quiet &\n"
                                "for i in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/7210) 2>/dev/null && break; sleep 0.1; done\n" +
-                               std::string(kInside) + "=1 '" + SelfPath() + "' --gtest_filter='SearchE2eInside.*'\n";
+                               std::string(kInside) + "=1 '" + SelfPath() + "' --gtest_filter='SearchE2eInside.Typed*'\n";
     const testing::ScriptResult r = testing::RunInNamespace("exec bash -c '" + [&] {
         std::string quoted;
         for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -63,6 +68,37 @@ TEST(SearchE2e, ASearchInTheMainWindowListsPagesAndPlays) {
     }() + "'", 200);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+}
+
+TEST(SearchE2e, AnIndexersRowsAreListedAndATorrentOnlyRowPlaysFromItsSwarm) {
+    if (std::getenv(kInside)) GTEST_SKIP() << "the outer test";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    if (!testing::NamespacesPermitted()) GTEST_SKIP() << "namespaces are not permitted here";
+    // Waits for a line in a helper's output, or gives up with its output.
+    auto await = [](const std::string& pattern, const std::string& file) {
+        return "i=0\nuntil grep -q '" + pattern + "' \"" + file + "\"; do\n"
+               "  i=$((i+1)); if [ $i -ge 300 ]; then echo 'e2e: no " + pattern + " in " + file + "'; cat \"" + file +
+               "\"; exit 3; fi\n  sleep 0.1\ndone\n";
+    };
+    const std::string script =
+        "mkdir -p \"$TMPDIR/library\"\n" + kSwarm + " \"$TMPDIR/swarm\" " + (kFixtures / "clip-long.mp4").string() +
+        " > \"$TMPDIR/swarm.txt\" &\n" + await("^ready", "$TMPDIR/swarm.txt") +
+        "tracker=$(sed -n 's/^tracker //p' \"$TMPDIR/swarm.txt\")\n" + kIndexer +
+        " \"$TMPDIR/swarm/clip-long.mp4.torrent\" 'Clip from the swarm' > \"$TMPDIR/indexer.txt\" &\n" +
+        await("^indexer", "$TMPDIR/indexer.txt") +
+        "indexer=$(sed -n 's/^indexer //p' \"$TMPDIR/indexer.txt\")\n" + kServer +
+        " --library \"$TMPDIR/library\" --no-dht --tracker \"$tracker\" --peer-port 0 --cache \"$TMPDIR/cache\" "
+        "--torznab \"$indexer\" --torznab-key e2e &\n"
+        "for i in $(seq 100); do (exec 3<>/dev/tcp/127.0.0.1/7210) 2>/dev/null && break; sleep 0.1; done\n" +
+        std::string(kInside) + "=1 '" + SelfPath() + "' --gtest_filter='SearchE2eInside.Indexer*'\n";
+    const testing::ScriptResult r = testing::RunInNamespace(script, 200);
+    SCOPED_TRACE("the whole output:\n" + r.output);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos);
+    // The torrent fetched for the search was handed to the streams: its
+    // metadata was there at once, no peer was asked for it.
+    EXPECT_NE(r.output.find("metadata of \"clip-long.mp4\""), std::string::npos);
+    EXPECT_EQ(r.output.find("looking for peers and metadata"), std::string::npos);
 }
 
 // Drives the main window with xdotool while the loop keeps turning.
@@ -110,6 +146,18 @@ protected:
                  "--delay", "80", "1"});
     }
     bool Until(const std::function<bool()>& done) { return loop_.RunUntil(done, 30s); }
+    // A picture of the window, into the file the variable names (if set).
+    void KeepPicture(const char* variable) {
+        const char* shot = std::getenv(variable);
+        if (!shot) return;
+        loop_.RunUntil([] { return false; }, 500ms);
+        const platform::Point at = window_->window().ClientToScreen({0, 0});
+        const platform::Size size = window_->window().ClientSize();
+        Run({"import", "-window", "root", "-crop",
+             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
+                 std::to_string(at.y),
+             "+repage", shot});
+    }
     Text PageLabel() { return U16ToGbk(window_->home.pageLabel.Caption()); }
     int Rows() { return window_->home.resultList.ItemCount(); }
 
@@ -137,15 +185,7 @@ TEST_F(SearchE2eInside, TypedKeywordEnterPagingDoubleClickQuickSearchesAndASilen
     EXPECT_EQ(home.resultList.ItemText(1, 1), Gbk("1、"));
     // For the README: VIDMORA_SEARCH_SCREENSHOT=FILE.png keeps a picture of
     // the window with its first page.
-    if (const char* shot = std::getenv("VIDMORA_SEARCH_SCREENSHOT")) {
-        loop_.RunUntil([] { return false; }, 500ms);
-        const platform::Point at = window_->window().ClientToScreen({0, 0});
-        const platform::Size size = window_->window().ClientSize();
-        Run({"import", "-window", "root", "-crop",
-             std::to_string(size.width) + "x" + std::to_string(size.height) + "+" + std::to_string(at.x) + "+" +
-                 std::to_string(at.y),
-             "+repage", shot});
-    }
+    KeepPicture("VIDMORA_SEARCH_SCREENSHOT");
 
     Click(Middle(home.nextPageButton));
     ASSERT_TRUE(Until([&] { return Rows() == 2; })) << Rows();
@@ -191,6 +231,32 @@ TEST_F(SearchE2eInside, TypedKeywordEnterPagingDoubleClickQuickSearchesAndASilen
     EXPECT_FALSE(home.siteOptions[0].Checked());
     EXPECT_EQ(Rows(), 1);  // nothing came from the silent site
     EXPECT_EQ(window_->searchBinding->search().Worker().RunningThreads(), 1u);
+}
+
+TEST_F(SearchE2eInside, IndexerRowsListAndTheFirstPlaysFromTheSwarm) {
+    app::HomeScreen& home = window_->home;
+    ASSERT_TRUE(Until([&] { return home.panel.window().IsVisible(); }));
+    Click(Middle(home.keywordBox));
+    Xdotool({"type", "--delay", "60", "clip"});
+    ASSERT_TRUE(Until([&] { return home.keywordBox.EditText() == "clip"; })) << home.keywordBox.EditText();
+    Xdotool({"key", "Return"});
+    ASSERT_TRUE(Until([&] { return Rows() == 3; })) << Rows();
+    EXPECT_EQ(PageLabel(), "1\\1");
+    EXPECT_EQ(home.resultList.ItemText(1, 2), "Clip from the swarm");
+    EXPECT_EQ(home.resultList.ItemText(2, 2), Gbk("中文片名 第1集"));
+    EXPECT_EQ(home.resultList.ItemText(3, 2), Gbk("Tom ＆ Jerry ＜1080p＞"));
+    // For the README: VIDMORA_INDEXER_SCREENSHOT=FILE.png keeps a picture of
+    // the window with the indexer's rows.
+    KeepPicture("VIDMORA_INDEXER_SCREENSHOT");
+
+    // A double click on the first row, known to the indexer only by its
+    // .torrent address, plays it: the position moves.
+    const toolkit::RectF row = home.resultList.ItemRect(1);
+    Click(Middle(home.resultList, home.resultList.visible_items_rect().top + row.top + row.height / 2), 2);
+    ASSERT_TRUE(Until([&] { return !window_->state.player.currentAddress.empty(); }));
+    EXPECT_NE(window_->state.player.currentAddress.find("/media/"), std::string::npos);
+    EXPECT_TRUE(Until([&] { return window_->state.player.positionSeconds >= 2; }))
+        << window_->state.player.positionSeconds;
 }
 
 }  // namespace

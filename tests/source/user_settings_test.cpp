@@ -62,6 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "127.0.0.1", 7209, 7210, true,
                      {"--tracker", "http://10.0.0.1:6969/announce", "--tracker", "udp://t.example:80", "--no-dht"},
                      "", {}},
+        SettingsCase{"TorznabIndexersWithTheirKeys",
+                     "torznab = http://127.0.0.1:9117/api/v2.0/indexers/all/results/torznab\n"
+                     "torznab-key = abc123\n"
+                     "torznab = https://prowlarr.lan/4/\n"
+                     "torznab = http://127.0.0.1:9696/1/\ntorznab-key = k1\n",
+                     "127.0.0.1", 7209, 7210, true,
+                     {"--torznab", "http://127.0.0.1:9117/api/v2.0/indexers/all/results/torznab", "--torznab-key",
+                      "abc123", "--torznab", "https://prowlarr.lan/4/", "--torznab", "http://127.0.0.1:9696/1/",
+                      "--torznab-key", "k1"},
+                     "", {}},
+        SettingsCase{"TorznabKeyWithoutAnIndexerAndABadAddress",
+                     "torznab-key = lost\ntorznab = ftp://h/api\ntorznab = http://h/api\n", "127.0.0.1", 7209, 7210,
+                     true, {"--torznab", "http://h/api"}, "", {1, 2}},
         SettingsCase{"Player", "player = /opt/mplayer/bin/mplayer\n", "127.0.0.1", 7209, 7210, true, {},
                      "/opt/mplayer/bin/mplayer", {}},
         // Each bad line is skipped and the good ones around it count.
