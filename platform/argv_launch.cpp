@@ -38,7 +38,8 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
     return true;
 }
 
-WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch) {
+WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
+                            const std::vector<std::string>& environment) {
     WatchedLaunch launch;
     if (argv.empty()) return launch;
     UniqueFd null_out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -46,6 +47,7 @@ WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::m
     SpawnOptions options;
     options.die_with_parent = false;
     options.new_session = true;
+    options.environment = environment;
     options.stdout_fd = null_out.get();
     options.stderr_fd = null_out.get();
     auto child = SpawnProcess(argv, options);

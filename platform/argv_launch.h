@@ -34,7 +34,8 @@ struct WatchedLaunch {
 // handles on /dev/null and nothing of ours tying its life to ours, then
 // watches it for `watch` (a program that cannot start ends early). Waits:
 // call it from a worker. The child is reaped in the background if it lives on.
-WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch);
+WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
+                            const std::vector<std::string>& environment = {});
 
 // What a program that was run to its end gave back.
 struct CapturedRun {

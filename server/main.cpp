@@ -61,6 +61,8 @@ constexpr const char* kUsage =
     "Torznab indexers (Jackett, Prowlarr) find for the keyword.\n"
     "  --torznab URL          an indexer's Torznab address; repeatable\n"
     "  --torznab-key KEY      the API key of the --torznab given before it\n"
+    "  --torznab-key-env NAME the same, read from the environment variable NAME\n"
+    "                         (a command line is visible to every local user)\n"
     "  --torznab-timeout S    how long one indexer may take to answer (default 10)\n"
     "\n"
     "Streaming: a hash the library does not hold is looked up in its swarm (DHT\n"
@@ -230,6 +232,14 @@ int main(int argc, char** argv) {
             torznab.indexers.push_back({std::string(url), ""});
         } else if (arg == "--torznab-key" && !torznab.indexers.empty()) {
             torznab.indexers.back().key = std::string(value());
+        } else if (arg == "--torznab-key-env" && !torznab.indexers.empty()) {
+            const std::string name(value());
+            const char* key = name.empty() ? nullptr : std::getenv(name.c_str());
+            if (!key) {
+                std::fprintf(stderr, "vidmora-server: --torznab-key-env: the variable \"%s\" is not set\n", name.c_str());
+                return 2;
+            }
+            torznab.indexers.back().key = key;
         } else if (arg == "--torznab-timeout" && Number(value(), 1, 600, n)) {
             torznab.limits.time = std::chrono::seconds(n);
         } else if (arg == "--log-file") {

@@ -52,11 +52,12 @@ ServerStartOutcome StartOwnServer(const UserSettings& settings, std::chrono::mil
     const ServerFolders folders = StartedServerFolders();
     // An empty library is fine: the server then streams torrents only.
     if (folders.library.empty() || !xdg::MakeFolder(folders.library)) return ServerStartOutcome::kFailed;
-    return LaunchServer(ServerStartArgv(*program, folders, settings), watch);
+    return LaunchServer(ServerStartArgv(*program, folders, settings), watch, ServerEnvironment(settings));
 }
 
-ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch) {
-    const platform::WatchedLaunch launch = platform::LaunchWatched(argv, watch);
+ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
+                                const std::vector<std::string>& environment) {
+    const platform::WatchedLaunch launch = platform::LaunchWatched(argv, watch, environment);
     if (!launch.started) return ServerStartOutcome::kFailed;
     if (!launch.early_exit) return ServerStartOutcome::kRunning;
     return *launch.early_exit == kServerExitPortInUse ? ServerStartOutcome::kPortInUse : ServerStartOutcome::kFailed;

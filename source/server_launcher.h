@@ -57,7 +57,8 @@ enum class ServerStartOutcome {
 
 // Starts the server of `argv` detached and watches it for `watch`: how it
 // went.
-ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch);
+ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
+                                const std::vector<std::string>& environment = {});
 
 // Finds the program, makes the library folder and starts the server; waits
 // up to `watch` for an early end.

@@ -171,6 +171,18 @@ ParsedSettings LoadUserSettings(const std::filesystem::path& file) {
     return ParseUserSettings(buffer);
 }
 
+std::string TorznabKeyVariable(std::size_t indexer) {
+    return "VIDMORA_TORZNAB_KEY_" + std::to_string(indexer + 1);
+}
+
+std::vector<std::string> ServerEnvironment(const UserSettings& settings) {
+    std::vector<std::string> environment;
+    for (std::size_t i = 0; i < settings.server.torznab.size(); ++i)
+        if (!settings.server.torznab[i].key.empty())
+            environment.push_back(TorznabKeyVariable(i) + "=" + settings.server.torznab[i].key);
+    return environment;
+}
+
 std::vector<std::string> ServerArguments(const UserSettings& settings) {
     std::vector<std::string> args;
     for (const std::string& tracker : settings.server.trackers) {
@@ -178,12 +190,15 @@ std::vector<std::string> ServerArguments(const UserSettings& settings) {
         args.push_back(tracker);
     }
     if (settings.server.dht == false) args.push_back("--no-dht");
-    for (const ServerSettings::Indexer& indexer : settings.server.torznab) {
+    for (std::size_t i = 0; i < settings.server.torznab.size(); ++i) {
+        const ServerSettings::Indexer& indexer = settings.server.torznab[i];
         args.push_back("--torznab");
         args.push_back(indexer.url);
         if (indexer.key.empty()) continue;
-        args.push_back("--torznab-key");
-        args.push_back(indexer.key);
+        // The key itself travels in the environment (ServerEnvironment),
+        // which other users cannot read, unlike a command line.
+        args.push_back("--torznab-key-env");
+        args.push_back(TorznabKeyVariable(i));
     }
     if (settings.linkPort != settings::kServerPort) {
         args.push_back("--port");

@@ -90,6 +90,12 @@ ParsedSettings LoadUserSettings(const std::filesystem::path& file);
 
 // The arguments for a started server that carry the server's part.
 std::vector<std::string> ServerArguments(const UserSettings& settings);
+// The environment entries ("NAME=value") a started server gets beside them:
+// the indexers' API keys, named by the arguments, so that no key shows on a
+// command line that every local user can read.
+std::vector<std::string> ServerEnvironment(const UserSettings& settings);
+// The variable that carries the key of indexer `indexer` (0-based).
+std::string TorznabKeyVariable(std::size_t indexer);
 
 // The server's HTTP side as it stands in an address: "host:port" of the
 // settings in use.

@@ -29,6 +29,7 @@ const std::string kVidmora = VIDMORA_BINARY_DIR "/app/vidmora";
 const std::string kDropHelper = VIDMORA_BINARY_DIR "/tests/e2e/drop_helper";
 const std::string kCursorHelper = VIDMORA_BINARY_DIR "/tests/e2e/cursor_helper";
 const std::string kDockHelper = VIDMORA_BINARY_DIR "/tests/e2e/dock_helper";
+const std::string kWindowNamesHelper = VIDMORA_BINARY_DIR "/tests/e2e/window_names_helper";
 const std::string kDesktopEntry = VIDMORA_SOURCE_DIR "/packaging/vidmora.desktop";
 const std::string kLongClip = VIDMORA_SOURCE_DIR "/tests/fixtures/clip-long.mp4";
 const std::string kMakeLibrary = VIDMORA_SOURCE_DIR "/scripts/make-demo-library";
@@ -118,9 +119,12 @@ busy strip && echo 'ok title strip drawn'
 }
 
 TEST_F(MainWindowE2e, APastedMagnetLinkPlaysInThePanelAndTheNoticeCloses) {
-    const auto r = Run(R"SH(
+    // The notice may close within milliseconds once the film starts: the
+    // window names are taken from the server's events, not by polling.
+    const auto r = Run(kWindowNamesHelper + " >\"$TMPDIR/names.txt\" &\n" + R"SH(
+waitfor 10 grep -qx ready "$TMPDIR/names.txt" || echo 'FAIL the window names are not watched'
 playlink 'films/彩条测试.mp4'
-waitfor 10 named '开始分析视频来源信息' && echo 'ok analysing notice'
+waitfor 10 grep -q '^开始分析视频来源信息' "$TMPDIR/names.txt" && echo 'ok analysing notice'
 waitfor 20 players && echo 'ok player runs'
 waitfor 10 shows panel 50 76 960 524 && echo 'ok the panel shows the film'
 region time1 143 621 200 25

@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "torznab = https://prowlarr.lan/4/\n"
                      "torznab = http://127.0.0.1:9696/1/\ntorznab-key = k1\n",
                      "127.0.0.1", 7209, 7210, true,
-                     {"--torznab", "http://127.0.0.1:9117/api/v2.0/indexers/all/results/torznab", "--torznab-key",
-                      "abc123", "--torznab", "https://prowlarr.lan/4/", "--torznab", "http://127.0.0.1:9696/1/",
-                      "--torznab-key", "k1"},
+                     {"--torznab", "http://127.0.0.1:9117/api/v2.0/indexers/all/results/torznab", "--torznab-key-env",
+                      "VIDMORA_TORZNAB_KEY_1", "--torznab", "https://prowlarr.lan/4/", "--torznab",
+                      "http://127.0.0.1:9696/1/", "--torznab-key-env", "VIDMORA_TORZNAB_KEY_3"},
                      "", {}},
         SettingsCase{"TorznabKeyWithoutAnIndexerAndABadAddress",
                      "torznab-key = lost\ntorznab = ftp://h/api\ntorznab = http://h/api\n", "127.0.0.1", 7209, 7210,
@@ -125,6 +125,15 @@ TEST(UserSettingsFile, TheFileLivesInTheConfigFolder) {
     testing::EnvironmentGuard config("XDG_CONFIG_HOME");
     config.Set("/tmp/conf-here");
     EXPECT_EQ(UserSettingsPath(), std::filesystem::path("/tmp/conf-here/vidmora/vidmora.conf"));
+}
+
+TEST(ServerEnvironment, IndexerKeysTravelInTheEnvironmentNeverOnTheCommandLine) {
+    const ParsedSettings parsed =
+        ParseUserSettings("torznab = http://a/api\ntorznab-key = secret1\ntorznab = http://b/api\n"
+                          "torznab = http://c/api\ntorznab-key = secret3\n");
+    EXPECT_EQ(ServerEnvironment(parsed.settings),
+              (std::vector<std::string>{"VIDMORA_TORZNAB_KEY_1=secret1", "VIDMORA_TORZNAB_KEY_3=secret3"}));
+    for (const std::string& arg : ServerArguments(parsed.settings)) EXPECT_EQ(arg.find("secret"), std::string::npos);
 }
 
 }  // namespace
