@@ -17,6 +17,7 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include "tests/server/test_indexer.h"
+#include "tests/support/stop_signals.h"
 
 int main(int argc, char** argv) {
     using namespace vidmora::server::test;
@@ -24,11 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: indexer_helper TORRENT_FILE TITLE\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const vidmora::testing::StopSignals stop;
 
     std::ifstream in(argv[1], std::ios::binary);
     std::string torrent(std::istreambuf_iterator<char>(in), {});
@@ -54,7 +51,6 @@ int main(int argc, char** argv) {
     served.AddFile("swarm.torrent", torrent);
     std::printf("indexer %s\n", served.Address().c_str());
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop, &received);
+    stop.Wait();
     return 0;
 }

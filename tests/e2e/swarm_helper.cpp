@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "tests/server/test_swarm.h"
+#include "tests/support/stop_signals.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -29,11 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: swarm_helper [--rate KB] WORK_DIR FILE...\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    const vidmora::testing::StopSignals stop;
 
     const fs::path work = argv[1];
     fs::create_directories(work / "content");
@@ -55,7 +52,6 @@ int main(int argc, char** argv) {
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop, &received);
+    stop.Wait();
     return 0;
 }
