@@ -37,6 +37,7 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
     actions_.setTimeLabelText = [this](const Text& text) { Call(seams_.setTimeLabelText, text); };
     actions_.subfileListCurrentRow = [this] { return Get<int>(seams_.subfileListCurrentRow); };
     actions_.filmEnded = [this] { Call(onFilmEnded); };
+    actions_.playNextFile = [this] { return playNextFile && playNextFile(); };
 }
 
 Player::~Player() {
@@ -83,6 +84,7 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     KillPlayer();
     commandWrite_.reset();
     state_.lengthText.clear();
+    state_.audioTracks = {};
 
     lastArgv_ = BuildPlayerArgv(state_.playerPath, state_.largeCacheMode, windowId, address);
     // Each player reads a command pipe of its own: the "stop" above, which
@@ -130,7 +132,14 @@ void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekComma
 
 void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
 
+std::optional<AudioTrackChoice> Player::CycleAudioTracks() {
+    std::optional<AudioTrackChoice> choice = CycleAudioTrack(state_.audioTracks);
+    if (choice) SendPlayerCommand(choice->command);
+    return choice;
+}
+
 void Player::HandleBlock(const std::string& block) {
+    NoteAudioTracks(state_.audioTracks, block);
     ApplyPlayerOutput(state_, source_, block, actions_);
     Call(afterOutput, block);
 }
