@@ -87,6 +87,8 @@ bool MainWindow::Build(const Options& options) {
     video.bounds = layout.videoPanel;
     video.visible = true;
     video.background = 0x000000;
+    // A double click on the film toggles full screen.
+    video.double_clicks = true;
     videoPanel_ = platform::Window::Create(video);
     if (!videoPanel_) return false;
 

@@ -366,6 +366,57 @@ waitfor 5 shows frame 1000 207 120 22 && echo 'ok the frame buttons show again'
                   "the frame buttons show again"});
 }
 
+// The player's keys and mouse under openbox, on the 20-second film: a click
+// on the video takes the keys from the link box the link was pasted into;
+// Space pauses (the video stands still over a second) and resumes; a double
+// click on the video goes full screen (the window manager is told) and Esc
+// comes back; the wheel over the video moves the volume bar.
+TEST_F(MainWindowE2e, SpaceDoubleClickEscAndTheWheelWorkOnTheVideo) {
+    const auto r = Run(std::string(kWindowReading) + R"SH(
+video() { region "$1" 150 150 600 300; }
+moving() { video m1 && sleep 1 && video m2 && differ m1 m2; }
+still() { video s1 && sleep 1 && video s2 && same s1 s2; }
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 moving && echo 'ok the film moves'
+click 500 300
+key() { xdotool key "$1"; }
+key space
+waitfor 5 still && echo 'ok Space pauses'
+key space
+waitfor 5 moving && echo 'ok Space resumes'
+region volume 835 622 130 22
+xdotool mousemove 500 300 click --repeat 3 --delay 50 4
+waitfor 5 changed volume 835 622 130 22 && echo 'ok the wheel moves the volume bar'
+xdotool mousemove 500 300 click --repeat 2 --delay 80 1
+waitfor 10 at 0,0 1280x1024 && echo 'ok a double click goes full screen'
+states | grep -q '_NET_WM_STATE_FULLSCREEN' && echo 'ok the window manager keeps it full screen'
+key Escape
+waitfor 10 at 160,207 960x610 && echo 'ok Esc leaves full screen'
+states | grep -q FULLSCREEN && echo 'FAIL the window manager still keeps it full screen'
+)SH",
+                       true, Openbox(false));
+    ExpectSaw(r, {"player runs", "the film moves", "Space pauses", "Space resumes", "the wheel moves the volume bar",
+                  "a double click goes full screen", "the window manager keeps it full screen",
+                  "Esc leaves full screen"});
+}
+
+// A torrent of several files: at the natural end of the first the next video
+// file plays (the player's address is another file's, not the first's again).
+TEST_F(MainWindowE2e, AtTheEndOfAFileTheNextFileOfThePlayListPlays) {
+    const auto r = Run("w=$(named '^Vidmora媒体$' | head -1)\n" + kDropHelper + " \"$w\" 500 300 '" +
+                           (library_ / "torrents/演示剧集.torrent").string() + "' || echo 'FAIL the drop was not taken'\n" +
+                           R"SH(
+address() { p=$(players | head -1); [ -n "$p" ] && tr '\0' '\n' < "/proc/$p/cmdline" | tail -1; }
+waitfor 20 players && echo 'ok player runs'
+first=$(address)
+[ -n "$first" ] || echo 'FAIL no address of the first file'
+another() { a=$(address); [ -n "$a" ] && [ -n "$first" ] && [ "$a" != "$first" ]; }
+waitfor 30 another && echo 'ok the next file plays'
+)SH");
+    ExpectSaw(r, {"player runs", "the next file plays"});
+}
+
 // The torrent button with the choosers the program finds: none, a stand-in
 // zenity that answers a file, the real zenity. No session bus is named, so
 // no portal answers.
