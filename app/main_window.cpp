@@ -145,7 +145,10 @@ void MainWindow::BindSeams() {
         state.notice.noticeText = t;
         notice.Show(t);
     };
-    seams.closeNotice = [this] { notice.Close(); };
+    seams.closeNotice = [this] {
+        if (std::chrono::steady_clock::now() < keepNoticeUntil_) return;
+        notice.Close();
+    };
     seams.linkBoxText = [this] { return titleStrip.linkBox.EditText(); };
     seams.setLinkBoxText = [this](const Text& t) { titleStrip.linkBox.EditText(t); };
     seams.clipboardText = [] { return platform::GetClipboardText(); };
@@ -241,6 +244,13 @@ void MainWindow::Start(const Options& options) {
     };
     // The next episode plays on in full screen if the last one did.
     player_->playNextFile = [this] { return PlayNextFile(); };
+    player_->onAudioTrackHeard = [this](const AudioTrackHeard& heard) {
+        Call(seams.showNotice, Gbk("音轨 ") + std::to_string(heard.number) + "/" + std::to_string(heard.count));
+        // Any output of the player but a status line closes a notice, the
+        // answers to the play bar's position requests too, twice a second:
+        // the track's notice stays long enough to be read.
+        keepNoticeUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    };
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
     oldWindowProc_ = window_->SetProcedure(
@@ -441,11 +451,7 @@ bool MainWindow::PlayNextFile() {
 }
 
 void MainWindow::CycleAudioTracks() {
-    if (state.player.playState == kStopped) return;
-    const std::optional<AudioTrackChoice> choice = player_->CycleAudioTracks();
-    if (!choice) return;
-    Call(seams.showNotice,
-         Gbk("音轨 ") + std::to_string(choice->number) + "/" + std::to_string(choice->count));
+    if (state.player.playState != kStopped) player_->CycleAudioTracks();
 }
 
 void MainWindow::OnMainWindowSized() {

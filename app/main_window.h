@@ -13,6 +13,7 @@
 // and their results come back through the loop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,6 +146,8 @@ private:
     std::unique_ptr<PlaybackContext> playback_;
     std::unique_ptr<ServerAutostart> autostart_;
     bool built_ = false;
+    // Until then the player's output leaves the shown notice open.
+    std::chrono::steady_clock::time_point keepNoticeUntil_{};
     std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop for the window is dropped once it has gone.
     platform::Lifetime lifetime_;

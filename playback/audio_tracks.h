@@ -1,8 +1,11 @@
 // The audio tracks of the playing film and the cycling through them. The
 // player names each track of a film once as it opens it, on a line
-// "ID_AUDIO_ID=N" (with -identify); "switch_audio N" makes track N heard.
-// The player starts with the first track it names, so the client keeps the
-// list and which of it was chosen last, and gives the number to show.
+// "ID_AUDIO_ID=N" (with -identify); "switch_audio N" makes track N heard,
+// and the player answers, once it has opened that track's decoder, with
+// "ID_AUDIO_TRACK=N". The client keeps the list, asks for the track after
+// the one heard, and tells the user only when the player has answered: the
+// lines the player prints while it switches would close a notice shown
+// before them.
 //
 // Thread contract: UI thread only, like the player state it lives in.
 #pragma once
@@ -17,21 +20,24 @@ namespace vidmora {
 
 struct AudioTracks {
     std::vector<int> ids;  // in the order the player named them
-    int chosen = 0;        // 0-based index into ids
+    int heard = 0;         // 0-based index into ids; the player starts with the first
+    bool switchAsked = false;
 };
 
-// Adds the tracks a block of the player's output names (a line split
-// between two blocks is not seen, as every marker of the output).
-void NoteAudioTracks(AudioTracks& tracks, std::string_view block);
-
-struct AudioTrackChoice {
-    Text command;  // "switch_audio N\n"
-    int number = 0;  // 1-based, for "音轨 number/count"
+// A track as the notice names it: "音轨 number/count".
+struct AudioTrackHeard {
+    int number = 0;  // 1-based
     int count = 0;
 };
 
-// The next track after the chosen one, wrapping; none when the film names
-// no track.
-std::optional<AudioTrackChoice> CycleAudioTrack(AudioTracks& tracks);
+// Takes the tracks a block of the player's output names, and its answer to
+// a switch (a line split between two blocks is not seen, as every marker of
+// the output). Gives the track now heard when the block answers a switch
+// the client asked for.
+std::optional<AudioTrackHeard> NoteAudioTracks(AudioTracks& tracks, std::string_view block);
+
+// "switch_audio N\n" for the track after the one heard, wrapping; none when
+// the film names no track.
+std::optional<Text> NextAudioTrackCommand(AudioTracks& tracks);
 
 }  // namespace vidmora

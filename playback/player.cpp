@@ -132,15 +132,17 @@ void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekComma
 
 void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
 
-std::optional<AudioTrackChoice> Player::CycleAudioTracks() {
-    std::optional<AudioTrackChoice> choice = CycleAudioTrack(state_.audioTracks);
-    if (choice) SendPlayerCommand(choice->command);
-    return choice;
+bool Player::CycleAudioTracks() {
+    const std::optional<Text> command = NextAudioTrackCommand(state_.audioTracks);
+    if (command) SendPlayerCommand(*command);
+    return command.has_value();
 }
 
 void Player::HandleBlock(const std::string& block) {
-    NoteAudioTracks(state_.audioTracks, block);
     ApplyPlayerOutput(state_, source_, block, actions_);
+    // After the block's own handling, which closes a notice shown before it.
+    if (const std::optional<AudioTrackHeard> heard = NoteAudioTracks(state_.audioTracks, block))
+        Call(onAudioTrackHeard, *heard);
     Call(afterOutput, block);
 }
 

@@ -69,9 +69,9 @@ public:
     void TogglePause();
     void SeekPlayer(long long value, int type);
     void SetPlayerVolume(long long value);
-    // Makes the next audio track of the film heard; none when the player
-    // has named no track.
-    std::optional<AudioTrackChoice> CycleAudioTracks();
+    // Asks the player for the next audio track of the film; false when it
+    // has named no track. onAudioTrackHeard follows once it has switched.
+    bool CycleAudioTracks();
 
     // The argument list of the last launch (for diagnosis and tests).
     const std::vector<std::string>& LastArgv() const { return lastArgv_; }
@@ -86,6 +86,8 @@ public:
     // Asked at the natural end of a film: true when the next file of the
     // play list was asked for.
     std::function<bool()> playNextFile;
+    // The player has switched to the audio track the client asked for.
+    std::function<void(const AudioTrackHeard&)> onAudioTrackHeard;
 
 private:
     void HandleBlock(const std::string& block);

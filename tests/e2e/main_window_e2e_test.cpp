@@ -49,6 +49,10 @@ protected:
                                      lib + "/films/quality/长彩条-高清.mp4 && echo 'quality films/长彩条.mp4 2 "
                                      "films/quality/长彩条-高清.mp4' >>" + lib + "/catalogue.txt";
         ASSERT_EQ(std::system(longFilm.c_str()), 0);
+        // The long film with its sound twice: two audio tracks.
+        const std::string twoTracks = "command -v mkvmerge >/dev/null && mkvmerge -q -o " + lib +
+                                      "/films/双音轨.mkv " + kLongClip + " -D -S " + kLongClip;
+        hasTwoTrackFilm_ = std::system(twoTracks.c_str()) == 0;
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -93,10 +97,12 @@ protected:
 
     static std::unique_ptr<testing::TempDir> folder_;
     static fs::path library_;
+    static bool hasTwoTrackFilm_;
 };
 
 std::unique_ptr<testing::TempDir> MainWindowE2e::folder_;
 fs::path MainWindowE2e::library_;
+bool MainWindowE2e::hasTwoTrackFilm_ = false;
 
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
@@ -399,6 +405,23 @@ states | grep -q FULLSCREEN && echo 'FAIL the window manager still keeps it full
     ExpectSaw(r, {"player runs", "the film moves", "Space pauses", "Space resumes", "the wheel moves the volume bar",
                   "a double click goes full screen", "the window manager keeps it full screen",
                   "Esc leaves full screen"});
+}
+
+// A film with two audio tracks: A switches to the second and back to the
+// first, and the notice names the track heard.
+TEST_F(MainWindowE2e, ACyclesTheAudioTracksOfAFilmWithTwo) {
+    if (!hasTwoTrackFilm_) GTEST_SKIP() << "mkvmerge (mkvtoolnix) is missing";
+    const auto r = Run(R"SH(
+playlink 'films/双音轨.mkv'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 shows panel 50 76 960 524 || echo 'FAIL the film did not show'
+click 500 300
+xdotool key a
+waitfor 5 named '^音轨 2/2$' && echo 'ok the second track'
+xdotool key a
+waitfor 5 named '^音轨 1/2$' && echo 'ok back to the first'
+)SH");
+    ExpectSaw(r, {"player runs", "the second track", "back to the first"});
 }
 
 // A torrent of several files: at the natural end of the first the next video

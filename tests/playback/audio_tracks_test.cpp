@@ -1,5 +1,6 @@
 // The audio tracks a film names as the player opens it, and A's cycling
-// through them with the command and the notice's numbers.
+// through them: the command, and the notice's numbers once the player has
+// answered.
 #include "playback/audio_tracks.h"
 
 #include <gtest/gtest.h>
@@ -24,34 +25,44 @@ TEST(AudioTracks, TheTracksAreTakenFromTheIdentifyLines) {
     };
     for (const Case& c : cases) {
         AudioTracks tracks;
-        for (std::string_view block : c.blocks) NoteAudioTracks(tracks, block);
+        for (std::string_view block : c.blocks) EXPECT_FALSE(NoteAudioTracks(tracks, block)) << c.what;
         EXPECT_EQ(tracks.ids, c.ids) << c.what;
     }
 }
 
-TEST(AudioTracks, CyclingWrapsAndNamesTheTrackHeard) {
+TEST(AudioTracks, ASwitchAsksForTheTrackAfterTheOneHeardAndIsToldWhenThePlayerAnswers) {
     AudioTracks tracks;
-    EXPECT_FALSE(CycleAudioTrack(tracks)) << "a film without named tracks has nothing to cycle";
+    EXPECT_FALSE(NextAudioTrackCommand(tracks)) << "a film without named tracks has nothing to cycle";
     NoteAudioTracks(tracks, "ID_AUDIO_ID=1\nID_AUDIO_ID=2\nID_AUDIO_ID=5\n");
-    // The player starts with the first track named; A goes on from there.
+    // The player starts with the first track named; each switch goes on from
+    // the track the player last said it plays, wrapping.
     struct Step {
         const char* command;
-        int number;
-    } steps[] = {{"switch_audio 2\n", 2}, {"switch_audio 5\n", 3}, {"switch_audio 1\n", 1}, {"switch_audio 2\n", 2}};
+        std::string_view answer;  // what the player prints once it has switched
+        int number;               // in the notice, 0 for none
+    } steps[] = {
+        {"switch_audio 2\n", "==\nAO: [pulse] 22050Hz\nID_AUDIO_TRACK=2\n", 2},
+        {"switch_audio 5\n", "A:   3.1 V:   3.1 \rID_AUDIO_TRACK=5\n", 3},
+        {"switch_audio 1\n", "Opening audio decoder\n", 0},  // no answer yet
+        {"switch_audio 1\n", "ID_AUDIO_TRACK=1\n", 1},       // asked again, answered
+        {"switch_audio 2\n", "ID_AUDIO_TRACK=7\n", 0},       // a track it never named
+    };
     for (const Step& step : steps) {
-        const auto choice = CycleAudioTrack(tracks);
-        ASSERT_TRUE(choice);
-        EXPECT_EQ(choice->command, step.command);
-        EXPECT_EQ(choice->number, step.number);
-        EXPECT_EQ(choice->count, 3);
+        SCOPED_TRACE(step.command);
+        const std::optional<Text> command = NextAudioTrackCommand(tracks);
+        ASSERT_TRUE(command);
+        EXPECT_EQ(*command, step.command);
+        const std::optional<AudioTrackHeard> heard = NoteAudioTracks(tracks, step.answer);
+        EXPECT_EQ(heard.has_value(), step.number != 0);
+        if (heard) {
+            EXPECT_EQ(heard->number, step.number);
+            EXPECT_EQ(heard->count, 3);
+        }
     }
-    AudioTracks single;
-    NoteAudioTracks(single, "ID_AUDIO_ID=0\n");
-    const auto only = CycleAudioTrack(single);
-    ASSERT_TRUE(only);
-    EXPECT_EQ(only->command, "switch_audio 0\n");
-    EXPECT_EQ(only->number, 1);
-    EXPECT_EQ(only->count, 1);
+    // The player's own report at the start is no answer to a switch.
+    AudioTracks fresh;
+    EXPECT_FALSE(NoteAudioTracks(fresh, "ID_AUDIO_ID=0\nID_AUDIO_ID=1\nID_AUDIO_TRACK=1\n"));
+    EXPECT_EQ(*NextAudioTrackCommand(fresh), "switch_audio 0\n") << "it started with track 1";
 }
 
 }  // namespace
