@@ -378,13 +378,12 @@ void MainWindow::ForwardPlayerKeys(platform::Window& panel) {
     });
 }
 
-bool MainWindow::EditBoxEditing() const {
+bool MainWindow::EditBoxEditing() {
     const platform::Window* focus = platform::GetFocus();
     if (!focus) return false;
-    for (const HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel}) {
-        auto& p = const_cast<HostPanel&>(*panel);
-        if (!p.created() || &p.window() != focus) continue;
-        const toolkit::Control* c = toolkit::handles::FindControl(p.host().input().focused());
+    for (HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel}) {
+        if (!panel->created() || &panel->window() != focus) continue;
+        const toolkit::Control* c = toolkit::handles::FindControl(panel->host().input().focused());
         return c && c->kind() == toolkit::ControlKind::kEditBox && c->visible() && !c->disabled();
     }
     return false;

@@ -80,7 +80,7 @@ public:
     // it was one of the player's keys (player_keys.h) and was done.
     bool OnPlayerKey(const PlayerKeyPress& press);
     // Whether an edit box of a panel has the keys.
-    bool EditBoxEditing() const;
+    bool EditBoxEditing();
     // Asks for the video file after the chosen row of the play list and
     // selects its row; false when none follows.
     bool PlayNextFile();

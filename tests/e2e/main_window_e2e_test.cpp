@@ -372,9 +372,9 @@ waitfor 5 shows frame 1000 207 120 22 && echo 'ok the frame buttons show again'
                   "the frame buttons show again"});
 }
 
-// The player's keys and mouse under openbox, on the 20-second film: a click
-// on the video takes the keys from the link box the link was pasted into;
-// Space pauses (the video stands still over a second) and resumes; a double
+// The player's keys and mouse under openbox, on the 20-second film: while
+// the link box edits, Space is its own; a click on the video takes the keys
+// back; Space pauses (the video stands still over a second) and resumes; a double
 // click on the video goes full screen (the window manager is told) and Esc
 // comes back; the wheel over the video moves the volume bar.
 TEST_F(MainWindowE2e, SpaceDoubleClickEscAndTheWheelWorkOnTheVideo) {
@@ -385,8 +385,13 @@ still() { video s1 && sleep 1 && video s2 && same s1 s2; }
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
 waitfor 10 moving && echo 'ok the film moves'
-click 500 300
 key() { xdotool key "$1"; }
+# The link box editing takes Space: the film plays on.
+click 460 62
+key space
+sleep 0.3
+moving && echo 'ok the link box takes Space'
+click 500 300
 key space
 waitfor 5 still && echo 'ok Space pauses'
 key space
@@ -402,7 +407,7 @@ waitfor 10 at 160,207 960x610 && echo 'ok Esc leaves full screen'
 states | grep -q FULLSCREEN && echo 'FAIL the window manager still keeps it full screen'
 )SH",
                        true, Openbox(false));
-    ExpectSaw(r, {"player runs", "the film moves", "Space pauses", "Space resumes", "the wheel moves the volume bar",
+    ExpectSaw(r, {"player runs", "the film moves", "the link box takes Space", "Space pauses", "Space resumes", "the wheel moves the volume bar",
                   "a double click goes full screen", "the window manager keeps it full screen",
                   "Esc leaves full screen"});
 }
