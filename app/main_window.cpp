@@ -24,6 +24,7 @@
 #include "source/tcp_link_transport.h"
 #include "source/user_settings.h"
 #include "text/encoding.h"
+#include "toolkit/core/handles.h"
 #include "web/fetch_winhttp.h"
 
 namespace vidmora::app {
@@ -42,6 +43,15 @@ std::string OwnExecutableName() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string("vidmora") : self.filename().string();
+}
+
+// A key press as the player's keys read it: bit 30 of the message marks a
+// held key's repeat; Ctrl held makes it some other shortcut (Alt comes as a
+// system key, which never reaches the player's keys).
+PlayerKeyPress KeyPressOf(platform::WParam wparam, platform::LParam lparam) {
+    return PlayerKeyPress{.virtualKey = static_cast<int>(wparam),
+                          .repeat = ((static_cast<std::uint64_t>(lparam) >> 30) & 1) != 0,
+                          .withModifier = platform::GetAsyncKeyState(platform::VK_CONTROL) != 0};
 }
 
 }  // namespace
@@ -77,6 +87,8 @@ bool MainWindow::Build(const Options& options) {
     video.bounds = layout.videoPanel;
     video.visible = true;
     video.background = 0x000000;
+    // A double click on the film toggles full screen.
+    video.double_clicks = true;
     videoPanel_ = platform::Window::Create(video);
     if (!videoPanel_) return false;
 
@@ -133,7 +145,10 @@ void MainWindow::BindSeams() {
         state.notice.noticeText = t;
         notice.Show(t);
     };
-    seams.closeNotice = [this] { notice.Close(); };
+    seams.closeNotice = [this] {
+        if (std::chrono::steady_clock::now() < keepNoticeUntil_) return;
+        notice.Close();
+    };
     seams.linkBoxText = [this] { return titleStrip.linkBox.EditText(); };
     seams.setLinkBoxText = [this](const Text& t) { titleStrip.linkBox.EditText(t); };
     seams.clipboardText = [] { return platform::GetClipboardText(); };
@@ -191,9 +206,28 @@ void MainWindow::BindHandlers() {
 
     videoPanel_->SetProcedure([this, old = videoPanel_->Procedure()](platform::Window& w, platform::Message m,
                                                                      platform::WParam wp, platform::LParam lp) {
-        if (m == platform::WM_MOUSEMOVE) OnVideoPanelMouseMove(platform::XFromLParam(lp), platform::YFromLParam(lp));
+        switch (m) {
+        case platform::WM_MOUSEMOVE:
+            OnVideoPanelMouseMove(platform::XFromLParam(lp), platform::YFromLParam(lp));
+            break;
+        case platform::WM_LBUTTONDOWN:
+            // A click on the film gives the keys back to the player from an
+            // edit box that had them.
+            if (platform::GetFocus() != window_.get()) platform::SetFocus(window_.get());
+            break;
+        case platform::WM_LBUTTONDBLCLK:
+            ToggleFullScreen();
+            return platform::LResult{0};
+        case platform::WM_MOUSEWHEEL:
+            playBar.StepVolume(platform::WheelDeltaFromWParam(wp) > 0 ? kVolumeStep : -kVolumeStep);
+            return platform::LResult{0};
+        default:
+            break;
+        }
         return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
     });
+    playBar.editBoxEditing = [this] { return EditBoxEditing(); };
+    cycleSubtitles = [this] { player_->SendPlayerCommand("sub_select\n"); };
 }
 
 void MainWindow::Start(const Options& options) {
@@ -207,6 +241,15 @@ void MainWindow::Start(const Options& options) {
     // the frame buttons.
     player_->onFilmEnded = [this] {
         if (state.window.isFullScreen) ToggleFullScreen();
+    };
+    // The next episode plays on in full screen if the last one did.
+    player_->playNextFile = [this] { return PlayNextFile(); };
+    player_->onAudioTrackHeard = [this](const AudioTrackHeard& heard) {
+        Call(seams.showNotice, Gbk("音轨 ") + std::to_string(heard.number) + "/" + std::to_string(heard.count));
+        // Any output of the player but a status line closes a notice, the
+        // answers to the play bar's position requests too, twice a second:
+        // the track's notice stays long enough to be read.
+        keepNoticeUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     };
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
@@ -227,8 +270,10 @@ void MainWindow::Start(const Options& options) {
         if (!paths.empty()) OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
     };
     for (platform::Window* panel : {&titleStrip.panel.window(), &home.panel.window(), &listPanel.window(),
-                                    &playBar.panel.window(), videoPanel_.get()})
+                                    &playBar.panel.window(), videoPanel_.get()}) {
         ForwardBorderBands(*panel);
+        ForwardPlayerKeys(*panel);
+    }
     OpenInputMethodAfterFirstFrame();
     platform::RegisterFileDrop(*window_, drop);
     platform::RegisterFileDrop(*videoPanel_, drop);
@@ -296,6 +341,9 @@ platform::LResult MainWindow::HitTestProc(platform::Message message, platform::W
     case platform::WM_LBUTTONUP:
         OnWindowButtonReleased();
         return 0;
+    case platform::WM_KEYDOWN:
+        if (OnPlayerKey(KeyPressOf(wparam, lparam))) return 0;
+        break;
     case platform::WM_LBUTTONDOWN:
         // The bare window moves the window from the press on, so it does
         // not stick to the pointer after the release.
@@ -320,6 +368,89 @@ void MainWindow::ForwardBorderBands(platform::Window& panel) {
         }
         return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
     });
+}
+
+void MainWindow::ForwardPlayerKeys(platform::Window& panel) {
+    platform::WindowProcedure old = panel.Procedure();
+    panel.SetProcedure([this, old](platform::Window& w, platform::Message m, platform::WParam wp, platform::LParam lp) {
+        if (m == platform::WM_KEYDOWN && OnPlayerKey(KeyPressOf(wp, lp))) return platform::LResult{0};
+        return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
+    });
+}
+
+bool MainWindow::EditBoxEditing() {
+    const platform::Window* focus = platform::GetFocus();
+    if (!focus) return false;
+    for (HostPanel* panel : {&titleStrip.panel, &home.panel, &listPanel, &playBar.panel}) {
+        if (!panel->created() || &panel->window() != focus) continue;
+        const toolkit::Control* c = toolkit::handles::FindControl(panel->host().input().focused());
+        return c && c->kind() == toolkit::ControlKind::kEditBox && c->visible() && !c->disabled();
+    }
+    return false;
+}
+
+bool MainWindow::OnPlayerKey(const PlayerKeyPress& press) {
+    const PlayerKeyAction action =
+        PlayerKeyFor(press, EditBoxEditing() ? KeyFocus::kEditBoxEditing : KeyFocus::kElsewhere);
+    switch (action) {
+    case PlayerKeyAction::kNone:
+        return false;
+    case PlayerKeyAction::kPauseResume:
+        if (state.player.playState != kStopped) playBar.OnPlayPausePressed();
+        return true;
+    case PlayerKeyAction::kToggleFullScreen:
+        ToggleFullScreen();
+        return true;
+    case PlayerKeyAction::kLeaveFullScreen:
+        // Outside full screen Esc is left to the control with the focus.
+        if (!state.window.isFullScreen) return false;
+        ToggleFullScreen();
+        return true;
+    case PlayerKeyAction::kMute:
+        playBar.OnMutePressed();
+        return true;
+    case PlayerKeyAction::kVolumeUp:
+        playBar.StepVolume(kVolumeStep);
+        return true;
+    case PlayerKeyAction::kVolumeDown:
+        playBar.StepVolume(-kVolumeStep);
+        return true;
+    case PlayerKeyAction::kSeekBack:
+        playBar.SeekBackByKey();
+        return true;
+    case PlayerKeyAction::kSeekForward:
+        playBar.SeekForwardByKey();
+        return true;
+    case PlayerKeyAction::kSeekBackTenMinutes:
+        playBar.SeekBy(-600);
+        return true;
+    case PlayerKeyAction::kSeekForwardTenMinutes:
+        playBar.SeekBy(600);
+        return true;
+    case PlayerKeyAction::kNextFile:
+        PlayNextFile();
+        return true;
+    case PlayerKeyAction::kCycleSubtitles:
+        if (cycleSubtitles && state.player.playState != kStopped) cycleSubtitles();
+        return true;
+    case PlayerKeyAction::kCycleAudioTracks:
+        CycleAudioTracks();
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::PlayNextFile() {
+    const int next = NextVideoRow(state.source.subfileNames, state.source.subfileGcids, subfileList.CurrentItem());
+    if (next == 0) return false;
+    subfileList.CurrentItem(next);
+    subfileList.EnsureVisible(next);
+    OnSubfileListDoubleClicked(*source_);
+    return true;
+}
+
+void MainWindow::CycleAudioTracks() {
+    if (state.player.playState != kStopped) player_->CycleAudioTracks();
 }
 
 void MainWindow::OnMainWindowSized() {

@@ -13,6 +13,7 @@
 // and their results come back through the loop.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "app/main_layout.h"
 #include "app/notice_window.h"
 #include "app/play_bar.h"
+#include "app/player_keys.h"
 #include "app/search_binding.h"
 #include "app/title_strip.h"
 #include "platform/file_dialog.h"
@@ -74,6 +76,15 @@ public:
     void OnVideoPanelMouseMove(int x, int y);
     void OnHideMouseTick();
     void OnWindowButtonReleased();
+    // A key press that reached the window or one of its panels: true when
+    // it was one of the player's keys (player_keys.h) and was done.
+    bool OnPlayerKey(const PlayerKeyPress& press);
+    // Whether an edit box of a panel has the keys.
+    bool EditBoxEditing();
+    // Asks for the video file after the chosen row of the play list and
+    // selects its row; false when none follows.
+    bool PlayNextFile();
+    void CycleAudioTracks();
     // Opens the updater for the home data's newer version, as a modal
     // window (updater_binding.h).
     void OpenUpdater();
@@ -102,6 +113,9 @@ public:
     // Called after the close button's work, before the window goes (tests
     // watch it); the program then leaves its loop.
     std::function<void()> onClosed;
+    // The S key: the next subtitle (or none). Until the subtitle list fills
+    // it, the player cycles the subtitles it knows of itself.
+    std::function<void()> cycleSubtitles;
 
 private:
     MainWindow() = default;
@@ -113,6 +127,8 @@ private:
     // The border bands lie over the panels at the window's edges: each
     // panel answers them for the main window, and the press there sizes it.
     void ForwardBorderBands(platform::Window& panel);
+    // The player's keys reach the main window whichever panel has the focus.
+    void ForwardPlayerKeys(platform::Window& panel);
     void OpenInputMethodAfterFirstFrame();
     void ShowPointer();
     void HidePointer();
@@ -130,6 +146,8 @@ private:
     std::unique_ptr<PlaybackContext> playback_;
     std::unique_ptr<ServerAutostart> autostart_;
     bool built_ = false;
+    // Until then the player's output leaves the shown notice open.
+    std::chrono::steady_clock::time_point keepNoticeUntil_{};
     std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop for the window is dropped once it has gone.
     platform::Lifetime lifetime_;

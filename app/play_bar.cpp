@@ -1,6 +1,7 @@
 #include "app/play_bar.h"
 
 #include "app/app_art.h"
+#include "app/player_keys.h"
 #include "platform/input.h"
 #include "playback/player_commands.h"
 #include "text/encoding.h"
@@ -38,6 +39,12 @@ long long SeekBackTarget(long long positionSeconds) {
 
 long long SeekForwardTarget(long long positionSeconds, long long lengthSeconds) {
     return positionSeconds < lengthSeconds - 20 ? positionSeconds + 30 : -1;
+}
+
+long long SeekByTarget(long long positionSeconds, long long lengthSeconds, long long step) {
+    const long long to = positionSeconds + step;
+    if (to < 0) return positionSeconds > 0 ? 0 : -1;
+    return to < lengthSeconds ? to : -1;
 }
 
 int ProgressValue(long long positionSeconds, long long lengthSeconds) {
@@ -94,6 +101,8 @@ bool PlayBar::Build(platform::Window& main, const MainLayout& layout, int window
     timeLabel.CreateLabel(port, 95, 21, 256, 100, Utf8ToU16(kIdleTimeText),
                           {.text_colour = kWhite, .multi_line = true, .font_face = Gbk("微软雅黑"),
                            .font_size = 18.0f});
+    // The player's keys in short, where the eye rests while a film plays.
+    timeLabel.TipText(Utf8ToU16(PlayerKeyTableText()), true);
 
     // The quality group; the last quality starts disabled until an answer
     // offers it.
@@ -164,7 +173,11 @@ void PlayBar::OnPlaybackTick() {
         changed |= ShowTime(Utf8ToU16(kIdleTimeText));
         bar.pauseIconShown = false;
     }
-    if (s.playState == kPlaying || s.playState == kPaused) {
+    const bool editing = editBoxEditing && editBoxEditing();
+    // A key press seeks at once; a tick right after it would seek a second
+    // time for the same press.
+    const bool justSeeked = std::chrono::steady_clock::now() - lastKeySeek_ < std::chrono::milliseconds(450);
+    if ((s.playState == kPlaying || s.playState == kPaused) && !editing && !justSeeked) {
         // The keys act whichever window has the focus, and a held key seeks
         // again at every tick.
         if (platform::GetAsyncKeyState(platform::VK_LEFT) != 0) SeekBack();
@@ -196,6 +209,35 @@ void PlayBar::SeekBack() {
 void PlayBar::SeekForward() {
     long long to = SeekForwardTarget(state_->player.positionSeconds, state_->player.lengthSeconds);
     if (to >= 0) player_->SeekPlayer(to, 2);
+}
+
+void PlayBar::SeekBackByKey() {
+    if (!state_ || (state_->player.playState != kPlaying && state_->player.playState != kPaused)) return;
+    lastKeySeek_ = std::chrono::steady_clock::now();
+    SeekBack();
+}
+
+void PlayBar::SeekForwardByKey() {
+    if (!state_ || (state_->player.playState != kPlaying && state_->player.playState != kPaused)) return;
+    lastKeySeek_ = std::chrono::steady_clock::now();
+    SeekForward();
+}
+
+void PlayBar::SeekBy(long long step) {
+    if (!state_ || state_->player.playState == kStopped) return;
+    const long long to = SeekByTarget(state_->player.positionSeconds, state_->player.lengthSeconds, step);
+    if (to >= 0) player_->SeekPlayer(to, 2);
+}
+
+void PlayBar::StepVolume(int step) {
+    if (!player_) return;
+    const int volume = SteppedVolume(volumeBar.Position(), step);
+    if (volume == volumeBar.Position()) return;
+    volumeBar.Position(volume);
+    volumeBar.Invalidate();
+    panel.host().compositor().Present();
+    // Muted, the bar keeps the volume the unmute brings back.
+    if (!state_->playBar.muted) player_->SetPlayerVolume(volume);
 }
 
 double PlayBar::PressedFraction(toolkit::ProgressBar& bar) const {

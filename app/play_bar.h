@@ -7,6 +7,7 @@
 // Thread contract: UI thread only.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "app/app_state.h"
@@ -29,6 +30,10 @@ long long SeekForwardTarget(long long positionSeconds, long long lengthSeconds);
 // The progress bar's value for a position: per mille of the length, 0
 // while the length is unknown.
 int ProgressValue(long long positionSeconds, long long lengthSeconds);
+// Where PgUp/PgDn seek to, or nothing (-1): `step` seconds from the position,
+// not before the start, and nothing past the end (the player would end the
+// film there).
+long long SeekByTarget(long long positionSeconds, long long lengthSeconds, long long step);
 
 class PlayBar {
 public:
@@ -49,6 +54,16 @@ public:
     void OnMutePressed();
     void SeekBack();
     void SeekForward();
+    // The keys: a seek by key press (the held key seeks again at the tick,
+    // not before it has had its half second), a seek by `step` seconds and
+    // the volume bar moved by `step` (the player follows unless muted).
+    void SeekBackByKey();
+    void SeekForwardByKey();
+    void SeekBy(long long step);
+    void StepVolume(int step);
+    // True while an edit box has the keys: the arrow keys then move its
+    // caret and the tick seeks nothing.
+    std::function<bool()> editBoxEditing;
 
     // The quality group's looks, for the play session's seams.
     void ShowQualityPictures(int quality);
@@ -77,6 +92,7 @@ private:
     AppState* state_ = nullptr;
     Player* player_ = nullptr;
     platform::Window* main_ = nullptr;
+    std::chrono::steady_clock::time_point lastKeySeek_{};
 };
 
 }  // namespace vidmora::app

@@ -37,6 +37,7 @@ Player::Player(PlayerState& state, SourceState& source, AppSeams& seams,
     actions_.setTimeLabelText = [this](const Text& text) { Call(seams_.setTimeLabelText, text); };
     actions_.subfileListCurrentRow = [this] { return Get<int>(seams_.subfileListCurrentRow); };
     actions_.filmEnded = [this] { Call(onFilmEnded); };
+    actions_.playNextFile = [this] { return playNextFile && playNextFile(); };
 }
 
 Player::~Player() {
@@ -83,6 +84,7 @@ void Player::LaunchPlayer(const Text& address, unsigned long windowId) {
     KillPlayer();
     commandWrite_.reset();
     state_.lengthText.clear();
+    state_.audioTracks = {};
 
     lastArgv_ = BuildPlayerArgv(state_.playerPath, state_.largeCacheMode, windowId, address);
     // Each player reads a command pipe of its own: the "stop" above, which
@@ -130,8 +132,17 @@ void Player::SeekPlayer(long long value, int type) { SendPlayerCommand(SeekComma
 
 void Player::SetPlayerVolume(long long value) { SendPlayerCommand(VolumeCommand(value)); }
 
+bool Player::CycleAudioTracks() {
+    const std::optional<Text> command = NextAudioTrackCommand(state_.audioTracks);
+    if (command) SendPlayerCommand(*command);
+    return command.has_value();
+}
+
 void Player::HandleBlock(const std::string& block) {
     ApplyPlayerOutput(state_, source_, block, actions_);
+    // After the block's own handling, which closes a notice shown before it.
+    if (const std::optional<AudioTrackHeard> heard = NoteAudioTracks(state_.audioTracks, block))
+        Call(onAudioTrackHeard, *heard);
     Call(afterOutput, block);
 }
 

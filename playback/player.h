@@ -69,6 +69,9 @@ public:
     void TogglePause();
     void SeekPlayer(long long value, int type);
     void SetPlayerVolume(long long value);
+    // Asks the player for the next audio track of the film; false when it
+    // has named no track. onAudioTrackHeard follows once it has switched.
+    bool CycleAudioTracks();
 
     // The argument list of the last launch (for diagnosis and tests).
     const std::vector<std::string>& LastArgv() const { return lastArgv_; }
@@ -80,6 +83,11 @@ public:
     // Called when a film has played to its end (the main window leaves full
     // screen then).
     std::function<void()> onFilmEnded;
+    // Asked at the natural end of a film: true when the next file of the
+    // play list was asked for.
+    std::function<bool()> playNextFile;
+    // The player has switched to the audio track the client asked for.
+    std::function<void(const AudioTrackHeard&)> onAudioTrackHeard;
 
 private:
     void HandleBlock(const std::string& block);

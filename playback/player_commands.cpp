@@ -9,7 +9,10 @@ namespace {
 // Adapted to MPlayer on Linux: no "-priority high" (Windows-only: the
 // player refuses the whole command line), "-vo xv,x11," with "-zoom" in the
 // place of "-vo direct3d" (x11 would draw the video at its natural size
-// without -zoom), and "-nolirc" to silence the remote-control probe.
+// without -zoom), and "-nolirc" to silence the remote-control probe. The
+// player's own key bindings are off ("-input nodefault-bindings" and no
+// input.conf): X reports the keys typed over the video panel to the player
+// too, and its Space or F would undo the client's own.
 constexpr std::string_view kCommonHead =
     " -noquiet -nofs -noautosub -nomouseinput -lavdopts threads=2 -identify -slave"
     " -vo xv,x11, -zoom -nokeepaspect -framedrop -autosync 30 -nodr -nodouble"
@@ -18,7 +21,8 @@ constexpr std::string_view kCommonHead =
 constexpr std::string_view kSmallCache = " -cache 500";
 constexpr std::string_view kLargeCache = " -bandwidth 500000 -cache 40960 -cache-min 1";
 constexpr std::string_view kCommonTail =
-    " -prefer-ipv4 -noslices -softvol -softvol-max 200 -osdlevel 0 -nolirc -wid ";
+    " -prefer-ipv4 -noslices -softvol -softvol-max 200 -osdlevel 0 -nolirc"
+    " -input nodefault-bindings:conf=/dev/null -wid ";
 
 }  // namespace
 

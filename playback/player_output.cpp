@@ -55,6 +55,11 @@ void HandleEndOfFile(PlayerState& s, const SourceState& source, const PlayerOutp
     // "stop" ends this player with the same words as a natural end: when the
     // client stopped the player itself there is nothing to ask for again.
     if (s.playState == kStopped) return;
+    // At the natural end of a file of a play list the next video file plays;
+    // an early end still asks for the same file again below.
+    const bool playedToItsEnd =
+        s.lengthSeconds > 0 && s.positionSeconds >= s.lengthSeconds - kNaturalEndMarginSeconds;
+    if (playedToItsEnd && actions.playNextFile && actions.playNextFile()) return;
     // The film has played to its end unless the end came early and the
     // subfile is asked for again (it then plays on).
     if (s.lengthSeconds <= AddSaturating(s.resumePosition, 5)) {

@@ -27,7 +27,15 @@ struct PlayerOutputActions {
     // The player reached the end of the film by itself: neither stopped by
     // the client nor asking for the subfile again after an early end.
     std::function<void()> filmEnded;
+    // The film played to its very end and the play list has a next video
+    // file: true when it asked for it (it then plays on instead).
+    std::function<bool()> playNextFile;
 };
+
+// How close to its length a film must be when the player ends it to count
+// as played to its end (the last status line trails the end by a frame or
+// so; an early end, a stream run dry, comes well before).
+inline constexpr long long kNaturalEndMarginSeconds = 3;
 
 // Handles one block exactly as one read returned it (markers split between
 // two reads are not recognised), in this order: end of file, status line

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "playback/audio_tracks.h"
 #include "text/text.h"
 
 namespace vidmora {
@@ -36,6 +37,7 @@ struct PlayerState {
     long long resumePosition = 0;
     bool resumePending = false;
     bool sourcePanelOpened = false;
+    AudioTracks audioTracks;  // of the film the current player plays
 
     // Play session.
     Text currentAddress;

@@ -1,8 +1,13 @@
 #include "source/play_answer.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "source/builtin_settings.h"
 #include "text/gbk_text.h"
 #include "text/encoding.h"
+#include "text/letter_case.h"
 #include "text/percent_coding.h"
 #include "text/text_between.h"
 
@@ -11,6 +16,18 @@ namespace vidmora {
 namespace {
 
 Text GcidKeyWord() { return PercentDecode(settings::kGcidKeyWord); }
+
+// A name without an extension may well be a video; a known other kind is not.
+bool IsVideoName(const Text& name) {
+    static constexpr std::string_view kNotVideo[] = {
+        "srt", "ass", "ssa", "sub", "idx", "vtt", "txt", "nfo", "jpg", "jpeg", "png", "gif", "bmp",
+        "url", "htm", "html", "torrent", "exe", "zip", "rar", "7z", "pdf", "doc", "lrc", "md5", "sfv",
+        "mp3", "flac", "ape", "wav", "m4a", "aac", "ogg", "cue", "log"};
+    const std::size_t dot = name.rfind('.');
+    if (dot == Text::npos || name.size() - dot > 8) return true;
+    const std::string extension = AsciiLower(std::string_view(name).substr(dot + 1));
+    return std::find(std::begin(kNotVideo), std::end(kNotVideo), extension) == std::end(kNotVideo);
+}
 
 }  // namespace
 
@@ -69,6 +86,15 @@ void OnSubfileListDoubleClicked(SourceContext& ctx) {
     // file to ask for.
     if (row <= 0 || static_cast<std::size_t>(row) > ctx.state.subfileGcids.Count()) return;
     SendToServer(ctx.link, ctx.state.subfileGcids.Item(row));
+}
+
+int NextVideoRow(const TextList& names, const TextList& gcids, int row) {
+    const int rows = static_cast<int>(std::min(names.Count(), gcids.Count()));
+    for (int next = std::max(row, 1) + 1; next <= rows; ++next) {
+        const auto at = static_cast<std::size_t>(next);
+        if (!gcids.Item(at).empty() && IsVideoName(names.Item(at))) return next;
+    }
+    return 0;
 }
 
 }  // namespace vidmora

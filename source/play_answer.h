@@ -27,4 +27,10 @@ void HandleSubfileListSpaced(SourceContext& ctx, const Text& text);
 void FillSubfileList(SourceContext& ctx);
 void OnSubfileListDoubleClicked(SourceContext& ctx);
 
+// The row of the video file after `row` in a subfile list (names and gcids
+// of the same answer), skipping the files that are no video (subtitles,
+// pictures, texts) and the rows without a gcid; 0 when none follows. Row 0
+// (nothing chosen) stands for the first row, which plays first.
+int NextVideoRow(const TextList& names, const TextList& gcids, int row);
+
 }  // namespace vidmora

@@ -50,6 +50,10 @@ protected:
                                      lib + "/films/quality/长彩条-高清.mp4 && echo 'quality films/长彩条.mp4 2 "
                                      "films/quality/长彩条-高清.mp4' >>" + lib + "/catalogue.txt";
         ASSERT_EQ(std::system(longFilm.c_str()), 0);
+        // The long film with its sound twice: two audio tracks.
+        const std::string twoTracks = "command -v mkvmerge >/dev/null && mkvmerge -q -o " + lib +
+                                      "/films/双音轨.mkv " + kLongClip + " -D -S " + kLongClip;
+        hasTwoTrackFilm_ = std::system(twoTracks.c_str()) == 0;
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -94,10 +98,12 @@ protected:
 
     static std::unique_ptr<testing::TempDir> folder_;
     static fs::path library_;
+    static bool hasTwoTrackFilm_;
 };
 
 std::unique_ptr<testing::TempDir> MainWindowE2e::folder_;
 fs::path MainWindowE2e::library_;
+bool MainWindowE2e::hasTwoTrackFilm_ = false;
 
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
@@ -368,6 +374,79 @@ waitfor 5 shows frame 1000 207 120 22 && echo 'ok the frame buttons show again'
                        true, Openbox(false));
     ExpectSaw(r, {"player runs", "full screen", "the film has ended", "the window left full screen",
                   "the frame buttons show again"});
+}
+
+// The player's keys and mouse under openbox, on the 20-second film: while
+// the link box edits, Space is its own; a click on the video takes the keys
+// back; Space pauses (the video stands still over a second) and resumes; a double
+// click on the video goes full screen (the window manager is told) and Esc
+// comes back; the wheel over the video moves the volume bar.
+TEST_F(MainWindowE2e, SpaceDoubleClickEscAndTheWheelWorkOnTheVideo) {
+    const auto r = Run(std::string(kWindowReading) + R"SH(
+video() { region "$1" 150 150 600 300; }
+moving() { video m1 && sleep 1 && video m2 && differ m1 m2; }
+still() { video s1 && sleep 1 && video s2 && same s1 s2; }
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 moving && echo 'ok the film moves'
+key() { xdotool key "$1"; }
+# The link box editing takes Space: the film plays on.
+click 460 62
+key space
+sleep 0.3
+moving && echo 'ok the link box takes Space'
+click 500 300
+key space
+waitfor 5 still && echo 'ok Space pauses'
+key space
+waitfor 5 moving && echo 'ok Space resumes'
+region volume 835 622 130 22
+xdotool mousemove 500 300 click --repeat 3 --delay 50 4
+waitfor 5 changed volume 835 622 130 22 && echo 'ok the wheel moves the volume bar'
+xdotool mousemove 500 300 click --repeat 2 --delay 80 1
+waitfor 10 at 0,0 1280x1024 && echo 'ok a double click goes full screen'
+states | grep -q '_NET_WM_STATE_FULLSCREEN' && echo 'ok the window manager keeps it full screen'
+key Escape
+waitfor 10 at 160,207 960x610 && echo 'ok Esc leaves full screen'
+states | grep -q FULLSCREEN && echo 'FAIL the window manager still keeps it full screen'
+)SH",
+                       true, Openbox(false));
+    ExpectSaw(r, {"player runs", "the film moves", "the link box takes Space", "Space pauses", "Space resumes", "the wheel moves the volume bar",
+                  "a double click goes full screen", "the window manager keeps it full screen",
+                  "Esc leaves full screen"});
+}
+
+// A film with two audio tracks: A switches to the second and back to the
+// first, and the notice names the track heard.
+TEST_F(MainWindowE2e, ACyclesTheAudioTracksOfAFilmWithTwo) {
+    if (!hasTwoTrackFilm_) GTEST_SKIP() << "mkvmerge (mkvtoolnix) is missing";
+    const auto r = Run(R"SH(
+playlink 'films/双音轨.mkv'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 shows panel 50 76 960 524 || echo 'FAIL the film did not show'
+click 500 300
+xdotool key a
+waitfor 5 named '^音轨 2/2$' && echo 'ok the second track'
+xdotool key a
+waitfor 5 named '^音轨 1/2$' && echo 'ok back to the first'
+)SH");
+    ExpectSaw(r, {"player runs", "the second track", "back to the first"});
+}
+
+// A torrent of several files: at the natural end of the first the next video
+// file plays (the player's address is another file's, not the first's again).
+TEST_F(MainWindowE2e, AtTheEndOfAFileTheNextFileOfThePlayListPlays) {
+    const auto r = Run("w=$(named '^Vidmora媒体$' | head -1)\n" + kDropHelper + " \"$w\" 500 300 '" +
+                           (library_ / "torrents/演示剧集.torrent").string() + "' || echo 'FAIL the drop was not taken'\n" +
+                           R"SH(
+address() { p=$(players | head -1); [ -n "$p" ] && tr '\0' '\n' < "/proc/$p/cmdline" | tail -1; }
+waitfor 20 players && echo 'ok player runs'
+first=$(address)
+[ -n "$first" ] || echo 'FAIL no address of the first file'
+another() { a=$(address); [ -n "$a" ] && [ -n "$first" ] && [ "$a" != "$first" ]; }
+waitfor 30 another && echo 'ok the next file plays'
+)SH");
+    ExpectSaw(r, {"player runs", "the next file plays"});
 }
 
 // The torrent button with the choosers the program finds: none, a stand-in

@@ -23,7 +23,7 @@ TEST(PlayerCommands, LaunchArgvForBothCacheModes) {
         "30", "-nodr", "-nodouble", "-monitorpixelaspect", "1", "-subfont-autoscale", "0",
         "-subfont-osd-scale", "20", "-subfont-text-scale", "20", "-volume", "50", "-cache", "500",
         "-prefer-ipv4", "-noslices", "-softvol", "-softvol-max", "200", "-osdlevel", "0", "-nolirc",
-        "-wid", "1234", "--", "http://h/a b -vo null"};
+        "-input", "nodefault-bindings:conf=/dev/null", "-wid", "1234", "--", "http://h/a b -vo null"};
     EXPECT_EQ(small, expectedSmall);
 
     std::vector<std::string> large = BuildPlayerArgv("/tmp/.1A.tmp", 1, 1234, "x");

@@ -165,5 +165,49 @@ TEST_F(ReaderFixture, EndOfFile) {
     }
 }
 
+TEST_F(ReaderFixture, TheNaturalEndOfAFileOfAPlayListPlaysTheNextOneAndAnEarlyEndStillAsksAgain) {
+    struct Case {
+        const char* what;
+        long long position, length;
+        bool nextFollows;  // the play list has a next video file
+        int playState;
+        bool nextAsked;
+        std::vector<Text> sent;
+        bool filmEnded;
+    } cases[] = {
+        {"played to its end, a next file", 98, 100, true, kPlaying, true, {}, false},
+        {"the last frame's position", 97, 100, true, kPlaying, true, {}, false},
+        {"a short clip to its end", 2, 3, true, kPlaying, true, {}, false},
+        {"early end: the same file again", 60, 100, true, kPlaying, false, {"G1"}, false},
+        {"length unknown: never an end", 0, 0, true, kPlaying, false, {}, true},
+        {"played to its end, the last file", 99, 100, false, kPlaying, true, {"G1"}, false},
+        {"stopped by the client", 99, 100, true, kStopped, false, {}, false},
+    };
+    int asked = 0, ends = 0;
+    bool follows = false;
+    actions.playNextFile = [&] {
+        ++asked;
+        return follows;
+    };
+    actions.filmEnded = [&ends] { ++ends; };
+    for (const Case& c : cases) {
+        sentToServer.clear();
+        asked = ends = 0;
+        follows = c.nextFollows;
+        s.sourcePanelOpened = false;
+        s.playState = c.playState;
+        s.positionSeconds = c.position;
+        s.lengthSeconds = c.length;
+        s.resumePosition = 0;
+        s.resumePending = false;
+        source.subfileGcids = TextList{"G1", "G2"};
+        subfileRow = 1;
+        Feed("\nExiting... (End of file)\n");
+        EXPECT_EQ(asked > 0, c.nextAsked) << c.what;
+        EXPECT_EQ(sentToServer, c.sent) << c.what;
+        EXPECT_EQ(ends, c.filmEnded ? 1 : 0) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vidmora

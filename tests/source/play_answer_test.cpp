@@ -124,5 +124,23 @@ TEST_F(PlayAnswerFixture, SpacedListWithoutGcidShowsItsNotice) {
     EXPECT_TRUE(listFills.empty());
 }
 
+TEST(NextVideoRow, TheNextVideoFileOfThePlayListSkippingOtherFiles) {
+    const TextList names{"e01.mkv", "e01.srt", "cover.JPG", "e02.MP4", "readme.txt", "e03", Gbk("第四集.rmvb")};
+    const TextList gcids{"G1", "G2", "G3", "G4", "G5", "G6", "G7"};
+    struct Case {
+        int row, next;
+    } cases[] = {
+        {0, 4},  // nothing chosen: the first row played, the next video is row 4
+        {1, 4}, {2, 4}, {4, 6},  // a name without an extension may be a video
+        {6, 7}, {7, 0},          // the last file has no next one
+        {9, 0},                  // past the list
+    };
+    for (const Case& c : cases) EXPECT_EQ(NextVideoRow(names, gcids, c.row), c.next) << "after row " << c.row;
+    // A row without a gcid cannot be asked for; a compact answer names only
+    // its first file.
+    EXPECT_EQ(NextVideoRow(names, TextList{"G1", "G2", "G3", ""}, 1), 0);
+    EXPECT_EQ(NextVideoRow(TextList{"a.mp4"}, TextList{"G1", "G2"}, 1), 0);
+}
+
 }  // namespace
 }  // namespace vidmora

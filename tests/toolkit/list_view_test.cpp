@@ -234,6 +234,33 @@ TEST_F(ListViewTest, DeletingEverythingResetsScrollingCurrentAndHot) {
     EXPECT_FALSE(list.vertical_bar().visible());
 }
 
+TEST_F(ListViewTest, AListRefilledWithFewerRowsClearsTheRowsItNoLongerHas) {
+    // The home list after a search of six results, then one of one: rows
+    // 2 to 6 must not keep the old results' text under the new one.
+    ListView& list = Filled(6);
+    list.DeleteAllItems();
+    list.InsertItem(ListView::NewItem{.text = "only one", .repaint = true});
+    Settle();
+    cairo_surface_t* rows = list.rows_bitmap().surface();
+    cairo_surface_flush(rows);
+    const int below = int(list.ItemRect(2).top);
+    const int bottom = std::min(int(list.ItemRect(7).top), cairo_image_surface_get_height(rows));
+    ASSERT_GT(bottom, below);
+    auto* data = cairo_image_surface_get_data(rows);
+    const int stride = cairo_image_surface_get_stride(rows);
+    int drawn = 0;
+    for (int y = below; y < bottom; ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(rows); ++x)
+            drawn += (*reinterpret_cast<std::uint32_t*>(data + y * stride + 4 * x) >> 24) != 0;
+    EXPECT_EQ(drawn, 0) << "pixels left of the rows 2 to 6 that the list no longer has";
+    // Row 1 itself is drawn: the check above reads the right picture.
+    int row_one = 0;
+    for (int y = int(list.ItemRect(1).top); y < below; ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(rows); ++x)
+            row_one += (*reinterpret_cast<std::uint32_t*>(data + y * stride + 4 * x) >> 24) != 0;
+    EXPECT_GT(row_one, 0);
+}
+
 TEST_F(ListViewTest, ACutTextShowsWholeAsTheTooltip) {
     ListView& list = Filled(3, {60, 200});
     const Text long_text = "a text much too long for sixty pixels";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "toolkit/controls/icon_caption_layout.h"
 #include "toolkit/controls/image_list.h"
@@ -222,7 +223,9 @@ void ListView::PaintRows(bool recreate, bool paint) {
     int first = ItemFromPoint(0, -scroll_y_);
     int last = first;
     first_visible_ = first;
-    last_visible_ = model_.ItemCount() + IconsPerRow() + 1;  // lets PaintItem draw while the range grows
+    // Every visible row is drawn, items or not: a list that now holds fewer
+    // rows than before clears the rows it no longer has.
+    last_visible_ = std::numeric_limits<int>::max();
     if (paint) PaintItem(first, false);
     if (view_ == ListViewStyle::kIcon) {
         const int per = IconsPerRow();
