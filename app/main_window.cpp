@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/app_art.h"
@@ -35,6 +36,7 @@ constexpr unsigned kPlaybackTickMs = 500;
 constexpr unsigned kHideMouseMs = 6000;
 // Without any file chooser the torrent button would do nothing at all.
 constexpr const char* kNoFileChooserNotice = "未找到文件选择器,请安装 zenity 或 kdialog";
+constexpr const char* kHistoryMovedAsideNotice = "播放记录已损坏,已移到一旁并重新开始记录";
 
 // The name of this program's executable file, as the close button ends
 // every copy of it.
@@ -100,6 +102,9 @@ bool MainWindow::Build(const Options& options) {
     playback_ = std::make_unique<PlaybackContext>(PlaybackContext{
         state.player, state.source, seams, *player_,
         [this] { return static_cast<unsigned long>(videoPanel_->Handle()); }, playStart_});
+    history_ = std::make_unique<HistoryKeeper>(std::filesystem::path(), [this] {
+        Call(seams.showNotice, Gbk(kHistoryMovedAsideNotice));
+    });
     BindSeams();
     BindHandlers();
     built_ = true;
@@ -161,7 +166,10 @@ void MainWindow::BindSeams() {
     seams.hideSourcePanel = [this] { home.panel.window().Hide(); };
     seams.setTimeLabelText = [this](const Text& t) { playBar.timeLabel.Caption(GbkToU16(t)); };
     seams.handleHomeData = [this] { home.HandleHomeData(); };
-    seams.startPlaySession = [this](int quality) { StartPlaySession(*playback_, quality); };
+    seams.startPlaySession = [this](int quality) {
+        StartPlaySession(*playback_, quality);
+        NoteFilmStarted(quality);
+    };
 }
 
 void MainWindow::BindHandlers() {
@@ -200,13 +208,23 @@ void MainWindow::Start(const Options& options) {
     // The play bar's tick runs from start to end.
     window_->SetTimer(kPlaybackTimer, kPlaybackTickMs, [this](platform::Window&, std::uintptr_t) {
         playBar.OnPlaybackTick();
+        NoteFilmProgress();
     });
     player_->chosenProgram = Settings().playerProgram;
     player_->PreparePlayer();
     // A film that ends in full screen would leave a black screen without
     // the frame buttons.
     player_->onFilmEnded = [this] {
+        NoteFilmStopped();
         if (state.window.isFullScreen) ToggleFullScreen();
+    };
+    // The history's resume point waits for the film's player to tell its
+    // length: the player seeks only once it knows the film.
+    player_->afterOutput = [this](const std::string&) {
+        if (pendingResume_ && FilmPlayerAnswered()) {
+            player_->SeekPlayer(*pendingResume_, 2);
+            pendingResume_.reset();
+        }
     };
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
@@ -370,6 +388,10 @@ void MainWindow::OnCloseClicked() {
     // The player this client started goes whatever its file's name, then
     // every process of the player's name and every other copy of this
     // program, all of this user only. This copy then ends in order.
+    // The position is written before the player goes; the close waits for
+    // that write a moment, as it is the last one.
+    NoteFilmStopped();
+    history_->WaitForWrites(std::chrono::milliseconds(1500));
     player_->KillPlayer();
     platform::EndProcessesByName(settings::kPlayerProcessName);
     platform::EndProcessesByName(OwnExecutableName());
@@ -418,6 +440,7 @@ void MainWindow::ToggleListPanel() {
 }
 
 void MainWindow::OnSourceViewClicked() {
+    NoteFilmStopped();
     state.player.resumePosition = 0;
     state.player.sourcePanelOpened = true;
     home.panel.window().Show();
@@ -469,6 +492,49 @@ void MainWindow::HidePointer() {
     if (platform::CursorHidden()) return;
     while (platform::ShowCursor(false) >= 0) {
     }
+}
+
+void MainWindow::NoteFilmStarted(int quality) {
+    const std::size_t q = quality >= 1 ? static_cast<std::size_t>(quality) : 1;
+    const std::string key = FilmKeyOfPlayAddress(state.source.playAddresses.Item(q));
+    if (key.empty() || key == history_->currentKey()) return;
+    // The title the home screen shows: the file's row of the play list,
+    // else the link it came from; either plays it again.
+    const int row = subfileList.CurrentItem();
+    const TextList& names = state.source.subfileNames;
+    Text title = names.Item(row > 0 ? static_cast<std::size_t>(row) : 1);
+    const Text box = titleStrip.linkBox.EditText();
+    if (title.empty()) title = box;
+    const bool fileId = key.size() == 40 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const std::string replay = fileId ? key : GbkToUtf8(box);
+    playerBeforeFilm_ = player_->PlayerPid();
+    pendingResume_.reset();
+    history_->FilmStarted(key, GbkToUtf8(title), replay, [this](long long seconds) { ResumeAt(seconds); });
+}
+
+bool MainWindow::FilmPlayerAnswered() const {
+    const pid_t pid = player_->PlayerPid();
+    return pid != 0 && pid != playerBeforeFilm_ && !state.player.lengthText.empty();
+}
+
+void MainWindow::ResumeAt(long long seconds) {
+    if (FilmPlayerAnswered()) {
+        player_->SeekPlayer(seconds, 2);
+        return;
+    }
+    pendingResume_ = seconds;
+}
+
+void MainWindow::NoteFilmProgress() {
+    const int playing = state.player.playState;
+    if ((playing != kPlaying && playing != kPaused) || !FilmPlayerAnswered()) return;
+    history_->Progress(state.player.positionSeconds, state.player.lengthSeconds);
+}
+
+void MainWindow::NoteFilmStopped() {
+    if (FilmPlayerAnswered()) history_->Progress(state.player.positionSeconds, state.player.lengthSeconds);
+    history_->FilmStopped();
+    pendingResume_.reset();
 }
 
 }  // namespace vidmora::app

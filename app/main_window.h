@@ -30,6 +30,7 @@
 #include "platform/file_dialog.h"
 #include "platform/window.h"
 #include "platform/worker.h"
+#include "playback/history_keeper.h"
 #include "playback/play_session.h"
 #include "playback/player.h"
 #include "source/app_seams.h"
@@ -116,6 +117,13 @@ private:
     void OpenInputMethodAfterFirstFrame();
     void ShowPointer();
     void HidePointer();
+    // Where the user left off: the film of a play start, its position at
+    // each tick, the resume point the history answers.
+    void NoteFilmStarted(int quality);
+    void NoteFilmProgress();
+    void NoteFilmStopped();
+    void ResumeAt(long long seconds);
+    bool FilmPlayerAnswered() const;
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
@@ -129,6 +137,11 @@ private:
     std::unique_ptr<SourceContext> source_;
     std::unique_ptr<PlaybackContext> playback_;
     std::unique_ptr<ServerAutostart> autostart_;
+    std::unique_ptr<HistoryKeeper> history_;
+    // The player before the film's start (its answers are not the film's),
+    // and the resume point waiting for the film's player to tell its length.
+    pid_t playerBeforeFilm_ = 0;
+    std::optional<long long> pendingResume_;
     bool built_ = false;
     std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop for the window is dropped once it has gone.

@@ -256,6 +256,44 @@ echo "switched at $before s; the bar showed then:$seen"
                   "it resumed about two seconds back"});
 }
 
+TEST_F(MainWindowE2e, AFilmStoppedAt12sResumesAbout5sBackAfterTheProgramRestarts) {
+    // The progress bar tells the position as in the quality test above. The
+    // close button ends the program; the history it wrote makes the same
+    // film, played again by a new program, seek to 5 s before the stop.
+    const auto r = Run(R"SH(
+progress() {
+  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
+  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
+}
+atleast() { [ "$(progress)" -ge "$1" ]; }
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
+stopped=$(progress)
+click 990 60
+waitfor 10 sh -c "! kill -0 $vidmora" && echo 'ok the program has ended'
+test -s "$XDG_STATE_HOME/vidmora/history.sqlite3" && echo 'ok the history is on disk'
+waitfor 5 noplayers || echo 'FAIL a player is left'
+env ${VIDMORA_ENV:-} )SH" + kVidmora + R"SH( &
+vidmora=$!
+waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up again'
+waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn again'
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok the film plays again'
+seen=
+for _ in $(seq 60); do
+  p=$(progress)
+  seen="$seen $p"
+  [ "$p" -ge 3 ] && [ "$p" -le $((stopped - 8)) ] && echo 'FAIL the film started over'
+  [ "$p" -ge $((stopped - 7)) ] && [ "$p" -le $((stopped - 3)) ] && { echo 'ok it resumed about 5 s back'; break; }
+  sleep 0.1
+done
+echo "stopped at $stopped s; the bar showed then:$seen"
+)SH");
+    ExpectSaw(r, {"player runs", "the film has played 12 s", "the program has ended", "the history is on disk",
+                  "the film plays again", "it resumed about 5 s back"});
+}
+
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
     const auto r = Run(R"SH(
 playlink 'torrents/Single Clip.mp4'
