@@ -19,6 +19,7 @@
 #include "platform/move_resize.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "playback/player_output.h"
 #include "source/builtin_settings.h"
 #include "source/link_input.h"
 #include "source/play_answer.h"
@@ -36,6 +37,8 @@ constexpr unsigned kPlaybackTickMs = 500;
 constexpr unsigned kHideMouseMs = 6000;
 // Without any file chooser the torrent button would do nothing at all.
 constexpr const char* kNoFileChooserNotice = "未找到文件选择器,请安装 zenity 或 kdialog";
+// The home screen's "继续观看" group lists this many films at most.
+constexpr int kContinueRows = 10;
 constexpr const char* kHistoryMovedAsideNotice = "播放记录已损坏,已移到一旁并重新开始记录";
 
 // The name of this program's executable file, as the close button ends
@@ -162,7 +165,7 @@ void MainWindow::BindSeams() {
         for (const Text& name : names) subfileList.InsertItem(toolkit::ListView::NewItem{.text = name, .repaint = true});
     };
     seams.subfileListCurrentRow = [this] { return subfileList.CurrentItem(); };
-    seams.resultListCurrentRow = [this] { return home.resultList.CurrentItem(); };
+    seams.resultListCurrentRow = [this] { return home.CurrentResultRow(); };
     seams.hideSourcePanel = [this] { home.panel.window().Hide(); };
     seams.setTimeLabelText = [this](const Text& t) { playBar.timeLabel.Caption(GbkToU16(t)); };
     seams.handleHomeData = [this] { home.HandleHomeData(); };
@@ -196,6 +199,7 @@ void MainWindow::BindHandlers() {
     home.Bind(state, *source_);
     searchBinding = std::make_unique<SearchBinding>(state, home, seams);
     home.openUpdater = [this] { OpenUpdater(); };
+    home.onContinueRowChosen = [this](std::size_t index) { PlayOn(index); };
 
     videoPanel_->SetProcedure([this, old = videoPanel_->Procedure()](platform::Window& w, platform::Message m,
                                                                      platform::WParam wp, platform::LParam lp) {
@@ -248,6 +252,7 @@ void MainWindow::Start(const Options& options) {
                                     &playBar.panel.window(), videoPanel_.get()})
         ForwardBorderBands(*panel);
     OpenInputMethodAfterFirstFrame();
+    ShowContinueRows();
     platform::RegisterFileDrop(*window_, drop);
     platform::RegisterFileDrop(*videoPanel_, drop);
 
@@ -441,6 +446,7 @@ void MainWindow::ToggleListPanel() {
 
 void MainWindow::OnSourceViewClicked() {
     NoteFilmStopped();
+    ShowContinueRows();
     state.player.resumePosition = 0;
     state.player.sourcePanelOpened = true;
     home.panel.window().Show();
@@ -535,6 +541,32 @@ void MainWindow::NoteFilmStopped() {
     if (FilmPlayerAnswered()) history_->Progress(state.player.positionSeconds, state.player.lengthSeconds);
     history_->FilmStopped();
     pendingResume_.reset();
+}
+
+void MainWindow::ShowContinueRows() {
+    history_->LoadLatest(kContinueRows, [this](std::vector<HistoryEntry> films) {
+        std::vector<ContinueRow> rows;
+        for (const HistoryEntry& film : films)
+            rows.push_back({Utf8ToGbkText(film.title),
+                            FormatSeconds(film.positionSeconds) + " / " + FormatSeconds(film.lengthSeconds)});
+        continueFilms_ = std::move(films);
+        home.SetContinueRows(std::move(rows));
+    });
+}
+
+void MainWindow::PlayOn(std::size_t index) {
+    if (index >= continueFilms_.size()) return;
+    const std::string& replay = continueFilms_[index].link;
+    // A file of the server's is asked for by its id; a link is played as if
+    // pasted into the link box.
+    const bool fileId =
+        replay.size() == 40 && replay.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (fileId) {
+        SendToServer(link, Text(replay));
+        return;
+    }
+    titleStrip.linkBox.EditText(Utf8ToGbkText(replay));
+    OnPlayClicked(*source_);
 }
 
 }  // namespace vidmora::app

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/home_screen.h"
@@ -124,6 +125,9 @@ private:
     void NoteFilmStopped();
     void ResumeAt(long long seconds);
     bool FilmPlayerAnswered() const;
+    // The home screen's "继续观看" rows from the history, and a play on.
+    void ShowContinueRows();
+    void PlayOn(std::size_t index);
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
@@ -142,6 +146,7 @@ private:
     // and the resume point waiting for the film's player to tell its length.
     pid_t playerBeforeFilm_ = 0;
     std::optional<long long> pendingResume_;
+    std::vector<HistoryEntry> continueFilms_;  // the rows of "继续观看"
     bool built_ = false;
     std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop for the window is dropped once it has gone.

@@ -1,5 +1,6 @@
 #include "playback/history_keeper.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -19,13 +20,29 @@ bool IsHexDigits(const std::string& text) {
 
 }  // namespace
 
-// The database, opened by the first job that needs it, and the number of
-// the newest write that reached it.
+// The database, opened by the first job that needs it. Jobs take turns in
+// the order they were started (their tickets), so a read made after a write
+// sees it, and an older position never overwrites a newer one.
 struct HistoryKeeper::Shared {
     std::mutex lock;
+    std::condition_variable turn;
+    unsigned long long serving = 0;     // the ticket whose turn it is
+    unsigned long long nextTicket = 0;  // handed out on the UI thread
     std::filesystem::path path;
     std::optional<PlayHistory> history;
-    unsigned long long newestWrite = 0;
+
+    // Runs `work` with the database when ticket's turn has come; answers
+    // where a broken database was moved, the first time only.
+    template <typename Work>
+    std::filesystem::path InTurn(unsigned long long ticket, Work&& work) {
+        std::unique_lock<std::mutex> hold(lock);
+        turn.wait(hold, [&] { return serving == ticket; });
+        std::filesystem::path movedAside;
+        work(Open(movedAside));
+        ++serving;
+        turn.notify_all();
+        return movedAside;
+    }
 
     // Under `lock`. Answers the path the broken database was moved to the
     // first time, so its one notice is shown.
@@ -70,15 +87,12 @@ bool HistoryKeeper::FilmStarted(const std::string& key, const std::string& title
     current_.link = replay;
     writtenPosition_ = -1;
     lastWrite_ = std::chrono::steady_clock::now();
-    lookup_.Start([shared = shared_, key, notice = lifetime_.Token(), say = movedAside_, resume = std::move(resume)](
-                      std::stop_token stop, platform::Lifetime::Weak job) {
-        std::filesystem::path movedAside;
+    lookup_.Start([shared = shared_, ticket = shared_->nextTicket++, key, notice = lifetime_.Token(),
+                   say = movedAside_, resume = std::move(resume)](std::stop_token stop, platform::Lifetime::Weak job) {
         HistoryEntry found;
         bool known = false;
-        {
-            std::lock_guard<std::mutex> hold(shared->lock);
-            known = shared->Open(movedAside).Find(key, found);
-        }
+        const std::filesystem::path movedAside =
+            shared->InTurn(ticket, [&](PlayHistory& history) { known = history.Find(key, found); });
         if (!movedAside.empty() && say)
             platform::PostToUi(notice, [say] { say(); });
         if (!known || stop.stop_requested() || !resume) return;
@@ -110,34 +124,23 @@ void HistoryKeeper::Write() {
     HistoryEntry entry = current_;
     // Two writes in the same second keep their order: the newer one wins.
     entry.playedAt = 0;
-    const unsigned long long number = ++writes_;
     // A write is short and is never abandoned: superseding only drops what
     // it would post, and it posts nothing but the notice.
-    writer_.Start([shared = shared_, entry = std::move(entry), number, notice = lifetime_.Token(),
-                   say = movedAside_](std::stop_token, platform::Lifetime::Weak) {
-        std::filesystem::path movedAside;
-        {
-            std::lock_guard<std::mutex> hold(shared->lock);
-            PlayHistory& history = shared->Open(movedAside);
-            if (number > shared->newestWrite) {
-                shared->newestWrite = number;
-                history.Save(entry);
-            }
-        }
+    writer_.Start([shared = shared_, ticket = shared_->nextTicket++, entry = std::move(entry),
+                   notice = lifetime_.Token(), say = movedAside_](std::stop_token, platform::Lifetime::Weak) {
+        const std::filesystem::path movedAside =
+            shared->InTurn(ticket, [&](PlayHistory& history) { history.Save(entry); });
         if (!movedAside.empty() && say)
             platform::PostToUi(notice, [say] { say(); });
     });
 }
 
 void HistoryKeeper::LoadLatest(int count, std::function<void(std::vector<HistoryEntry>)> done) {
-    latest_.Start([shared = shared_, count, done = std::move(done), notice = lifetime_.Token(),
-                   say = movedAside_](std::stop_token stop, platform::Lifetime::Weak job) {
-        std::filesystem::path movedAside;
+    latest_.Start([shared = shared_, ticket = shared_->nextTicket++, count, done = std::move(done),
+                   notice = lifetime_.Token(), say = movedAside_](std::stop_token stop, platform::Lifetime::Weak job) {
         std::vector<HistoryEntry> entries;
-        {
-            std::lock_guard<std::mutex> hold(shared->lock);
-            entries = shared->Open(movedAside).Latest(count);
-        }
+        const std::filesystem::path movedAside =
+            shared->InTurn(ticket, [&](PlayHistory& history) { entries = history.Latest(count); });
         if (!movedAside.empty() && say) platform::PostToUi(notice, [say] { say(); });
         if (stop.stop_requested()) return;
         platform::PostToUi(job, [done, entries = std::move(entries)]() mutable { done(std::move(entries)); });

@@ -6,8 +6,9 @@
 // waits (but WaitForWrites, for the close and for tests). The database
 // (play_history.h) is opened, read and written on worker threads only; its
 // answers come back to the UI thread through PostToUi and are dropped once
-// the keeper is gone. Jobs share the database under one lock, and a write
-// that a newer one overtook is skipped, so the newest position wins.
+// the keeper is gone. Jobs share the database under one lock and take turns
+// in the order they were started: a read sees every earlier write, and the
+// newest position wins.
 #pragma once
 
 #include <chrono>
@@ -69,7 +70,6 @@ private:
     HistoryEntry current_;
     long long writtenPosition_ = -1;
     std::chrono::steady_clock::time_point lastWrite_{};
-    unsigned long long writes_ = 0;
     platform::SupersedingWorker writer_;
     platform::SupersedingWorker lookup_;
     platform::SupersedingWorker latest_;

@@ -294,6 +294,54 @@ echo "stopped at $stopped s; the bar showed then:$seen"
                   "the film plays again", "it resumed about 5 s back"});
 }
 
+// For the README: VIDMORA_CONTINUE_SCREENSHOT=FILE.png keeps a picture of
+// the window with its "继续观看" group.
+std::string KeepWindowPicture(const char* variable, const std::string& shot) {
+    const char* file = std::getenv(variable);
+    if (!file || !*file) return "";
+    return "import -window root -crop 960x610+50+50 +repage \"$shots/" + shot + ".png\" && cp \"$shots/" + shot +
+           ".png\" '" + std::string(file) + "'\n";
+}
+
+TEST_F(MainWindowE2e, TheHomeScreenListsTheFilmLeftOffOnTopAndADoubleClickPlaysOn) {
+    // The result list's rows are 29 pixels high from y 386: after a film was
+    // left, the heading "继续观看" takes row 1, the film row 2, and the first
+    // recommended video moves to row 3.
+    const auto r = Run(R"SH(
+progress() {
+  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
+  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
+}
+atleast() { [ "$(progress)" -ge "$1" ]; }
+waitfor 10 shows rows 50 386 400 100 && echo 'ok rows shown'
+region first 50 386 400 23
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
+stopped=$(progress)
+click 285 63
+waitfor 10 changed first 50 386 400 23 && echo 'ok a group heads the list'
+region second 50 415 400 23
+# The list is drawn a shade apart over what lies under it: alike, not equal.
+alike() { compare -metric AE -fuzz 15% "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1; }
+region third 50 444 400 23 && alike first third && echo 'ok the recommended videos follow the group'
+alike first second && echo 'FAIL the pictures are alike whatever they show'
+)SH" + KeepWindowPicture("VIDMORA_CONTINUE_SCREENSHOT", "continue") + R"SH(
+xdotool mousemove 200 420 click --repeat 2 --delay 80 1
+seen=
+for _ in $(seq 80); do
+  p=$(progress)
+  seen="$seen $p"
+  [ "$p" -ge 3 ] && [ "$p" -le $((stopped - 8)) ] && echo 'FAIL the film started over'
+  [ "$p" -ge $((stopped - 7)) ] && [ "$p" -le $((stopped - 3)) ] && { echo 'ok it played on about 5 s back'; break; }
+  sleep 0.1
+done
+echo "left at $stopped s; the bar showed then:$seen"
+)SH");
+    ExpectSaw(r, {"rows shown", "player runs", "the film has played 12 s", "a group heads the list",
+                  "the recommended videos follow the group", "it played on about 5 s back"});
+}
+
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {
     const auto r = Run(R"SH(
 playlink 'torrents/Single Clip.mp4'
