@@ -252,7 +252,6 @@ void MainWindow::Start(const Options& options) {
                                     &playBar.panel.window(), videoPanel_.get()})
         ForwardBorderBands(*panel);
     OpenInputMethodAfterFirstFrame();
-    ShowContinueRows();
     platform::RegisterFileDrop(*window_, drop);
     platform::RegisterFileDrop(*videoPanel_, drop);
 
@@ -283,6 +282,9 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
         if (m == platform::WM_PAINT && !opened) {
             opened = true;
             platform::PostToUi(lifetime_.Token(), [this] {
+                // The history is read after the first frame too: its rows
+                // never hold up the window's first picture.
+                ShowContinueRows();
                 platform::InstallInputMethod();
                 // The window may have taken the focus already; its input
                 // context learns of it now rather than at the next focus
