@@ -76,11 +76,6 @@ long long ResumeFrom(long long positionSeconds, long long lengthSeconds) {
     return positionSeconds - kResumeBackSeconds;
 }
 
-std::string FilmKey(const std::string& infoHash, int fileIndex, const std::string& link) {
-    if (infoHash.empty()) return link;
-    return infoHash + "#" + std::to_string(fileIndex);
-}
-
 void SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void SqliteStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 

@@ -2,13 +2,12 @@
 // SQLite database ($XDG_STATE_HOME/vidmora/history.sqlite3), and the rule
 // that turns a kept position into the point a new play starts from.
 //
-// A film is known by its key: "<info-hash>#<file index>" for a file of a
-// torrent, else the link it was played from (FilmKey).
+// A film is known by its key (history_keeper.h: FilmKeyOfPlayAddress).
 //
 // Thread contract. A PlayHistory belongs to the thread that made it and is
 // used from that thread only; it does slow file work (opening, writing), so
 // the client keeps it on a worker thread and never calls it from the UI
-// thread. ResumeFrom and FilmKey are plain functions, safe anywhere.
+// thread. ResumeFrom is a plain function, safe anywhere.
 //
 // The database runs in WAL mode with normal syncing: a crash loses at most
 // the last write. A database that cannot be opened or read (broken, locked,
@@ -31,10 +30,6 @@ namespace vidmora {
 // left, or from the start when it was left within its first 5 s or its last
 // 5 % (or when its length is not known).
 long long ResumeFrom(long long positionSeconds, long long lengthSeconds);
-
-// The key of a film: "<info-hash>#<file index>" when the info-hash is known,
-// else the link it was played from.
-std::string FilmKey(const std::string& infoHash, int fileIndex, const std::string& link);
 
 struct SqliteCloser {
     void operator()(sqlite3* db) const;

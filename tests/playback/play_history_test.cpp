@@ -6,13 +6,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
+#include "platform/event_loop.h"
+#include "playback/history_keeper.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
 namespace vidmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 TEST(ResumeRule, StartsFiveSecondsBackUnlessNearEitherEnd) {
     struct Case {
@@ -35,12 +41,6 @@ TEST(ResumeRule, StartsFiveSecondsBackUnlessNearEitherEnd) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResumeFrom(c.position, c.length), c.expected) << c.why << ": " << c.position << "/" << c.length;
-}
-
-TEST(ResumeRule, FilmKeyIsTheTorrentFileElseTheLink) {
-    EXPECT_EQ(FilmKey("0123abcd", 2, "magnet:?xt=urn:btih:0123abcd"), "0123abcd#2");
-    EXPECT_EQ(FilmKey("0123abcd", 0, ""), "0123abcd#0");
-    EXPECT_EQ(FilmKey("", 3, "http://example.invalid/a.mp4"), "http://example.invalid/a.mp4");
 }
 
 class PlayHistoryTest : public ::testing::Test {
@@ -173,6 +173,87 @@ TEST_F(PlayHistoryTest, DefaultPathIsInTheStateFolder) {
     testing::EnvironmentGuard state("XDG_STATE_HOME");
     state.Set(folder_.path());
     EXPECT_EQ(PlayHistory::DefaultPath(), fs::path(folder_.path()) / "vidmora" / "history.sqlite3");
+}
+
+TEST(FilmKeyOfPlayAddress, TheServersFileIdElseTheAddressWithoutItsKey) {
+    const std::string id = "0123456789ABCDEF0123456789ABCDEF01234567";
+    EXPECT_EQ(FilmKeyOfPlayAddress("http://127.0.0.1:7210/play/" + id + "/2?key=abc"), id);
+    EXPECT_EQ(FilmKeyOfPlayAddress("http://127.0.0.1:7210/go?to=%68%74&key=abc"), "http://127.0.0.1:7210/go?to=%68%74");
+    EXPECT_EQ(FilmKeyOfPlayAddress("http://h/play/0123/2"), "http://h/play/0123/2");  // too short for an id
+    EXPECT_EQ(FilmKeyOfPlayAddress(""), "");
+}
+
+// The keeper on the UI loop of the test: its answers come through the loop.
+class HistoryKeeperTest : public PlayHistoryTest {
+protected:
+    platform::EventLoop loop_;
+    int movedAside_ = 0;
+
+    std::unique_ptr<HistoryKeeper> Keeper() {
+        return std::make_unique<HistoryKeeper>(Path(), [this] { ++movedAside_; });
+    }
+    bool Until(const std::function<bool()>& done) {
+        return testing::PollUntil(done, 5000ms, [this] { loop_.ProcessPending(); });
+    }
+    std::vector<HistoryEntry> Latest(HistoryKeeper& keeper) {
+        std::optional<std::vector<HistoryEntry>> got;
+        keeper.LoadLatest(10, [&](std::vector<HistoryEntry> e) { got = std::move(e); });
+        EXPECT_TRUE(Until([&] { return got.has_value(); }));
+        return got.value_or(std::vector<HistoryEntry>{});
+    }
+};
+
+TEST_F(HistoryKeeperTest, AFilmStoppedAt12sResumesAt7sInTheNextProgram) {
+    {
+        auto keeper = Keeper();
+        EXPECT_TRUE(keeper->FilmStarted("film#1", "影片", "film#1", nullptr));
+        EXPECT_FALSE(keeper->FilmStarted("film#1", "影片", "film#1", nullptr));  // another quality
+        keeper->Progress(12, 600);
+        keeper->FilmStopped();
+        ASSERT_TRUE(keeper->WaitForWrites(5000ms));
+    }
+    auto keeper = Keeper();
+    std::optional<long long> resume;
+    keeper->FilmStarted("film#1", "影片", "film#1", [&](long long s) { resume = s; });
+    ASSERT_TRUE(Until([&] { return resume.has_value(); }));
+    EXPECT_EQ(*resume, 7);
+    // A film the history does not know gets no resume point.
+    bool called = false;
+    keeper->FilmStarted("film#2", "其他", "film#2", [&](long long) { called = true; });
+    Latest(*keeper);  // after the lookup, in turn
+    EXPECT_FALSE(called);
+    EXPECT_EQ(movedAside_, 0);
+}
+
+TEST_F(HistoryKeeperTest, WritesAtMostEvery5sAndAReadSeesEveryEarlierWrite) {
+    auto keeper = Keeper();
+    keeper->FilmStarted("a#0", "A", "a#0", nullptr);
+    keeper->Progress(30, 600);  // within 5 s of the start: not written yet
+    EXPECT_TRUE(Latest(*keeper).empty());
+    // Another film writes the first one's position first.
+    keeper->FilmStarted("b#0", "B", "b#0", nullptr);
+    keeper->Progress(40, 600);
+    keeper->FilmStopped();
+    const auto latest = Latest(*keeper);
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_EQ(latest[0].key, "b#0");
+    EXPECT_EQ(latest[0].positionSeconds, 40);
+    EXPECT_EQ(latest[1].key, "a#0");
+    EXPECT_EQ(latest[1].positionSeconds, 30);
+}
+
+TEST_F(HistoryKeeperTest, ABrokenDatabaseIsMovedAsideWithOneNotice) {
+    fs::create_directories(Path().parent_path());
+    std::ofstream(Path()) << std::string(5000, 'x');
+    auto keeper = Keeper();
+    keeper->FilmStarted("a#0", "A", "a#0", nullptr);
+    keeper->Progress(30, 600);
+    keeper->FilmStopped();
+    const auto latest = Latest(*keeper);
+    ASSERT_EQ(latest.size(), 1u);
+    ASSERT_TRUE(Until([&] { return movedAside_ > 0; }));
+    loop_.ProcessPending();
+    EXPECT_EQ(movedAside_, 1);
 }
 
 }  // namespace
