@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "playback/player_output.h"
+#include "base/xdg_dirs.h"
 #include "source/builtin_settings.h"
 #include "source/link_input.h"
 #include "source/play_answer.h"
@@ -39,6 +40,8 @@ constexpr unsigned kHideMouseMs = 6000;
 constexpr const char* kNoFileChooserNotice = "未找到文件选择器,请安装 zenity 或 kdialog";
 // The home screen's "继续观看" group lists this many films at most.
 constexpr int kContinueRows = 10;
+constexpr const char* kNoFilmForSubtitleNotice = "请先播放影片,再拖入字幕文件";
+constexpr const char* kUnreadableSubtitleNotice = "字幕文件无法读取";
 constexpr const char* kHistoryMovedAsideNotice = "播放记录已损坏,已移到一旁并重新开始记录";
 
 // The name of this program's executable file, as the close button ends
@@ -124,6 +127,7 @@ MainWindow::~MainWindow() {
     // Results still on their way are dropped from here on.
     linkWorker_.Stop();
     playStart_.Stop();
+    subtitleLoad_.Stop();
     statisticsFetch_.Stop();
     if (window_ && window_->IsAlive()) {
         window_->KillTimer(kPlaybackTimer);
@@ -246,7 +250,14 @@ void MainWindow::Start(const Options& options) {
         OnServerData(bytes, state.home, handlers);
     });
     auto drop = [this](const std::vector<std::string>& paths) {
-        if (!paths.empty()) OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
+        if (paths.empty()) return;
+        // A subtitle file joins the film that plays; anything else is taken
+        // for a torrent file.
+        if (IsSubtitleFileName(paths.front())) {
+            LoadSubtitleFile(paths.front());
+            return;
+        }
+        OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
     };
     for (platform::Window* panel : {&titleStrip.panel.window(), &home.panel.window(), &listPanel.window(),
                                     &playBar.panel.window(), videoPanel_.get()})
@@ -569,6 +580,58 @@ void MainWindow::PlayOn(std::size_t index) {
     }
     titleStrip.linkBox.EditText(Utf8ToGbkText(replay));
     OnPlayClicked(*source_);
+}
+
+namespace {
+
+// Where the private subtitle copies live: the user's runtime folder, else
+// the temporary folder.
+std::filesystem::path SubtitleCopyFolder() {
+    std::filesystem::path runtime = xdg::VidmoraDir(xdg::Kind::kRuntime);
+    if (!runtime.empty() && xdg::MakeFolder(runtime, 0700)) return runtime;
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec);
+}
+
+}  // namespace
+
+void MainWindow::LoadSubtitleFile(const std::filesystem::path& file) {
+    const int playing = state.player.playState;
+    if (playing == kStopped || player_->PlayerPid() == 0) {
+        Call(seams.showNotice, Gbk(kNoFilmForSubtitleNotice));
+        return;
+    }
+    subtitleLoad_.Start([this, file, folder = SubtitleCopyFolder()](std::stop_token stop,
+                                                                   platform::Lifetime::Weak job) {
+        auto copy = std::make_shared<PrivateSubtitleCopy>(file, folder);
+        if (stop.stop_requested()) return;
+        // The apply may hold `this`: the worker drops it once the window has
+        // stopped the job.
+        platform::PostToUi(job, [this, copy] { ShowSubtitleCopy(copy); });
+    });
+}
+
+void MainWindow::ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& copy) {
+    if (copy->path().empty()) {
+        Call(seams.showNotice, Gbk(kUnreadableSubtitleNotice));
+        return;
+    }
+    const pid_t pid = player_->PlayerPid();
+    if (pid == 0) return;
+    // Another player knows none of the files loaded before.
+    if (pid != subtitles_.player) subtitles_ = LoadedSubtitles{pid, -1, {}};
+    subtitles_.copies.push_back(copy);
+    subtitles_.shown = static_cast<int>(subtitles_.copies.size()) - 1;
+    player_->SendPlayerCommand("sub_load \"" + copy->path().string() + "\"\n");
+    player_->SendPlayerCommand("sub_file " + std::to_string(subtitles_.shown) + "\n");
+}
+
+void MainWindow::CycleSubtitles() {
+    const pid_t pid = player_->PlayerPid();
+    if (pid == 0 || pid != subtitles_.player || subtitles_.copies.empty()) return;
+    const int count = static_cast<int>(subtitles_.copies.size());
+    subtitles_.shown = subtitles_.shown + 1 == count ? -1 : subtitles_.shown + 1;
+    player_->SendPlayerCommand("sub_file " + std::to_string(subtitles_.shown) + "\n");
 }
 
 }  // namespace vidmora::app

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "platform/worker.h"
 #include "playback/history_keeper.h"
 #include "playback/play_session.h"
+#include "playback/subtitle_text.h"
 #include "playback/player.h"
 #include "source/app_seams.h"
 #include "source/server_autostart.h"
@@ -79,6 +81,11 @@ public:
     // Opens the updater for the home data's newer version, as a modal
     // window (updater_binding.h).
     void OpenUpdater();
+    // Loads a subtitle file into the film that plays: a private UTF-8 copy
+    // made on a worker, then "sub_load" and "sub_file" to show it.
+    void LoadSubtitleFile(const std::filesystem::path& file);
+    // The next of the film's loaded subtitles, then none, then the first.
+    void CycleSubtitles();
 
     AppState state;
     AppSeams seams;
@@ -128,6 +135,7 @@ private:
     // The home screen's "继续观看" rows from the history, and a play on.
     void ShowContinueRows();
     void PlayOn(std::size_t index);
+    void ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& copy);
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
@@ -147,6 +155,14 @@ private:
     pid_t playerBeforeFilm_ = 0;
     std::optional<long long> pendingResume_;
     std::vector<HistoryEntry> continueFilms_;  // the rows of "继续观看"
+    // The subtitle files loaded into the player `player` (its file
+    // subtitles 0, 1, ...), the one shown (-1: none), and their copies.
+    struct LoadedSubtitles {
+        pid_t player = 0;
+        int shown = -1;
+        std::vector<std::shared_ptr<PrivateSubtitleCopy>> copies;
+    } subtitles_;
+    platform::SupersedingWorker subtitleLoad_;
     bool built_ = false;
     std::optional<updater::PublicKey> updateKey_;
     // Work posted to the loop for the window is dropped once it has gone.

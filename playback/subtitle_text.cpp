@@ -58,6 +58,31 @@ bool IsUtf8(std::string_view bytes) {
     return true;
 }
 
+// Of the two-byte characters of a text, how many fall among the most used
+// ones of GB2312 (its first level, B0A1-D7FE) and of Big5 (its frequent
+// characters, A440-C67E): a short text that a general detector takes for
+// another language is told by where its characters lie.
+struct ChineseScores {
+    int gb = 0;
+    int big5 = 0;
+};
+
+ChineseScores ScoreChinese(std::string_view bytes) {
+    ChineseScores scores;
+    for (std::size_t i = 0; i + 1 < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1 && trail <= 0xFE) ++scores.gb;
+        if (lead >= 0xA4 && lead <= 0xC6 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)) ++scores.big5;
+        i += 2;
+    }
+    return scores;
+}
+
 std::string_view WithoutUtf8Mark(std::string_view text) {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
 }
@@ -79,11 +104,14 @@ std::string DetectTextEncoding(std::string_view bytes) {
         uchardet_data_end(detector.get());
         const char* guess = uchardet_get_charset(detector.get());
         // GB2312 text is also GB18030 text, which iconv reads in full.
-        if (guess && *guess) {
-            std::string name(guess);
-            if (name == "GB2312" || name == "GBK" || name == "HZ-GB-2312") return "GB18030";
-            return name;
-        }
+        const std::string name = guess ? guess : "";
+        if (name == "GB18030" || name == "GB2312" || name == "GBK") return "GB18030";
+        if (name == "BIG5" || name == "EUC-TW") return name;
+        // Another guess for a text mostly of common Chinese characters is a
+        // short text misread.
+        const ChineseScores scores = ScoreChinese(bytes);
+        if (scores.gb > 0 || scores.big5 > 0) return scores.big5 > scores.gb ? "BIG5" : "GB18030";
+        if (!name.empty()) return name;
     }
     return "GB18030";
 }

@@ -98,6 +98,19 @@ protected:
 std::unique_ptr<testing::TempDir> MainWindowE2e::folder_;
 fs::path MainWindowE2e::library_;
 
+// The progress bar's filled part (960 pixels for the 20-second film, 48 a
+// second) tells the position, read off the screen in whole seconds.
+const std::string kProgressReading = R"SH(
+progress() {
+  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
+  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
+}
+atleast() { [ "$(progress)" -ge "$1" ]; }
+# Two pictures alike up to a shade (a list drawn over what lies under it,
+# a film's frames): not a pixel differs by more than 15 %.
+alike() { compare -metric AE -fuzz 15% "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1; }
+)SH";
+
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
     SCOPED_TRACE("the whole output:\n" + r.output);
@@ -229,12 +242,7 @@ TEST_F(MainWindowE2e, AnotherQualityResumesAboutTwoSecondsBack) {
     // The new player starts at 0 and seeks once it has reported its length:
     // after a few low positions the bar shows two seconds before the switch.
     // A player that started over would climb through the seconds between.
-    const auto r = Run(R"SH(
-progress() {
-  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
-  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
-}
-atleast() { [ "$(progress)" -ge "$1" ]; }
+    const auto r = Run(kProgressReading + R"SH(
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
 waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
@@ -260,12 +268,7 @@ TEST_F(MainWindowE2e, AFilmStoppedAt12sResumesAbout5sBackAfterTheProgramRestarts
     // The progress bar tells the position as in the quality test above. The
     // close button ends the program; the history it wrote makes the same
     // film, played again by a new program, seek to 5 s before the stop.
-    const auto r = Run(R"SH(
-progress() {
-  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
-  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
-}
-atleast() { [ "$(progress)" -ge "$1" ]; }
+    const auto r = Run(kProgressReading + R"SH(
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
 waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
@@ -307,12 +310,7 @@ TEST_F(MainWindowE2e, TheHomeScreenListsTheFilmLeftOffOnTopAndADoubleClickPlaysO
     // The result list's rows are 29 pixels high from y 386: after a film was
     // left, the heading "继续观看" takes row 1, the film row 2, and the first
     // recommended video moves to row 3.
-    const auto r = Run(R"SH(
-progress() {
-  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
-  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
-}
-atleast() { [ "$(progress)" -ge "$1" ]; }
+    const auto r = Run(kProgressReading + R"SH(
 waitfor 10 shows rows 50 386 400 100 && echo 'ok rows shown'
 region first 50 386 400 23
 playlink 'films/长彩条.mp4'
@@ -322,8 +320,6 @@ stopped=$(progress)
 click 285 63
 waitfor 10 changed first 50 386 400 23 && echo 'ok a group heads the list'
 region second 50 415 400 23
-# The list is drawn a shade apart over what lies under it: alike, not equal.
-alike() { compare -metric AE -fuzz 15% "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1; }
 region third 50 444 400 23 && alike first third && echo 'ok the recommended videos follow the group'
 alike first second && echo 'FAIL the pictures are alike whatever they show'
 )SH" + KeepWindowPicture("VIDMORA_CONTINUE_SCREENSHOT", "continue") + R"SH(
@@ -340,6 +336,27 @@ echo "left at $stopped s; the bar showed then:$seen"
 )SH");
     ExpectSaw(r, {"rows shown", "player runs", "the film has played 12 s", "a group heads the list",
                   "the recommended videos follow the group", "it played on about 5 s back"});
+}
+
+TEST_F(MainWindowE2e, ADroppedGbkSubtitleFileShowsInTheVideosBottomBand) {
+    // The film's bottom band (the video panel stands at (50, 76), 960 x 524)
+    // holds colour bars and moving shapes but nothing near white; the
+    // subtitle's white letters bring hundreds of such pixels. The file is
+    // GBK, as many Chinese subtitles are.
+    const auto r = Run(kProgressReading + R"SH(
+white() { convert "$shots/$1.png" -fx 'min(r,min(g,b))>0.8' -format '%[fx:int(mean*w*h)]' info:; }
+printf '1\n00:00:00,000 --> 00:01:00,000\n中文字幕测试 Subtitle\n' | iconv -f UTF-8 -t GBK > "$TMPDIR/长彩条.srt"
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 shows panel 50 76 960 524 && waitfor 20 atleast 3 && echo 'ok the film plays'
+region band0 50 558 960 40 && [ "$(white band0)" -lt 50 ] && echo 'ok the band has no white without subtitles'
+)SH" + kDropHelper + R"SH( "$(main)" 500 300 "$TMPDIR/长彩条.srt" && echo 'ok the drop was taken'
+subtitled() { region band1 50 558 960 40 && [ "$(white band1)" -ge 300 ]; }
+waitfor 10 subtitled && echo 'ok the subtitle shows in the band'
+echo "white pixels: $(white band0) before, $(white band1) after"
+)SH" + KeepWindowPicture("VIDMORA_SUBTITLE_SCREENSHOT", "subtitle"));
+    ExpectSaw(r, {"player runs", "the film plays", "the band has no white without subtitles", "the drop was taken",
+                  "the subtitle shows in the band"});
 }
 
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {

@@ -54,6 +54,9 @@ TEST(SubtitleText, EncodingsAreToldApartAndConvertedToUtf8) {
         {"ASCII", "1\n00:00:01,000 --> 00:00:02,000\nHello\n", "UTF-8", "1\n00:00:01,000 --> 00:00:02,000\nHello\n"},
         {"GBK", Encoded(kSimplified, "GBK"), "GB18030", kSimplified},
         {"Big5", Encoded(kTraditional, "BIG5"), "BIG5", kTraditional},
+        // One short line: a general detector takes it for Cyrillic.
+        {"GBK, one short line", Encoded("中文字幕测试 Subtitle\n", "GBK"), "GB18030", "中文字幕测试 Subtitle\n"},
+        {"Big5, one short line", Encoded("中文字幕測試 Subtitle\n", "BIG5"), "BIG5", "中文字幕測試 Subtitle\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DetectTextEncoding(c.bytes), c.encoding) << c.name;
