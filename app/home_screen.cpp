@@ -126,13 +126,16 @@ void HomeScreen::PreviousSearchPage() {
     if (search.previousPage) search.previousPage();
 }
 
-void HomeScreen::FillResultList() { ShowResults(state_->results.resultNames, state_->results.resultSizes); }
+void HomeScreen::FillResultList() {
+    ShowResults(state_->results.resultNames, state_->results.resultSizes, true);
+}
 
-void HomeScreen::ShowResults(const TextList& names, const TextList& sizes) {
+void HomeScreen::ShowResults(const TextList& names, const TextList& sizes, bool group) {
     shownNames_ = names;
     shownSizes_ = sizes;
+    groupShown_ = group;
     vidmora::FillResultList(resultList, names, sizes);
-    if (continueRows_.empty()) return;
+    if (GroupRows() == 0) return;
     // The group goes above the results: its heading, then a row per film.
     resultList.InsertItem(toolkit::ListView::NewItem{.position = 1, .text_colour = toolkit::MakeArgb(toolkit::Rgb(12, 121, 249), 254)});
     resultList.SetItemText(1, 2, Gbk("继续观看"), false);
@@ -148,7 +151,7 @@ void HomeScreen::ShowResults(const TextList& names, const TextList& sizes) {
 
 void HomeScreen::SetContinueRows(std::vector<ContinueRow> rows) {
     continueRows_ = std::move(rows);
-    ShowResults(shownNames_, shownSizes_);
+    if (groupShown_) ShowResults(shownNames_, shownSizes_, true);
 }
 
 int HomeScreen::CurrentResultRow() const { return resultList.CurrentItem() - GroupRows(); }

@@ -60,10 +60,12 @@ public:
     void ShowBanner();
     // The result list's rows from resultNames, resultHashes, resultSizes.
     void FillResultList();
-    // The list's rows: the "继续观看" group (a heading and the films) when
-    // the history has films, then one row per result.
-    void ShowResults(const TextList& names, const TextList& sizes);
-    // The films of the "继续观看" group, shown at once above the results.
+    // The list's rows: with `group`, the "继续观看" group (a heading and the
+    // films) when the history has films (the home screen's list), then one
+    // row per result. A search's pages show their results alone.
+    void ShowResults(const TextList& names, const TextList& sizes, bool group);
+    // The films of the "继续观看" group, shown at once above the home
+    // screen's results.
     void SetContinueRows(std::vector<ContinueRow> rows);
     // The current row counted among the results (what the result hashes
     // are indexed by); 0 or less on the "继续观看" group.
@@ -101,8 +103,11 @@ public:
 private:
     void FetchBanners(TextList urls);
     // Rows of the group in the list now: its heading and films, or 0.
-    int GroupRows() const { return continueRows_.empty() ? 0 : static_cast<int>(continueRows_.size()) + 1; }
+    int GroupRows() const {
+        return !groupShown_ || continueRows_.empty() ? 0 : static_cast<int>(continueRows_.size()) + 1;
+    }
 
+    bool groupShown_ = true;
     std::vector<ContinueRow> continueRows_;
     TextList shownNames_;
     TextList shownSizes_;
