@@ -106,6 +106,21 @@ progress() {
   convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
 }
 atleast() { [ "$(progress)" -ge "$1" ]; }
+# A film played again after a stop at $1 s: true once the bar shows about
+# 5 s before the stop; a bar that climbs through the seconds between the
+# start and there first is a film that started over.
+resumes5sBefore() {
+  seen=
+  for _ in $(seq 80); do
+    p=$(progress)
+    seen="$seen $p"
+    [ "$p" -ge 3 ] && [ "$p" -le $(($1 - 8)) ] && echo 'FAIL the film started over'
+    [ "$p" -ge $(($1 - 7)) ] && [ "$p" -le $(($1 - 3)) ] && return 0
+    sleep 0.1
+  done
+  echo "stopped at $1 s; the bar showed then:$seen"
+  return 1
+}
 # Two pictures alike up to a shade (a list drawn over what lies under it,
 # a film's frames): not a pixel differs by more than 15 %.
 alike() { compare -metric AE -fuzz 15% "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1; }
@@ -283,15 +298,7 @@ waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up
 waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn again'
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok the film plays again'
-seen=
-for _ in $(seq 60); do
-  p=$(progress)
-  seen="$seen $p"
-  [ "$p" -ge 3 ] && [ "$p" -le $((stopped - 8)) ] && echo 'FAIL the film started over'
-  [ "$p" -ge $((stopped - 7)) ] && [ "$p" -le $((stopped - 3)) ] && { echo 'ok it resumed about 5 s back'; break; }
-  sleep 0.1
-done
-echo "stopped at $stopped s; the bar showed then:$seen"
+resumes5sBefore "$stopped" && echo 'ok it resumed about 5 s back'
 )SH");
     ExpectSaw(r, {"player runs", "the film has played 12 s", "the program has ended", "the history is on disk",
                   "the film plays again", "it resumed about 5 s back"});
@@ -324,15 +331,7 @@ region third 50 444 400 23 && alike first third && echo 'ok the recommended vide
 alike first second && echo 'FAIL the pictures are alike whatever they show'
 )SH" + KeepWindowPicture("VIDMORA_CONTINUE_SCREENSHOT", "continue") + R"SH(
 xdotool mousemove 200 420 click --repeat 2 --delay 80 1
-seen=
-for _ in $(seq 80); do
-  p=$(progress)
-  seen="$seen $p"
-  [ "$p" -ge 3 ] && [ "$p" -le $((stopped - 8)) ] && echo 'FAIL the film started over'
-  [ "$p" -ge $((stopped - 7)) ] && [ "$p" -le $((stopped - 3)) ] && { echo 'ok it played on about 5 s back'; break; }
-  sleep 0.1
-done
-echo "left at $stopped s; the bar showed then:$seen"
+resumes5sBefore "$stopped" && echo 'ok it played on about 5 s back'
 )SH");
     ExpectSaw(r, {"rows shown", "player runs", "the film has played 12 s", "a group heads the list",
                   "the recommended videos follow the group", "it played on about 5 s back"});
