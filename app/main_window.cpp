@@ -10,6 +10,7 @@
 
 #include "app/app_art.h"
 #include "app/list_look.h"
+#include "base/xdg_dirs.h"
 #include "platform/clipboard_text.h"
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
@@ -20,7 +21,6 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "playback/player_output.h"
-#include "base/xdg_dirs.h"
 #include "source/builtin_settings.h"
 #include "source/link_input.h"
 #include "source/play_answer.h"

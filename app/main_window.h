@@ -2,8 +2,8 @@
 // title strip and frame buttons, the video panel the player draws into, the
 // play bar, the play list panel and the source view, laid out by fixed
 // formulas of its size at every size change. It owns AppState, the server
-// link, the player and the workers, and binds the source and playback seams
-// to its real controls. Its states: normal, maximised (to the work area),
+// link, the player, the play history and the workers, and binds the source
+// and playback seams to its real controls. Its states: normal, maximised (to the work area),
 // full screen (the video over the whole screen, the play bar sliding away
 // under a still pointer, which hides after a while), minimised.
 //
