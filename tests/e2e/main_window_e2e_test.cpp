@@ -304,6 +304,21 @@ resumes5sBefore "$stopped" && echo 'ok it resumed about 5 s back'
                   "the film plays again", "it resumed about 5 s back"});
 }
 
+TEST_F(MainWindowE2e, ABrokenHistoryIsMovedAsideWithANoticeAndFilmsStillPlay) {
+    // A history cut short after its header (its pages are zeros), in place
+    // before the program starts.
+    const auto r = Run(R"SH(
+waitfor 20 named '播放记录已损坏' && echo 'ok the notice says the history was moved aside'
+ls "$XDG_STATE_HOME"/vidmora/history.sqlite3.broken-* >/dev/null && echo 'ok the broken file is kept aside'
+playlink 'films/彩条测试.mp4'
+waitfor 20 players && echo 'ok a film still plays'
+)SH",
+                       true,
+                       "mkdir -p \"$XDG_STATE_HOME/vidmora\" && { printf 'SQLite format 3\\000'; head -c 2000 /dev/zero; } "
+                       "> \"$XDG_STATE_HOME/vidmora/history.sqlite3\"\n");
+    ExpectSaw(r, {"the notice says the history was moved aside", "the broken file is kept aside", "a film still plays"});
+}
+
 // For the README: VIDMORA_CONTINUE_SCREENSHOT=FILE.png keeps a picture of
 // the window with its "继续观看" group.
 std::string KeepWindowPicture(const char* variable, const std::string& shot) {
