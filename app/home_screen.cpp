@@ -84,6 +84,11 @@ bool HomeScreen::Build(platform::Window& main, const MainLayout& layout, int win
     resultList.InsertColumn(2, Gbk("种子文件名"), 670, -1);
     resultList.InsertColumn(3, Gbk("种子大小"), 300, -1);
     resultList.SetEventHandler(platform::WM_LBUTTONDBLCLK, [this] {
+        const int row = resultList.CurrentItem();
+        if (row >= 2 && row <= GroupRows()) {
+            if (onContinueRowChosen) onContinueRowChosen(static_cast<std::size_t>(row - 2));
+            return;
+        }
         if (source_) OnResultListDoubleClicked(*source_, state_->results.resultHashes);
     });
     Place(layout);
@@ -122,8 +127,34 @@ void HomeScreen::PreviousSearchPage() {
 }
 
 void HomeScreen::FillResultList() {
-    vidmora::FillResultList(resultList, state_->results.resultNames, state_->results.resultSizes);
+    ShowResults(state_->results.resultNames, state_->results.resultSizes, true);
 }
+
+void HomeScreen::ShowResults(const TextList& names, const TextList& sizes, bool group) {
+    shownNames_ = names;
+    shownSizes_ = sizes;
+    groupShown_ = group;
+    vidmora::FillResultList(resultList, names, sizes);
+    if (GroupRows() == 0) return;
+    // The group goes above the results: its heading, then a row per film.
+    resultList.InsertItem(toolkit::ListView::NewItem{.position = 1, .text_colour = toolkit::MakeArgb(toolkit::Rgb(12, 121, 249), 254)});
+    resultList.SetItemText(1, 2, Gbk("继续观看"), false);
+    int at = 1;
+    for (const ContinueRow& row : continueRows_) {
+        resultList.InsertItem(toolkit::ListView::NewItem{.position = ++at});
+        resultList.SetItemText(at, 2, row.title, false);
+        resultList.SetItemText(at, 3, row.progress, false);
+    }
+    resultList.SetScrollY(0);
+    resultList.Invalidate();
+}
+
+void HomeScreen::SetContinueRows(std::vector<ContinueRow> rows) {
+    continueRows_ = std::move(rows);
+    if (groupShown_) ShowResults(shownNames_, shownSizes_, true);
+}
+
+int HomeScreen::CurrentResultRow() const { return resultList.CurrentItem() - GroupRows(); }
 
 void HomeScreen::HandleHomeData() {
     if (!state_) return;

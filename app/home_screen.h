@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/host_panel.h"
@@ -36,6 +37,12 @@ struct SearchHandlers {
     std::function<void()> previousPage;
 };
 
+// One row of the "继续观看" group: a film of the play history (GBK texts).
+struct ContinueRow {
+    Text title;
+    Text progress;  // "12:05 / 20:00"
+};
+
 class HomeScreen {
 public:
     ~HomeScreen();
@@ -53,6 +60,18 @@ public:
     void ShowBanner();
     // The result list's rows from resultNames, resultHashes, resultSizes.
     void FillResultList();
+    // The list's rows: with `group`, the "继续观看" group (a heading and the
+    // films) when the history has films (the home screen's list), then one
+    // row per result. A search's pages show their results alone.
+    void ShowResults(const TextList& names, const TextList& sizes, bool group);
+    // The films of the "继续观看" group, shown at once above the home
+    // screen's results.
+    void SetContinueRows(std::vector<ContinueRow> rows);
+    // The current row counted among the results (what the result hashes
+    // are indexed by); 0 or less on the "继续观看" group.
+    int CurrentResultRow() const;
+    // A double click on film `index` (0 the latest) of the group.
+    std::function<void(std::size_t index)> onContinueRowChosen;
 
     // The search bar's handlers.
     void StartSearch();
@@ -83,6 +102,15 @@ public:
 
 private:
     void FetchBanners(TextList urls);
+    // Rows of the group in the list now: its heading and films, or 0.
+    int GroupRows() const {
+        return !groupShown_ || continueRows_.empty() ? 0 : static_cast<int>(continueRows_.size()) + 1;
+    }
+
+    bool groupShown_ = true;
+    std::vector<ContinueRow> continueRows_;
+    TextList shownNames_;
+    TextList shownSizes_;
 
     AppState* state_ = nullptr;
     SourceContext* source_ = nullptr;

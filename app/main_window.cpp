@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/app_art.h"
 #include "app/list_look.h"
+#include "base/xdg_dirs.h"
 #include "platform/clipboard_text.h"
 #include "platform/cursor.h"
 #include "platform/event_loop.h"
@@ -18,6 +20,7 @@
 #include "platform/move_resize.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "playback/player_output.h"
 #include "source/builtin_settings.h"
 #include "source/link_input.h"
 #include "source/play_answer.h"
@@ -36,6 +39,11 @@ constexpr unsigned kPlaybackTickMs = 500;
 constexpr unsigned kHideMouseMs = 6000;
 // Without any file chooser the torrent button would do nothing at all.
 constexpr const char* kNoFileChooserNotice = "未找到文件选择器,请安装 zenity 或 kdialog";
+// The home screen's "继续观看" group lists this many films at most.
+constexpr int kContinueRows = 10;
+constexpr const char* kNoFilmForSubtitleNotice = "请先播放影片,再拖入字幕文件";
+constexpr const char* kUnreadableSubtitleNotice = "字幕文件无法读取";
+constexpr const char* kHistoryMovedAsideNotice = "播放记录已损坏,已移到一旁并重新开始记录";
 
 // The name of this program's executable file, as the close button ends
 // every copy of it.
@@ -112,6 +120,9 @@ bool MainWindow::Build(const Options& options) {
     playback_ = std::make_unique<PlaybackContext>(PlaybackContext{
         state.player, state.source, seams, *player_,
         [this] { return static_cast<unsigned long>(videoPanel_->Handle()); }, playStart_});
+    history_ = std::make_unique<HistoryKeeper>(std::filesystem::path(), [this] {
+        Call(seams.showNotice, Gbk(kHistoryMovedAsideNotice));
+    });
     BindSeams();
     BindHandlers();
     built_ = true;
@@ -128,6 +139,7 @@ MainWindow::~MainWindow() {
     // Results still on their way are dropped from here on.
     linkWorker_.Stop();
     playStart_.Stop();
+    subtitleLoad_.Stop();
     statisticsFetch_.Stop();
     if (window_ && window_->IsAlive()) {
         window_->KillTimer(kPlaybackTimer);
@@ -172,11 +184,14 @@ void MainWindow::BindSeams() {
         for (const Text& name : names) subfileList.InsertItem(toolkit::ListView::NewItem{.text = name, .repaint = true});
     };
     seams.subfileListCurrentRow = [this] { return subfileList.CurrentItem(); };
-    seams.resultListCurrentRow = [this] { return home.resultList.CurrentItem(); };
+    seams.resultListCurrentRow = [this] { return home.CurrentResultRow(); };
     seams.hideSourcePanel = [this] { home.panel.window().Hide(); };
     seams.setTimeLabelText = [this](const Text& t) { playBar.timeLabel.Caption(GbkToU16(t)); };
     seams.handleHomeData = [this] { home.HandleHomeData(); };
-    seams.startPlaySession = [this](int quality) { StartPlaySession(*playback_, quality); };
+    seams.startPlaySession = [this](int quality) {
+        StartPlaySession(*playback_, quality);
+        NoteFilmStarted(quality);
+    };
 }
 
 void MainWindow::BindHandlers() {
@@ -203,6 +218,7 @@ void MainWindow::BindHandlers() {
     home.Bind(state, *source_);
     searchBinding = std::make_unique<SearchBinding>(state, home, seams);
     home.openUpdater = [this] { OpenUpdater(); };
+    home.onContinueRowChosen = [this](std::size_t index) { PlayOn(index); };
 
     videoPanel_->SetProcedure([this, old = videoPanel_->Procedure()](platform::Window& w, platform::Message m,
                                                                      platform::WParam wp, platform::LParam lp) {
@@ -227,19 +243,20 @@ void MainWindow::BindHandlers() {
         return old ? old(w, m, wp, lp) : platform::DefaultWindowProcedure(w, m, wp, lp);
     });
     playBar.editBoxEditing = [this] { return EditBoxEditing(); };
-    cycleSubtitles = [this] { player_->SendPlayerCommand("sub_select\n"); };
 }
 
 void MainWindow::Start(const Options& options) {
     // The play bar's tick runs from start to end.
     window_->SetTimer(kPlaybackTimer, kPlaybackTickMs, [this](platform::Window&, std::uintptr_t) {
         playBar.OnPlaybackTick();
+        NoteFilmProgress();
     });
     player_->chosenProgram = Settings().playerProgram;
     player_->PreparePlayer();
     // A film that ends in full screen would leave a black screen without
     // the frame buttons.
     player_->onFilmEnded = [this] {
+        NoteFilmStopped();
         if (state.window.isFullScreen) ToggleFullScreen();
     };
     // The next episode plays on in full screen if the last one did.
@@ -250,6 +267,14 @@ void MainWindow::Start(const Options& options) {
         // answers to the play bar's position requests too, twice a second:
         // the track's notice stays long enough to be read.
         keepNoticeUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    };
+    // The history's resume point waits for the film's player to tell its
+    // length: the player seeks only once it knows the film.
+    player_->afterOutput = [this](const std::string&) {
+        if (pendingResume_ && FilmPlayerAnswered()) {
+            player_->SeekPlayer(*pendingResume_, 2);
+            pendingResume_.reset();
+        }
     };
     // The border hit test, the minimum size, the release over the bare
     // window and the size changes, in front of the window's own procedure.
@@ -267,7 +292,14 @@ void MainWindow::Start(const Options& options) {
         OnServerData(bytes, state.home, handlers);
     });
     auto drop = [this](const std::vector<std::string>& paths) {
-        if (!paths.empty()) OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
+        if (paths.empty()) return;
+        // A subtitle file joins the film that plays; anything else is taken
+        // for a torrent file.
+        if (IsSubtitleFileName(paths.front())) {
+            LoadSubtitleFile(paths.front());
+            return;
+        }
+        OpenTorrentFile(*source_, std::filesystem::path(paths.front()));
     };
     for (platform::Window* panel : {&titleStrip.panel.window(), &home.panel.window(), &listPanel.window(),
                                     &playBar.panel.window(), videoPanel_.get()}) {
@@ -305,6 +337,9 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
         if (m == platform::WM_PAINT && !opened) {
             opened = true;
             platform::PostToUi(lifetime_.Token(), [this] {
+                // The history is read after the first frame too: its rows
+                // never hold up the window's first picture.
+                ShowContinueRows();
                 platform::InstallInputMethod();
                 // The window may have taken the focus already; its input
                 // context learns of it now rather than at the next focus
@@ -431,7 +466,7 @@ bool MainWindow::OnPlayerKey(const PlayerKeyPress& press) {
         PlayNextFile();
         return true;
     case PlayerKeyAction::kCycleSubtitles:
-        if (cycleSubtitles && state.player.playState != kStopped) cycleSubtitles();
+        if (state.player.playState != kStopped) CycleSubtitles();
         return true;
     case PlayerKeyAction::kCycleAudioTracks:
         CycleAudioTracks();
@@ -501,6 +536,10 @@ void MainWindow::OnCloseClicked() {
     // The player this client started goes whatever its file's name, then
     // every process of the player's name and every other copy of this
     // program, all of this user only. This copy then ends in order.
+    // The position is written before the player goes; the close waits for
+    // that write a moment, as it is the last one.
+    NoteFilmStopped();
+    history_->WaitForWrites(std::chrono::milliseconds(1500));
     player_->KillPlayer();
     platform::EndProcessesByName(settings::kPlayerProcessName);
     platform::EndProcessesByName(OwnExecutableName());
@@ -549,6 +588,8 @@ void MainWindow::ToggleListPanel() {
 }
 
 void MainWindow::OnSourceViewClicked() {
+    NoteFilmStopped();
+    ShowContinueRows();
     state.player.resumePosition = 0;
     state.player.sourcePanelOpened = true;
     home.panel.window().Show();
@@ -600,6 +641,127 @@ void MainWindow::HidePointer() {
     if (platform::CursorHidden()) return;
     while (platform::ShowCursor(false) >= 0) {
     }
+}
+
+void MainWindow::NoteFilmStarted(int quality) {
+    const std::size_t q = quality >= 1 ? static_cast<std::size_t>(quality) : 1;
+    const std::string key = FilmKeyOfPlayAddress(state.source.playAddresses.Item(q));
+    if (key.empty() || key == history_->currentKey()) return;
+    // The title the home screen shows: the file's row of the play list,
+    // else the link it came from; either plays it again.
+    const int row = subfileList.CurrentItem();
+    const TextList& names = state.source.subfileNames;
+    Text title = names.Item(row > 0 ? static_cast<std::size_t>(row) : 1);
+    const Text box = titleStrip.linkBox.EditText();
+    if (title.empty()) title = box;
+    const bool fileId = key.size() == 40 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const std::string replay = fileId ? key : GbkToUtf8(box);
+    playerBeforeFilm_ = player_->PlayerPid();
+    pendingResume_.reset();
+    history_->FilmStarted(key, GbkToUtf8(title), replay, [this](long long seconds) { ResumeAt(seconds); });
+}
+
+bool MainWindow::FilmPlayerAnswered() const {
+    const pid_t pid = player_->PlayerPid();
+    return pid != 0 && pid != playerBeforeFilm_ && !state.player.lengthText.empty();
+}
+
+void MainWindow::ResumeAt(long long seconds) {
+    if (FilmPlayerAnswered()) {
+        player_->SeekPlayer(seconds, 2);
+        return;
+    }
+    pendingResume_ = seconds;
+}
+
+void MainWindow::NoteFilmProgress() {
+    const int playing = state.player.playState;
+    if ((playing != kPlaying && playing != kPaused) || !FilmPlayerAnswered()) return;
+    history_->Progress(state.player.positionSeconds, state.player.lengthSeconds);
+}
+
+void MainWindow::NoteFilmStopped() {
+    if (FilmPlayerAnswered()) history_->Progress(state.player.positionSeconds, state.player.lengthSeconds);
+    history_->FilmStopped();
+    pendingResume_.reset();
+}
+
+void MainWindow::ShowContinueRows() {
+    history_->LoadLatest(kContinueRows, [this](std::vector<HistoryEntry> films) {
+        std::vector<ContinueRow> rows;
+        for (const HistoryEntry& film : films)
+            rows.push_back({Utf8ToGbkText(film.title),
+                            FormatSeconds(film.positionSeconds) + " / " + FormatSeconds(film.lengthSeconds)});
+        continueFilms_ = std::move(films);
+        home.SetContinueRows(std::move(rows));
+    });
+}
+
+void MainWindow::PlayOn(std::size_t index) {
+    if (index >= continueFilms_.size()) return;
+    const std::string& replay = continueFilms_[index].link;
+    // A file of the server's is asked for by its id; a link is played as if
+    // pasted into the link box.
+    const bool fileId =
+        replay.size() == 40 && replay.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (fileId) {
+        SendToServer(link, Text(replay));
+        return;
+    }
+    titleStrip.linkBox.EditText(Utf8ToGbkText(replay));
+    OnPlayClicked(*source_);
+}
+
+namespace {
+
+// Where the private subtitle copies live: the user's runtime folder, else
+// the temporary folder.
+std::filesystem::path SubtitleCopyFolder() {
+    std::filesystem::path runtime = xdg::VidmoraDir(xdg::Kind::kRuntime);
+    if (!runtime.empty() && xdg::MakeFolder(runtime, 0700)) return runtime;
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec);
+}
+
+}  // namespace
+
+void MainWindow::LoadSubtitleFile(const std::filesystem::path& file) {
+    const int playing = state.player.playState;
+    if (playing == kStopped || player_->PlayerPid() == 0) {
+        Call(seams.showNotice, Gbk(kNoFilmForSubtitleNotice));
+        return;
+    }
+    subtitleLoad_.Start([this, file, folder = SubtitleCopyFolder()](std::stop_token stop,
+                                                                   platform::Lifetime::Weak job) {
+        auto copy = std::make_shared<PrivateSubtitleCopy>(file, folder);
+        if (stop.stop_requested()) return;
+        // The apply may hold `this`: the worker drops it once the window has
+        // stopped the job.
+        platform::PostToUi(job, [this, copy] { ShowSubtitleCopy(copy); });
+    });
+}
+
+void MainWindow::ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& copy) {
+    if (copy->path().empty()) {
+        Call(seams.showNotice, Gbk(kUnreadableSubtitleNotice));
+        return;
+    }
+    const pid_t pid = player_->PlayerPid();
+    if (pid == 0) return;
+    // Another player knows none of the files loaded before.
+    if (pid != subtitles_.player) subtitles_ = LoadedSubtitles{pid, -1, {}};
+    subtitles_.copies.push_back(copy);
+    subtitles_.shown = static_cast<int>(subtitles_.copies.size()) - 1;
+    player_->SendPlayerCommand("sub_load \"" + copy->path().string() + "\"\n");
+    player_->SendPlayerCommand("sub_file " + std::to_string(subtitles_.shown) + "\n");
+}
+
+void MainWindow::CycleSubtitles() {
+    const pid_t pid = player_->PlayerPid();
+    if (pid == 0 || pid != subtitles_.player || subtitles_.copies.empty()) return;
+    const int count = static_cast<int>(subtitles_.copies.size());
+    subtitles_.shown = subtitles_.shown + 1 == count ? -1 : subtitles_.shown + 1;
+    player_->SendPlayerCommand("sub_file " + std::to_string(subtitles_.shown) + "\n");
 }
 
 }  // namespace vidmora::app

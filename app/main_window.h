@@ -2,8 +2,8 @@
 // title strip and frame buttons, the video panel the player draws into, the
 // play bar, the play list panel and the source view, laid out by fixed
 // formulas of its size at every size change. It owns AppState, the server
-// link, the player and the workers, and binds the source and playback seams
-// to its real controls. Its states: normal, maximised (to the work area),
+// link, the player, the play history and the workers, and binds the source
+// and playback seams to its real controls. Its states: normal, maximised (to the work area),
 // full screen (the video over the whole screen, the play bar sliding away
 // under a still pointer, which hides after a while), minimised.
 //
@@ -15,10 +15,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/home_screen.h"
@@ -32,7 +34,9 @@
 #include "platform/file_dialog.h"
 #include "platform/window.h"
 #include "platform/worker.h"
+#include "playback/history_keeper.h"
 #include "playback/play_session.h"
+#include "playback/subtitle_text.h"
 #include "playback/player.h"
 #include "source/app_seams.h"
 #include "source/server_autostart.h"
@@ -88,6 +92,11 @@ public:
     // Opens the updater for the home data's newer version, as a modal
     // window (updater_binding.h).
     void OpenUpdater();
+    // Loads a subtitle file into the film that plays: a private UTF-8 copy
+    // made on a worker, then "sub_load" and "sub_file" to show it.
+    void LoadSubtitleFile(const std::filesystem::path& file);
+    // The next of the film's loaded subtitles, then none, then the first.
+    void CycleSubtitles();
 
     AppState state;
     AppSeams seams;
@@ -113,9 +122,6 @@ public:
     // Called after the close button's work, before the window goes (tests
     // watch it); the program then leaves its loop.
     std::function<void()> onClosed;
-    // The S key: the next subtitle (or none). Until the subtitle list fills
-    // it, the player cycles the subtitles it knows of itself.
-    std::function<void()> cycleSubtitles;
 
 private:
     MainWindow() = default;
@@ -132,6 +138,17 @@ private:
     void OpenInputMethodAfterFirstFrame();
     void ShowPointer();
     void HidePointer();
+    // Where the user left off: the film of a play start, its position at
+    // each tick, the resume point the history answers.
+    void NoteFilmStarted(int quality);
+    void NoteFilmProgress();
+    void NoteFilmStopped();
+    void ResumeAt(long long seconds);
+    bool FilmPlayerAnswered() const;
+    // The home screen's "继续观看" rows from the history, and a play on.
+    void ShowContinueRows();
+    void PlayOn(std::size_t index);
+    void ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& copy);
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
@@ -145,6 +162,20 @@ private:
     std::unique_ptr<SourceContext> source_;
     std::unique_ptr<PlaybackContext> playback_;
     std::unique_ptr<ServerAutostart> autostart_;
+    std::unique_ptr<HistoryKeeper> history_;
+    // The player before the film's start (its answers are not the film's),
+    // and the resume point waiting for the film's player to tell its length.
+    pid_t playerBeforeFilm_ = 0;
+    std::optional<long long> pendingResume_;
+    std::vector<HistoryEntry> continueFilms_;  // the rows of "继续观看"
+    // The subtitle files loaded into the player `player` (its file
+    // subtitles 0, 1, ...), the one shown (-1: none), and their copies.
+    struct LoadedSubtitles {
+        pid_t player = 0;
+        int shown = -1;
+        std::vector<std::shared_ptr<PrivateSubtitleCopy>> copies;
+    } subtitles_;
+    platform::SupersedingWorker subtitleLoad_;
     bool built_ = false;
     // Until then the player's output leaves the shown notice open.
     std::chrono::steady_clock::time_point keepNoticeUntil_{};

@@ -1,6 +1,5 @@
 #include "app/search_binding.h"
 
-#include "search/result_list.h"
 #include "text/encoding.h"
 
 namespace vidmora::app {
@@ -18,7 +17,7 @@ SearchBinding::SearchBinding(AppState& state, HomeScreen& home, AppSeams& seams,
                   // The application's lists follow the page, so the double
                   // click and the home data work on what the view shows.
                   state.results = {results.names, results.hashes, results.sizes};
-                  FillResultList(home.resultList, results.names, results.sizes);
+                  home.ShowResults(results.names, results.sizes, false);
               },
       },
       search_(searchState, seams_, std::move(hosts)) {

@@ -51,6 +51,9 @@ std::vector<std::string> BuildPlayerArgv(const std::filesystem::path& playerPath
         start = end + 1;
     }
     argv.push_back(std::to_string(windowId));
+    // Subtitle files reach the player as UTF-8 (subtitle_text.h), drawn in
+    // a font with Chinese glyphs: the player draws with one font alone.
+    argv.insert(argv.end(), {"-utf8", "-font", std::string(kSubtitleFont)});
     argv.push_back("--");
     argv.push_back(address);
     return argv;

@@ -30,10 +30,14 @@ Text VolumeCommand(long long value);
 // "-wid ", followed at launch by the video panel's window id.
 Text PlayerOptionText(int largeCacheMode);
 
+// The font family subtitles are drawn in (fonts-wqy-microhei); fontconfig
+// picks the nearest where it is missing.
+inline constexpr std::string_view kSubtitleFont = "WenQuanYi Micro Hei";
+
 // The launch's argument list: the player, the options of the mode (split at
 // their spaces; the text is built in, never outside input), the window id
-// after "-wid", then "--" and the address as one argument, so an address
-// can never add player options.
+// after "-wid", "-utf8" and the subtitle font, then "--" and the address as
+// one argument, so an address can never add player options.
 std::vector<std::string> BuildPlayerArgv(const std::filesystem::path& playerPath, int largeCacheMode,
                                          unsigned long windowId, const Text& address);
 

@@ -34,6 +34,7 @@
 #include "platform/event_loop.h"
 #include "source/link_input.h"
 #include "tests/support/slow_server.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/core/resources.h"
 
 namespace {
@@ -129,6 +130,11 @@ struct Phase {
 
 int main() {
     vidmora::IgnoreBrokenPipes();
+    // The film's position is written to a history of the benchmark's own
+    // (the writes are part of what is measured), never to the user's.
+    vidmora::testing::TempDir state("vidmora-bench-state");
+    vidmora::testing::EnvironmentGuard stateHome("XDG_STATE_HOME");
+    stateHome.Set(state.path());
     vidmora::platform::EventLoop loop;
     auto display = vidmora::platform::DisplayConnection::Open(loop);
     if (!display) {

@@ -105,6 +105,34 @@ std::unique_ptr<testing::TempDir> MainWindowE2e::folder_;
 fs::path MainWindowE2e::library_;
 bool MainWindowE2e::hasTwoTrackFilm_ = false;
 
+// The progress bar's filled part (960 pixels for the 20-second film, 48 a
+// second) tells the position, read off the screen in whole seconds.
+const std::string kProgressReading = R"SH(
+progress() {
+  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
+  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
+}
+atleast() { [ "$(progress)" -ge "$1" ]; }
+# A film played again after a stop at $1 s: true once the bar shows about
+# 5 s before the stop; a bar that climbs through the seconds between the
+# start and there first is a film that started over.
+resumes5sBefore() {
+  seen=
+  for _ in $(seq 80); do
+    p=$(progress)
+    seen="$seen $p"
+    [ "$p" -ge 3 ] && [ "$p" -le $(($1 - 8)) ] && echo 'FAIL the film started over'
+    [ "$p" -ge $(($1 - 7)) ] && [ "$p" -le $(($1 - 3)) ] && return 0
+    sleep 0.1
+  done
+  echo "stopped at $1 s; the bar showed then:$seen"
+  return 1
+}
+# Two pictures alike up to a shade (a list drawn over what lies under it,
+# a film's frames): not a pixel differs by more than 15 %.
+alike() { compare -metric AE -fuzz 15% "$shots/$1.png" "$shots/$2.png" null: >/dev/null 2>&1; }
+)SH";
+
 // Every "ok" line the scenario promised is there, and no "FAIL" line.
 void ExpectSaw(const testing::ScriptResult& r, std::initializer_list<const char*> oks) {
     SCOPED_TRACE("the whole output:\n" + r.output);
@@ -239,12 +267,7 @@ TEST_F(MainWindowE2e, AnotherQualityResumesAboutTwoSecondsBack) {
     // The new player starts at 0 and seeks once it has reported its length:
     // after a few low positions the bar shows two seconds before the switch.
     // A player that started over would climb through the seconds between.
-    const auto r = Run(R"SH(
-progress() {
-  import -window root -crop 960x1+50+603 +repage "$shots/bar.png"
-  convert "$shots/bar.png" -channel B -separate -threshold 60% -format '%[fx:int(mean*w/48+0.5)]' info:
-}
-atleast() { [ "$(progress)" -ge "$1" ]; }
+    const auto r = Run(kProgressReading + R"SH(
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
 waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
@@ -264,6 +287,100 @@ echo "switched at $before s; the bar showed then:$seen"
 )SH");
     ExpectSaw(r, {"player runs", "the film has played 12 s", "high definition plays in a new player",
                   "it resumed about two seconds back"});
+}
+
+TEST_F(MainWindowE2e, AFilmStoppedAt12sResumesAbout5sBackAfterTheProgramRestarts) {
+    // The progress bar tells the position as in the quality test above. The
+    // close button ends the program; the history it wrote makes the same
+    // film, played again by a new program, seek to 5 s before the stop.
+    const auto r = Run(kProgressReading + R"SH(
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
+stopped=$(progress)
+click 990 60
+waitfor 10 sh -c "! kill -0 $vidmora" && echo 'ok the program has ended'
+test -s "$XDG_STATE_HOME/vidmora/history.sqlite3" && echo 'ok the history is on disk'
+waitfor 5 noplayers || echo 'FAIL a player is left'
+env ${VIDMORA_ENV:-} )SH" + kVidmora + R"SH( &
+vidmora=$!
+waitfor 30 named '^Vidmora媒体$' || echo 'FAIL the main window did not come up again'
+waitfor 10 shows strip 50 50 960 26 || echo 'FAIL the title strip was not drawn again'
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok the film plays again'
+resumes5sBefore "$stopped" && echo 'ok it resumed about 5 s back'
+)SH");
+    ExpectSaw(r, {"player runs", "the film has played 12 s", "the program has ended", "the history is on disk",
+                  "the film plays again", "it resumed about 5 s back"});
+}
+
+TEST_F(MainWindowE2e, ABrokenHistoryIsMovedAsideWithANoticeAndFilmsStillPlay) {
+    // A history cut short after its header (its pages are zeros), in place
+    // before the program starts.
+    const auto r = Run(R"SH(
+waitfor 20 named '播放记录已损坏' && echo 'ok the notice says the history was moved aside'
+ls "$XDG_STATE_HOME"/vidmora/history.sqlite3.broken-* >/dev/null && echo 'ok the broken file is kept aside'
+playlink 'films/彩条测试.mp4'
+waitfor 20 players && echo 'ok a film still plays'
+)SH",
+                       true,
+                       "mkdir -p \"$XDG_STATE_HOME/vidmora\" && { printf 'SQLite format 3\\000'; head -c 2000 /dev/zero; } "
+                       "> \"$XDG_STATE_HOME/vidmora/history.sqlite3\"\n");
+    ExpectSaw(r, {"the notice says the history was moved aside", "the broken file is kept aside", "a film still plays"});
+}
+
+// For the README: VIDMORA_CONTINUE_SCREENSHOT=FILE.png keeps a picture of
+// the window with its "继续观看" group.
+std::string KeepWindowPicture(const char* variable, const std::string& shot) {
+    const char* file = std::getenv(variable);
+    if (!file || !*file) return "";
+    return "import -window root -crop 960x610+50+50 +repage \"$shots/" + shot + ".png\" && cp \"$shots/" + shot +
+           ".png\" '" + std::string(file) + "'\n";
+}
+
+TEST_F(MainWindowE2e, TheHomeScreenListsTheFilmLeftOffOnTopAndADoubleClickPlaysOn) {
+    // The result list's rows are 29 pixels high from y 386: after a film was
+    // left, the heading "继续观看" takes row 1, the film row 2, and the first
+    // recommended video moves to row 3.
+    const auto r = Run(kProgressReading + R"SH(
+waitfor 10 shows rows 50 386 400 100 && echo 'ok rows shown'
+region first 50 386 400 23
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 40 atleast 12 && echo 'ok the film has played 12 s'
+stopped=$(progress)
+click 285 63
+waitfor 10 changed first 50 386 400 23 && echo 'ok a group heads the list'
+region second 50 415 400 23
+region third 50 444 400 23 && alike first third && echo 'ok the recommended videos follow the group'
+alike first second && echo 'FAIL the pictures are alike whatever they show'
+)SH" + KeepWindowPicture("VIDMORA_CONTINUE_SCREENSHOT", "continue") + R"SH(
+xdotool mousemove 200 420 click --repeat 2 --delay 80 1
+resumes5sBefore "$stopped" && echo 'ok it played on about 5 s back'
+)SH");
+    ExpectSaw(r, {"rows shown", "player runs", "the film has played 12 s", "a group heads the list",
+                  "the recommended videos follow the group", "it played on about 5 s back"});
+}
+
+TEST_F(MainWindowE2e, ADroppedGbkSubtitleFileShowsInTheVideosBottomBand) {
+    // The film's bottom band (the video panel stands at (50, 76), 960 x 524)
+    // holds colour bars and moving shapes but nothing near white; the
+    // subtitle's white letters bring hundreds of such pixels. The file is
+    // GBK, as many Chinese subtitles are.
+    const auto r = Run(kProgressReading + R"SH(
+white() { convert "$shots/$1.png" -fx 'min(r,min(g,b))>0.8' -format '%[fx:int(mean*w*h)]' info:; }
+printf '1\n00:00:00,000 --> 00:01:00,000\n中文字幕测试 Subtitle\n' | iconv -f UTF-8 -t GBK > "$TMPDIR/长彩条.srt"
+playlink 'films/长彩条.mp4'
+waitfor 20 players && echo 'ok player runs'
+waitfor 10 shows panel 50 76 960 524 && waitfor 20 atleast 3 && echo 'ok the film plays'
+region band0 50 558 960 40 && [ "$(white band0)" -lt 50 ] && echo 'ok the band has no white without subtitles'
+)SH" + kDropHelper + R"SH( "$(main)" 500 300 "$TMPDIR/长彩条.srt" && echo 'ok the drop was taken'
+subtitled() { region band1 50 558 960 40 && [ "$(white band1)" -ge 300 ]; }
+waitfor 10 subtitled && echo 'ok the subtitle shows in the band'
+echo "white pixels: $(white band0) before, $(white band1) after"
+)SH" + KeepWindowPicture("VIDMORA_SUBTITLE_SCREENSHOT", "subtitle"));
+    ExpectSaw(r, {"player runs", "the film plays", "the band has no white without subtitles", "the drop was taken",
+                  "the subtitle shows in the band"});
 }
 
 TEST_F(MainWindowE2e, TheCloseButtonEndsTheProgramAndItsPlayer) {

@@ -35,7 +35,7 @@ struct ScriptResult {
 
 // The script runs under /bin/sh with a hard limit of `limitSeconds`, with
 // TMPDIR set to a new empty folder of its own ("$TMPDIR" in the script) and
-// XDG_CONFIG_HOME to another; both are removed afterwards with whatever the
+// XDG_CONFIG_HOME and XDG_STATE_HOME (the play history, the logs) to others; both are removed afterwards with whatever the
 // processes left in them (a process killed at the namespace's end or by the
 // limit runs no clean-up).
 inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds = 60) {
@@ -49,12 +49,13 @@ inline ScriptResult RunInNamespace(const std::string& script, int limitSeconds =
     const std::string scriptPath = folder + "/script.sh";
     const std::string tmp = folder + "/tmp";
     std::filesystem::create_directory(tmp);
-    // A config folder of its own, beside TMPDIR: the server and the clients
+    // A config and a state folder of its own, beside TMPDIR: the server and the clients
     // of the script share the link secret made there, never the user's own.
     // The player's sound library keeps its runtime folder beside it too (with
     // a new config folder it would make one in TMPDIR).
     std::ofstream(scriptPath) << "ip link set lo up || exit 97\nexport TMPDIR='" << tmp << "'\n"
-                              << "export XDG_CONFIG_HOME='" << folder << "/config' PULSE_RUNTIME_PATH='" << folder
+                              << "export XDG_CONFIG_HOME='" << folder << "/config' XDG_STATE_HOME='" << folder
+                              << "/state' PULSE_RUNTIME_PATH='" << folder
                               << "/pulse'\n"
                               << script;
     const std::string command = "timeout -k 5 " + std::to_string(limitSeconds) + " " + UnshareCommand() +

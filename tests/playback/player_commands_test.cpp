@@ -23,7 +23,8 @@ TEST(PlayerCommands, LaunchArgvForBothCacheModes) {
         "30", "-nodr", "-nodouble", "-monitorpixelaspect", "1", "-subfont-autoscale", "0",
         "-subfont-osd-scale", "20", "-subfont-text-scale", "20", "-volume", "50", "-cache", "500",
         "-prefer-ipv4", "-noslices", "-softvol", "-softvol-max", "200", "-osdlevel", "0", "-nolirc",
-        "-input", "nodefault-bindings:conf=/dev/null", "-wid", "1234", "--", "http://h/a b -vo null"};
+        "-input", "nodefault-bindings:conf=/dev/null", "-wid", "1234", "-utf8", "-font", "WenQuanYi Micro Hei", "--",
+        "http://h/a b -vo null"};
     EXPECT_EQ(small, expectedSmall);
 
     std::vector<std::string> large = BuildPlayerArgv("/tmp/.1A.tmp", 1, 1234, "x");
@@ -33,8 +34,8 @@ TEST(PlayerCommands, LaunchArgvForBothCacheModes) {
               (std::vector<std::string>{"-bandwidth", "500000", "-cache", "40960", "-cache-min", "1",
                                         "-prefer-ipv4"}));
     EXPECT_EQ(large.size(), small.size() + 4);
-    EXPECT_EQ(std::vector<std::string>(large.end() - 4, large.end()),
-              (std::vector<std::string>{"-wid", "1234", "--", "x"}));
+    EXPECT_EQ(std::vector<std::string>(large.end() - 7, large.end()),
+              (std::vector<std::string>{"-wid", "1234", "-utf8", "-font", "WenQuanYi Micro Hei", "--", "x"}));
 }
 
 TEST(PlayerCommands, OptionTextsBeginWithASpaceAndEndWithWid) {
