@@ -39,6 +39,7 @@ HttpReply Html(std::string page) {
 }
 
 const std::regex kPlay(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2}))");
+const std::regex kPlaySubtitles(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2})/subs)");
 const std::regex kBaseHost(R"(^[a-zA-Z]+://(\[[^\]]*\]|[^/:]*)(:[0-9]+)?)");
 const std::regex kMedia(R"(/media/([0-9A-Fa-f]{40}))");
 const std::regex kBanner(R"(/banner/([0-9]{1,4}))");
@@ -111,6 +112,30 @@ HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
         if (streams_ && quality >= 1 && quality <= kStreamedQualities && streams_->FindFile(gcid))
             return SignedRedirect("/media/" + gcid);
         return HttpReply::Status(404);
+    }
+    if (std::regex_match(path, m, kPlaySubtitles)) {
+        // Opened by the key of the play address it lies under, so a client
+        // that holds a play address learns its subtitles without asking for
+        // anything new.
+        const std::string gcid = AsciiUpper(m[1].str());
+        if (!signer_.Issued(PlayPath(gcid, ExactNumber(m[2].str())), request.Query("key")))
+            return HttpReply::Status(403);
+        const PlayableFile* file = library_.FindPlayable(gcid);
+        if (!file && !(streams_ && streams_->FindFile(gcid))) return HttpReply::Status(404);
+        std::string list;
+        if (file)
+            for (std::size_t subtitle : file->subtitles) {
+                // The name after a tab tells the player the subtitle's format.
+                const MediaFile& media = library_.Media(subtitle);
+                const std::size_t slash = media.relative.rfind('/');
+                list += base_ + signer_.SignedPath("/media/" + media.id) + "\t" +
+                        media.relative.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
+            }
+        HttpReply reply;
+        reply.Header("Content-Type", "text/plain; charset=utf-8");
+        reply.Header("Cache-Control", "no-store");
+        reply.body = std::move(list);
+        return reply;
     }
     if (std::regex_match(path, m, kMedia)) {
         const std::string id = AsciiUpper(m[1].str());
