@@ -109,8 +109,9 @@ HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
             return SignedRedirect("/media/" + media.id);
         }
         // A streamed file has one quality: the file as its torrent holds it.
-        if (streams_ && quality >= 1 && quality <= kStreamedQualities && streams_->FindFile(gcid))
-            return SignedRedirect("/media/" + gcid);
+        if (streams_ && quality >= 1 && quality <= kStreamedQualities)
+            if (std::optional<StreamedFile> file = streams_->FindFile(gcid); file && IsMediaFileName(file->name))
+                return SignedRedirect("/media/" + gcid);
         return HttpReply::Status(404);
     }
     if (std::regex_match(path, m, kPlaySubtitles)) {
@@ -120,17 +121,24 @@ HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
         const std::string gcid = AsciiUpper(m[1].str());
         if (!signer_.Issued(PlayPath(gcid, ExactNumber(m[2].str())), request.Query("key")))
             return HttpReply::Status(403);
-        const PlayableFile* file = library_.FindPlayable(gcid);
-        if (!file && !(streams_ && streams_->FindFile(gcid))) return HttpReply::Status(404);
+        // The name after a tab tells the player the subtitle's format.
         std::string list;
-        if (file)
-            for (std::size_t subtitle : file->subtitles) {
-                // The name after a tab tells the player the subtitle's format.
-                const MediaFile& media = library_.Media(subtitle);
-                const std::size_t slash = media.relative.rfind('/');
-                list += base_ + signer_.SignedPath("/media/" + media.id) + "\t" +
-                        media.relative.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
-            }
+        auto add = [&](const std::string& id, const std::string& path) {
+            const std::size_t slash = path.rfind('/');
+            list += base_ + signer_.SignedPath("/media/" + id) + "\t" +
+                    path.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
+        };
+        if (const PlayableFile* file = library_.FindPlayable(gcid)) {
+            for (std::size_t subtitle : file->subtitles)
+                add(library_.Media(subtitle).id, library_.Media(subtitle).relative);
+        } else if (std::optional<StreamedFile> streamed = streams_ ? streams_->FindFile(gcid) : std::nullopt;
+                   streamed && IsMediaFileName(streamed->name)) {
+            // Read through the media path, a subtitle's pieces come first.
+            for (const std::string& subtitle : streamed->subtitles)
+                if (std::optional<StreamedFile> found = streams_->FindFile(subtitle)) add(subtitle, found->name);
+        } else {
+            return HttpReply::Status(404);
+        }
         HttpReply reply;
         reply.Header("Content-Type", "text/plain; charset=utf-8");
         reply.Header("Cache-Control", "no-store");
