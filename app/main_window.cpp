@@ -786,7 +786,11 @@ void MainWindow::LoadFilmSubtitles(int quality) {
 
 void MainWindow::ShowPendingFilmSubtitles() {
     const pid_t pid = player_->PlayerPid();
-    if (!pendingFilmSubtitles_ || pid == 0 || pid == pendingFilmSubtitles_->before) return;
+    // A player still opening its film drops what it is told to load: it
+    // waits until the film's player has told the film's length.
+    if (!pendingFilmSubtitles_ || pid == 0 || pid == pendingFilmSubtitles_->before ||
+        state.player.lengthText.empty())
+        return;
     if (pid != subtitles_.player) subtitles_ = LoadedSubtitles{pid, -1, {}};
     const int first = static_cast<int>(subtitles_.copies.size());
     for (const std::shared_ptr<PrivateSubtitleCopy>& copy : pendingFilmSubtitles_->copies) {
