@@ -10,6 +10,7 @@
 
 #include "app/app_art.h"
 #include "app/list_look.h"
+#include "app/torrent_subtitles.h"
 #include "base/xdg_dirs.h"
 #include "platform/clipboard_text.h"
 #include "platform/cursor.h"
@@ -140,6 +141,7 @@ MainWindow::~MainWindow() {
     linkWorker_.Stop();
     playStart_.Stop();
     subtitleLoad_.Stop();
+    filmSubtitles_.Stop();
     statisticsFetch_.Stop();
     if (window_ && window_->IsAlive()) {
         window_->KillTimer(kPlaybackTimer);
@@ -191,6 +193,7 @@ void MainWindow::BindSeams() {
     seams.startPlaySession = [this](int quality) {
         StartPlaySession(*playback_, quality);
         NoteFilmStarted(quality);
+        LoadFilmSubtitles(quality);
     };
 }
 
@@ -271,6 +274,7 @@ void MainWindow::Start(const Options& options) {
     // The history's resume point waits for the film's player to tell its
     // length: the player seeks only once it knows the film.
     player_->afterOutput = [this](const std::string&) {
+        ShowPendingFilmSubtitles();
         if (pendingResume_ && FilmPlayerAnswered()) {
             player_->SeekPlayer(*pendingResume_, 2);
             pendingResume_.reset();
@@ -754,6 +758,48 @@ void MainWindow::ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& co
     subtitles_.shown = static_cast<int>(subtitles_.copies.size()) - 1;
     player_->SendPlayerCommand("sub_load \"" + copy->path().string() + "\"\n");
     player_->SendPlayerCommand("sub_file " + std::to_string(subtitles_.shown) + "\n");
+}
+
+void MainWindow::LoadFilmSubtitles(int quality) {
+    pendingFilmSubtitles_.reset();
+    const std::size_t q = quality >= 1 ? static_cast<std::size_t>(quality) : 1;
+    const std::string play = state.source.playAddresses.Item(q);
+    if (SubtitleListAddress(play).empty()) {
+        filmSubtitles_.Stop();
+        return;
+    }
+    const pid_t before = player_->PlayerPid();
+    filmSubtitles_.Start([this, play, before, folder = SubtitleCopyFolder()](std::stop_token stop,
+                                                                            platform::Lifetime::Weak job) {
+        std::vector<std::shared_ptr<PrivateSubtitleCopy>> copies;
+        for (const DownloadedSubtitle& subtitle : DownloadTorrentSubtitles(play, stop)) {
+            auto copy = std::make_shared<PrivateSubtitleCopy>(subtitle.bytes, subtitle.extension, folder);
+            if (!copy->path().empty()) copies.push_back(std::move(copy));
+        }
+        if (stop.stop_requested() || copies.empty()) return;
+        platform::PostToUi(job, [this, before, copies = std::move(copies)] {
+            pendingFilmSubtitles_ = PendingFilmSubtitles{before, copies};
+            ShowPendingFilmSubtitles();
+        });
+    });
+}
+
+void MainWindow::ShowPendingFilmSubtitles() {
+    const pid_t pid = player_->PlayerPid();
+    // A player still opening its film drops what it is told to load: it
+    // waits until the film's player has told the film's length.
+    if (!pendingFilmSubtitles_ || pid == 0 || pid == pendingFilmSubtitles_->before ||
+        state.player.lengthText.empty())
+        return;
+    if (pid != subtitles_.player) subtitles_ = LoadedSubtitles{pid, -1, {}};
+    const int first = static_cast<int>(subtitles_.copies.size());
+    for (const std::shared_ptr<PrivateSubtitleCopy>& copy : pendingFilmSubtitles_->copies) {
+        subtitles_.copies.push_back(copy);
+        player_->SendPlayerCommand("sub_load \"" + copy->path().string() + "\"\n");
+    }
+    pendingFilmSubtitles_.reset();
+    subtitles_.shown = first;
+    player_->SendPlayerCommand("sub_file " + std::to_string(first) + "\n");
 }
 
 void MainWindow::CycleSubtitles() {

@@ -149,6 +149,11 @@ private:
     void ShowContinueRows();
     void PlayOn(std::size_t index);
     void ShowSubtitleCopy(const std::shared_ptr<PrivateSubtitleCopy>& copy);
+    // The subtitle files the server lists for the film of a play start are
+    // fetched on a worker and loaded into the film's player once it runs;
+    // the first of them is shown.
+    void LoadFilmSubtitles(int quality);
+    void ShowPendingFilmSubtitles();
 
     std::unique_ptr<platform::Window> window_;
     std::unique_ptr<platform::Window> videoPanel_;
@@ -176,6 +181,14 @@ private:
         std::vector<std::shared_ptr<PrivateSubtitleCopy>> copies;
     } subtitles_;
     platform::SupersedingWorker subtitleLoad_;
+    // The film's subtitles from the server, waiting for a player other than
+    // `before` (the one running when the film was asked for).
+    struct PendingFilmSubtitles {
+        pid_t before = 0;
+        std::vector<std::shared_ptr<PrivateSubtitleCopy>> copies;
+    };
+    std::optional<PendingFilmSubtitles> pendingFilmSubtitles_;
+    platform::SupersedingWorker filmSubtitles_;
     bool built_ = false;
     // Until then the player's output leaves the shown notice open.
     std::chrono::steady_clock::time_point keepNoticeUntil_{};

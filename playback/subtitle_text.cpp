@@ -143,10 +143,21 @@ PrivateSubtitleCopy::PrivateSubtitleCopy(const std::filesystem::path& source, co
     std::string bytes(static_cast<std::size_t>(size), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    Write(bytes, source.extension().string(), folder);
+}
+
+PrivateSubtitleCopy::PrivateSubtitleCopy(std::string_view bytes, std::string_view extension,
+                                         const std::filesystem::path& folder) {
+    if (bytes.size() > kMaxSubtitleBytes) return;
+    Write(bytes, extension, folder);
+}
+
+void PrivateSubtitleCopy::Write(std::string_view bytes, std::string_view extension,
+                                const std::filesystem::path& folder) {
     const std::optional<std::string> text = SubtitleTextAsUtf8(bytes);
     if (!text) return;
     // The player tells the format by the extension; the name is ours alone.
-    std::string ext = source.extension().string();
+    std::string ext(extension);
     if (!IsSubtitleFileName(ext)) ext = ".srt";
     std::string name = (folder / ("vidmora-subtitle-XXXXXX" + ext)).string();
     UniqueFd fd(::mkstemps(name.data(), static_cast<int>(ext.size())));  // made with mode 0600

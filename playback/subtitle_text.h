@@ -34,12 +34,15 @@ public:
     // Reads `source` (at most 16 MB), converts it and writes the copy; an
     // empty path() when any step failed.
     PrivateSubtitleCopy(const std::filesystem::path& source, const std::filesystem::path& folder);
+    // The same from bytes already read (a download); `extension` like ".srt".
+    PrivateSubtitleCopy(std::string_view bytes, std::string_view extension, const std::filesystem::path& folder);
     ~PrivateSubtitleCopy();
     PrivateSubtitleCopy(const PrivateSubtitleCopy&) = delete;
     PrivateSubtitleCopy& operator=(const PrivateSubtitleCopy&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void Write(std::string_view bytes, std::string_view extension, const std::filesystem::path& folder);
     std::filesystem::path path_;
 };
 

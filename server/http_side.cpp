@@ -39,6 +39,7 @@ HttpReply Html(std::string page) {
 }
 
 const std::regex kPlay(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2}))");
+const std::regex kPlaySubtitles(R"(/play/([0-9A-Fa-f]{40})/([0-9]{1,2})/subs)");
 const std::regex kBaseHost(R"(^[a-zA-Z]+://(\[[^\]]*\]|[^/:]*)(:[0-9]+)?)");
 const std::regex kMedia(R"(/media/([0-9A-Fa-f]{40}))");
 const std::regex kBanner(R"(/banner/([0-9]{1,4}))");
@@ -108,9 +109,41 @@ HttpReply HttpSide::AnswerKnownHost(const HttpRequest& request) {
             return SignedRedirect("/media/" + media.id);
         }
         // A streamed file has one quality: the file as its torrent holds it.
-        if (streams_ && quality >= 1 && quality <= kStreamedQualities && streams_->FindFile(gcid))
-            return SignedRedirect("/media/" + gcid);
+        if (streams_ && quality >= 1 && quality <= kStreamedQualities)
+            if (std::optional<StreamedFile> file = streams_->FindFile(gcid); file && IsMediaFileName(file->name))
+                return SignedRedirect("/media/" + gcid);
         return HttpReply::Status(404);
+    }
+    if (std::regex_match(path, m, kPlaySubtitles)) {
+        // Opened by the key of the play address it lies under, so a client
+        // that holds a play address learns its subtitles without asking for
+        // anything new.
+        const std::string gcid = AsciiUpper(m[1].str());
+        if (!signer_.Issued(PlayPath(gcid, ExactNumber(m[2].str())), request.Query("key")))
+            return HttpReply::Status(403);
+        // The name after a tab tells the player the subtitle's format.
+        std::string list;
+        auto add = [&](const std::string& id, const std::string& path) {
+            const std::size_t slash = path.rfind('/');
+            list += base_ + signer_.SignedPath("/media/" + id) + "\t" +
+                    path.substr(slash == std::string::npos ? 0 : slash + 1) + "\n";
+        };
+        if (const PlayableFile* file = library_.FindPlayable(gcid)) {
+            for (std::size_t subtitle : file->subtitles)
+                add(library_.Media(subtitle).id, library_.Media(subtitle).relative);
+        } else if (std::optional<StreamedFile> streamed = streams_ ? streams_->FindFile(gcid) : std::nullopt;
+                   streamed && IsMediaFileName(streamed->name)) {
+            // Read through the media path, a subtitle's pieces come first.
+            for (const std::string& subtitle : streamed->subtitles)
+                if (std::optional<StreamedFile> found = streams_->FindFile(subtitle)) add(subtitle, found->name);
+        } else {
+            return HttpReply::Status(404);
+        }
+        HttpReply reply;
+        reply.Header("Content-Type", "text/plain; charset=utf-8");
+        reply.Header("Cache-Control", "no-store");
+        reply.body = std::move(list);
+        return reply;
     }
     if (std::regex_match(path, m, kMedia)) {
         const std::string id = AsciiUpper(m[1].str());

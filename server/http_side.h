@@ -1,5 +1,11 @@
 // The server's HTTP side, on the bounded server of http_server.h:
 //   /play/<gcid>/<quality>?key=K   302 with "Location:" to the media address
+//   /play/<gcid>/<quality>/subs?key=K   the subtitles of that video, opened by
+//                            the play address's own key: plain text, a line
+//                            each "<keyed /media address>\t<file name>"
+//                            (nothing when it has none);
+//                            subtitle files of its torrent named like the video
+//                            (subtitle_match.h)
 //   /media/<file id>?key=K   the file, with Range requests (206); a file of a
 //                            torrent streamed from its swarm is sent as its
 //                            pieces arrive (stream_reader.h)

@@ -17,6 +17,7 @@
 
 #include "server/ed2k_hash.h"
 #include "server/ids.h"
+#include "server/subtitle_match.h"
 
 namespace vidmora::server {
 namespace fs = std::filesystem;
@@ -201,12 +202,14 @@ private:
             item.totalSize = static_cast<std::uint64_t>(info.total_size());
             std::string folder = fs::path(relative).parent_path().generic_string();
             const lt::file_storage& storage = info.files();
+            std::vector<std::string> subtitles;  // relative paths
             for (lt::file_index_t i : storage.file_range()) {
                 if (storage.pad_file_at(i)) continue;
                 std::string inside = fs::path(storage.file_path(i)).generic_string();
                 auto content = NormalRelative(folder.empty() ? inside : folder + "/" + inside);
                 if (!content || !files_.count(*content)) continue;
                 claimed_.insert(*content);
+                if (IsSubtitleFileName(*content)) subtitles.push_back(*content);
                 if (!IsMediaFileName(*content)) continue;
                 // Names in the list leave out the torrent's own folder.
                 std::string shown = inside;
@@ -217,6 +220,11 @@ private:
             if (item.playables.empty()) {
                 Warn(relative + ": no video of this torrent lies beside it, skipped");
                 continue;
+            }
+            for (std::size_t playable : item.playables) {
+                const std::string video = lib_.media_[lib_.playables_[playable].media].relative;
+                for (std::size_t i : MatchingSubtitles(video, subtitles, item.playables.size()))
+                    lib_.playables_[playable].subtitles.push_back(AddMedia(subtitles[i]));
             }
             AddItem(std::move(item));
         }

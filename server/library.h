@@ -41,6 +41,7 @@ struct PlayableFile {
     std::size_t media = 0;           // its own media file
     std::vector<std::size_t> qualities;  // media file per quality (1 to 3 entries)
     bool transcoding = false;
+    std::vector<std::size_t> subtitles;  // media files of its torrent's subtitles that go with it
 };
 
 enum class ItemKind { kLooseFile, kTorrent };

@@ -24,6 +24,7 @@
 #include "server/ids.h"
 #include "server/library.h"
 #include "server/piece_planner.h"
+#include "server/subtitle_match.h"
 
 namespace vidmora::server {
 namespace fs = std::filesystem;
@@ -313,16 +314,28 @@ struct TorrentStreams::Core {
         t.listing.hash = hash;
         t.listing.name = info->name();
         const lt::file_storage& storage = info->files();
+        std::vector<std::string> subtitleNames, subtitleGcids;
         for (lt::file_index_t i : storage.file_range()) {
             if (storage.pad_file_at(i)) continue;
             std::string path = storage.file_path(i);
-            if (!IsMediaFileName(path)) continue;
+            const bool video = IsMediaFileName(path);
+            if (!video && !IsSubtitleFileName(path)) continue;
             StreamedFile file;
             file.gcid = Sha1Hex(hash + "/" + std::to_string(static_cast<int>(i)));
             file.name = fs::path(path).generic_string();
             file.size = static_cast<std::uint64_t>(storage.file_size(i));
             files[file.gcid] = {hash, storage.file_offset(i), file};
-            t.listing.videos.push_back(std::move(file));
+            if (video) {
+                t.listing.videos.push_back(std::move(file));
+            } else {
+                subtitleNames.push_back(file.name);
+                subtitleGcids.push_back(file.gcid);
+            }
+        }
+        for (StreamedFile& video : t.listing.videos) {
+            for (std::size_t s : MatchingSubtitles(video.name, subtitleNames, t.listing.videos.size()))
+                video.subtitles.push_back(subtitleGcids[s]);
+            files[video.gcid].file.subtitles = video.subtitles;
         }
         Log("stream " + hash + ": metadata of \"" + t.listing.name + "\" from " + std::string(source) + ", " +
             std::to_string(t.pieces) + " pieces of " + std::to_string(t.pieceLength / 1024) + " KB, " +

@@ -59,6 +59,9 @@ struct StreamedFile {
     std::string gcid;
     std::string name;  // UTF-8, the file's path inside the torrent
     std::uint64_t size = 0;
+    // Gcids of the torrent's subtitle files that go with this video
+    // (subtitle_match.h); they are read like any streamed file.
+    std::vector<std::string> subtitles;
 };
 
 struct TorrentListing {

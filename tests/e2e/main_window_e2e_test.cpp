@@ -54,6 +54,13 @@ protected:
         const std::string twoTracks = "command -v mkvmerge >/dev/null && mkvmerge -q -o " + lib +
                                       "/films/双音轨.mkv " + kLongClip + " -D -S " + kLongClip;
         hasTwoTrackFilm_ = std::system(twoTracks.c_str()) == 0;
+        // A torrent of one film with its subtitle beside it, in GBK.
+        const std::string subbed = "mkdir -p " + lib + "/torrents/字幕片 && cp " + kLongClip + " " + lib +
+                                   "/torrents/字幕片/字幕片.mp4 && printf '1\\n00:00:00,000 --> 00:01:00,000\\n"
+                                   "种子字幕测试 Subtitle\\n' | iconv -f UTF-8 -t GBK > " + lib +
+                                   "/torrents/字幕片/字幕片.srt && " + kServer + " make-torrent " + lib +
+                                   "/torrents/字幕片 " + lib + "/torrents/字幕片.torrent >/dev/null";
+        ASSERT_EQ(std::system(subbed.c_str()), 0);
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -362,13 +369,17 @@ resumes5sBefore "$stopped" && echo 'ok it played on about 5 s back'
                   "the recommended videos follow the group", "it played on about 5 s back"});
 }
 
+// How many pixels of a shot are near white (subtitle letters).
+const char* kWhiteCounting = R"SH(
+white() { convert "$shots/$1.png" -fx 'min(r,min(g,b))>0.8' -format '%[fx:int(mean*w*h)]' info:; }
+)SH";
+
 TEST_F(MainWindowE2e, ADroppedGbkSubtitleFileShowsInTheVideosBottomBand) {
     // The film's bottom band (the video panel stands at (50, 76), 960 x 524)
     // holds colour bars and moving shapes but nothing near white; the
     // subtitle's white letters bring hundreds of such pixels. The file is
     // GBK, as many Chinese subtitles are.
-    const auto r = Run(kProgressReading + R"SH(
-white() { convert "$shots/$1.png" -fx 'min(r,min(g,b))>0.8' -format '%[fx:int(mean*w*h)]' info:; }
+    const auto r = Run(kProgressReading + kWhiteCounting + R"SH(
 printf '1\n00:00:00,000 --> 00:01:00,000\n中文字幕测试 Subtitle\n' | iconv -f UTF-8 -t GBK > "$TMPDIR/长彩条.srt"
 playlink 'films/长彩条.mp4'
 waitfor 20 players && echo 'ok player runs'
@@ -380,6 +391,26 @@ waitfor 10 subtitled && echo 'ok the subtitle shows in the band'
 echo "white pixels: $(white band0) before, $(white band1) after"
 )SH" + KeepWindowPicture("VIDMORA_SUBTITLE_SCREENSHOT", "subtitle"));
     ExpectSaw(r, {"player runs", "the film plays", "the band has no white without subtitles", "the drop was taken",
+                  "the subtitle shows in the band"});
+}
+
+TEST_F(MainWindowE2e, ATorrentsOwnGbkSubtitleShowsInTheVideosBottomBand) {
+    // The same film without subtitles first: its band holds nothing near
+    // white. Then the torrent's copy of it, whose subtitle file lies beside
+    // it in the torrent, shows the subtitle's white letters with no drop.
+    const auto r = Run(kProgressReading + kWhiteCounting + R"SH(
+playlink 'films/长彩条.mp4'
+waitfor 20 players && waitfor 10 shows panel 50 76 960 524 && waitfor 20 atleast 3 && echo 'ok the plain film plays'
+region band0 50 558 960 40 && [ "$(white band0)" -lt 50 ] && echo 'ok the band has no white without subtitles'
+before=$(players | head -1)
+playlink 'torrents/字幕片/字幕片.mp4'
+newplayer() { p=$(players | head -1); [ -n "$p" ] && [ "$p" != "$before" ]; }
+waitfor 20 newplayer && echo 'ok the torrent film plays'
+subtitled() { region band1 50 558 960 40 && [ "$(white band1)" -ge 300 ]; }
+waitfor 15 subtitled && echo 'ok the subtitle shows in the band'
+echo "white pixels: $(white band0) without, $(white band1) with the torrent's subtitle"
+)SH" + KeepWindowPicture("VIDMORA_TORRENT_SUBTITLE_SCREENSHOT", "torrent-subtitle"));
+    ExpectSaw(r, {"the plain film plays", "the band has no white without subtitles", "the torrent film plays",
                   "the subtitle shows in the band"});
 }
 

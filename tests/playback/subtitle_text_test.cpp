@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -94,6 +96,28 @@ TEST(SubtitleText, ThePrivateCopyIsUtf8ForTheOwnerAloneAndGoesAway) {
     EXPECT_FALSE(fs::exists(made));
     PrivateSubtitleCopy missing(fs::path(folder.path()) / "none.srt", folder.path());
     EXPECT_TRUE(missing.path().empty());
+}
+
+// A downloaded subtitle is copied the same way from its bytes; its extension
+// comes from its listed name, a strange one becomes ".srt".
+TEST(SubtitleText, ADownloadedSubtitleIsCopiedFromItsBytes) {
+    testing::TempDir folder("vidmora-subtitles");
+    struct Case {
+        std::string bytes, extension, expectedExtension, expectedText;
+    };
+    const std::vector<Case> cases = {
+        {Encoded(kSimplified, "GBK"), ".ass", ".ass", kSimplified},
+        {kSimplified, ".exe", ".srt", kSimplified},
+        {std::string(16 * 1024 * 1024 + 1, 'a'), ".srt", "", ""},
+    };
+    for (const Case& c : cases) {
+        PrivateSubtitleCopy copy(c.bytes, c.extension, folder.path());
+        EXPECT_EQ(copy.path().extension().string(), c.expectedExtension) << c.extension;
+        if (copy.path().empty()) continue;
+        std::stringstream text;
+        text << std::ifstream(copy.path(), std::ios::binary).rdbuf();
+        EXPECT_EQ(text.str(), c.expectedText) << c.extension;
+    }
 }
 
 }  // namespace

@@ -233,6 +233,61 @@ TEST(HttpContainment, AFileSwappedForALinkLeadingOutsideIsNotServed) {
     EXPECT_EQ(HttpGet(banner).body.find("secret"), std::string::npos);
 }
 
+// Subtitle files of a torrent are listed under the play address of the video
+// they are named after (or of its only video), each with its own key; the
+// list opens only with the play address's key.
+TEST(HttpSubtitles, APlayAddressListsTheSubtitlesOfItsVideo) {
+    TempLibrary library;
+    const std::string film = library.AddClip("torrents/Subbed/Film.mp4");
+    const std::string extra = library.AddClip("torrents/Subbed/Extra.mp4", "clip-silent.mp4");
+    library.AddFile("torrents/Subbed/Film.zh.srt", "1\n00:00:00,000 --> 00:00:05,000\nfilm\n");
+    library.AddFile("torrents/Subbed/Notes.srt", "1\n00:00:00,000 --> 00:00:05,000\nnotes\n");
+    library.AddTorrent("torrents/Subbed");
+    const std::string solo = library.AddClip("torrents/Solo/Solo.mp4");
+    library.AddFile("torrents/Solo/Any Name.ASS", "[Script Info]\n");
+    library.AddTorrent("torrents/Solo");
+    const std::string loose = library.AddClip("films/Loose.mp4");
+    library.AddFile("films/Loose.srt", "1\n00:00:00,000 --> 00:00:05,000\nloose\n");
+    std::unique_ptr<CompanionServer> server = StartServer(library.Dir());
+    ASSERT_TRUE(server);
+    const RedirectSigner& signer = server->Signer();
+    auto list_of = [&](const std::string& gcid) {
+        return server->HttpBase() + "/play/" + gcid + "/1/subs?key=" + signer.Key("/play/" + gcid + "/1");
+    };
+    auto media_of = [&](const std::string& relative) {
+        return server->HttpBase() + signer.SignedPath("/media/" + Sha1Hex(relative));
+    };
+
+    struct Case {
+        std::string what, address;
+        long status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"named after the video", list_of(film), 200, media_of("torrents/Subbed/Film.zh.srt") + "\tFilm.zh.srt\n"},
+        {"none named after it", list_of(extra), 200, ""},
+        {"the only video", list_of(solo), 200, media_of("torrents/Solo/Any Name.ASS") + "\tAny Name.ASS\n"},
+        {"a loose file", list_of(loose), 200, ""},
+        {"no key", server->HttpBase() + "/play/" + film + "/1/subs", 403, ""},
+        {"another video's key",
+         server->HttpBase() + "/play/" + film + "/1/subs?key=" + signer.Key("/play/" + extra + "/1"), 403, ""},
+        {"the media key", server->HttpBase() + "/play/" + film + "/1/subs?key=" + signer.Key("/media/" + film), 403,
+         ""},
+        {"an unknown video", list_of(std::string(40, 'A')), 404, ""},
+    };
+    for (const Case& c : cases) {
+        HttpResult r = HttpGet(c.address);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, c.body) << c.what;
+        }
+    }
+    // The listed address sends the subtitle itself; without its key nothing.
+    EXPECT_EQ(HttpGet(media_of("torrents/Subbed/Film.zh.srt")).body,
+              "1\n00:00:00,000 --> 00:00:05,000\nfilm\n");
+    EXPECT_EQ(HttpGet(server->HttpBase() + "/media/" + Sha1Hex("torrents/Subbed/Film.zh.srt")).status, 403);
+}
+
 TEST_F(HttpTest, BannersStatisticsAndUpdates) {
     EXPECT_EQ(HttpGet(Url("/banner/1")).body, "banner one");
     EXPECT_EQ(HttpGet(Url("/banner/2")).body, "banner two");

@@ -8,6 +8,7 @@
 #include "server/ed2k_hash.h"
 #include "server/ids.h"
 #include "server/library.h"
+#include "server/subtitle_match.h"
 #include "tests/server/test_library.h"
 
 namespace vidmora::server::test {
@@ -18,6 +19,26 @@ std::vector<std::string> PlayableNames(const Library& library, const Item& item)
     std::vector<std::string> names;
     for (std::size_t p : item.playables) names.push_back(library.Playable(p).name);
     return names;
+}
+
+// Which subtitle names go with a video: its own name, letter case ignored,
+// with or without a language tag; any name when it is the only video.
+TEST(SubtitleMatch, SubtitlesGoWithTheVideoNamedLikeThem) {
+    struct Case {
+        std::string video;
+        std::vector<std::string> subtitles;
+        std::size_t videos;
+        std::vector<std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Show/Film.mp4", {"Show/Film.srt", "Show/Other.srt", "Show/film.ASS"}, 2, {0, 2}},
+        {"Film.mkv", {"Film.zh.srt", "Film.chs.ass", "Film.Part2.srt", "Film.zh.txt"}, 2, {0, 1}},
+        {"Film.Part2.mkv", {"Film.srt", "Film.Part2.cht.srt", "Sub/Film.Part2.vtt"}, 3, {1, 2}},
+        {"Film.mp4", {"Notes.srt", "Film.nfo", "Film.sub"}, 1, {0, 2}},
+        {"Film.mp4", {}, 1, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchingSubtitles(c.video, c.subtitles, c.videos), c.expected) << c.video;
 }
 
 TEST(Ids, Sha1AndMd4MatchKnownDigests) {

@@ -39,6 +39,8 @@ std::string AskPatiently(std::uint16_t port, const std::string& request) {
     return client.ReadAnswer(20s).value_or("<no answer>");
 }
 
+const std::string kPackSubtitle = "1\n00:00:00,000 --> 00:00:05,000\nsubtitle of a\n";
+
 struct Swarm {
     vidmora::testing::TempDir folder{"vidmora-swarm"};
     Tracker tracker;
@@ -52,6 +54,7 @@ struct Swarm {
         fs::copy_file(FixtureClip("clip-sound.mp4"), content / "Pack" / "a.mp4");
         fs::copy_file(FixtureClip("clip-silent.mp4"), content / "Pack" / "b.mp4");
         std::ofstream(content / "Pack" / "notes.txt") << "not a video";
+        std::ofstream(content / "Pack" / "a.zh.srt") << kPackSubtitle;
         fs::copy_file(FixtureClip("clip-sound.mp4"), content / "Small.mp4");
         fs::copy_file(FixtureClip("clip-silent.mp4"), content / "Other.mp4");
         const fs::path out(folder.path());
@@ -159,6 +162,30 @@ TEST_F(StreamTest, AMultiFileTorrentListsItsVideosWhoseGcidsPlay) {
         HttpResult r = HttpGet(media);
         EXPECT_TRUE(r.body == clips[i]) << names[i] << ": " << r.body.size() << " bytes";
     }
+}
+
+// A streamed video's play address lists the torrent's subtitle named after
+// it, which is read from the swarm like the video; the other video has none.
+TEST_F(StreamTest, AStreamedVideoListsTheSubtitleNamedAfterIt) {
+    const std::string list = AskPatiently(server_->LinkPort(), "vidmora:" + swarm_->pack.hash);
+    const std::vector<std::string> gcids = AllBetween(list, "gcid\": \"", "\", ");
+    ASSERT_EQ(gcids.size(), 2u) << list;
+    const RedirectSigner& signer = server_->Signer();
+    auto subtitles_of = [&](const std::string& gcid) {
+        return HttpGet(server_->HttpBase() + "/play/" + gcid + "/1/subs?key=" + signer.Key("/play/" + gcid + "/1"));
+    };
+    const HttpResult a = subtitles_of(gcids[0]);
+    ASSERT_EQ(a.status, 200);
+    const std::size_t tab = a.body.find('\t');
+    ASSERT_NE(tab, std::string::npos) << a.body;
+    EXPECT_EQ(a.body.substr(tab), "\ta.zh.srt\n");
+    EXPECT_EQ(HttpGet(a.body.substr(0, tab)).body, kPackSubtitle);
+    const HttpResult b = subtitles_of(gcids[1]);
+    EXPECT_EQ(b.status, 200);
+    EXPECT_EQ(b.body, "");
+    // The subtitle is no film of its own.
+    const std::string subtitle = a.body.substr(a.body.find("/media/") + 7, 40);
+    EXPECT_EQ(HttpGet(server_->HttpBase() + signer.SignedPath("/play/" + subtitle + "/1")).status, 404);
 }
 
 TEST_F(StreamTest, AnUnknownHashAnswersTheEmptyListAfterTheTimeOutWithoutHoldingUpOthers) {
