@@ -89,14 +89,6 @@ std::string_view WithoutUtf8Mark(std::string_view text) {
 
 }  // namespace
 
-bool IsSubtitleFileName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext == "srt" || ext == "ass" || ext == "ssa" || ext == "sub" || ext == "vtt";
-}
-
 std::string DetectTextEncoding(std::string_view bytes) {
     if (IsUtf8(bytes)) return "UTF-8";
     Detector detector(uchardet_new());

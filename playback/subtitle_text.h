@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/subtitle_files.h"
+
 namespace vidmora {
 
-// ".srt", ".ass", ".ssa", ".sub" or ".vtt", in any letter case.
-bool IsSubtitleFileName(std::string_view name);
+using wire::IsSubtitleFileName;
 
 // The encoding of a subtitle text as iconv names it: "UTF-8" for valid
 // UTF-8 (ASCII too), else uchardet's guess ("GB18030", "BIG5", ...), else

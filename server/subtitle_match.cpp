@@ -20,12 +20,6 @@ std::string Stem(std::string_view path) {
     return AsciiLower(leaf);
 }
 
-std::string Extension(std::string_view path) {
-    std::string_view leaf = Leaf(path);
-    const std::size_t dot = leaf.rfind('.');
-    return dot == std::string_view::npos ? std::string() : AsciiLower(leaf.substr(dot + 1));
-}
-
 // A language tag: two or three letters, or one of the common Chinese forms.
 bool IsLanguageTag(std::string_view tag) {
     static const std::set<std::string> kLonger = {"chs", "cht", "sc", "tc", "zh-cn", "zh-tw", "zh-hans", "zh-hant",
@@ -38,11 +32,6 @@ bool IsLanguageTag(std::string_view tag) {
 }
 
 }  // namespace
-
-bool IsSubtitleFileName(std::string_view file_name) {
-    static const std::set<std::string> kSubtitles = {"srt", "ass", "ssa", "sub", "vtt"};
-    return kSubtitles.count(Extension(file_name)) > 0;
-}
 
 std::vector<std::size_t> MatchingSubtitles(std::string_view video, const std::vector<std::string>& subtitles,
                                            std::size_t video_count) {

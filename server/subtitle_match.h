@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/subtitle_files.h"
+
 namespace vidmora::server {
 
-// .srt .ass .ssa .sub .vtt, letter case ignored.
-bool IsSubtitleFileName(std::string_view file_name);
+using wire::IsSubtitleFileName;
 
 // The indices into `subtitles` (paths or names) that go with `video`, in
 // the order given; `video_count` is how many videos the torrent holds.
