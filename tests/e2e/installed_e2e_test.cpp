@@ -114,6 +114,28 @@ echo '--- server log'; cat "$serverlog"; echo '--- client'; cat "$TMPDIR/client.
                   "the log says why"});
 }
 
+TEST_F(InstalledE2e, ATorrentFileOpenedByTheDesktopPlaysThroughItsAnnounce) {
+    // The torrent file's announce is its only way to peers (DHT off, no
+    // tracker of the server's own), and its metadata comes with it.
+    const auto r = testing::RunInNamespace(Prelude(kSwarmSettings) + R"SH(
+xdg-open "$TMPDIR/swarm/clip-long.mp4.torrent" >"$TMPDIR/client.txt" 2>&1 &
+until_in "$serverlog" 'link hello' && echo 'ok connected'
+[ "$(servers)" = 1 ] && echo 'ok one server'
+waitfor 60 players && echo 'ok the player runs'
+waitfor 60 grep -q 'metadata of "clip-long.mp4" from its torrent file' "$serverlog" && echo 'ok the metadata came with the file'
+waitfor 10 shows panel 50 76 960 524 && echo 'ok the panel shows the film'
+region time1 143 621 200 25
+waitfor 10 changed time1 143 621 200 25 && echo 'ok the time label moves'
+kill $(pgrep -x vidmora)
+waitfor 10 noplayers && echo 'ok the player went with the client'
+waitfor 60 noservers && echo 'ok the idle server ended'
+echo '--- server log'; cat "$serverlog"; echo '--- client'; cat "$TMPDIR/client.txt"
+)SH", 240);
+    ExpectSaw(r, {"connected", "one server", "the player runs", "the metadata came with the file",
+                  "the panel shows the film", "the time label moves", "the player went with the client",
+                  "the idle server ended"});
+}
+
 TEST_F(InstalledE2e, TwoClientsStartedAtOnceEndWithOneServerAndBothConnected) {
     // One window runs per user session: the second client is the same user
     // in another session (a runtime folder of its own), so both know the
