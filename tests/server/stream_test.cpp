@@ -443,6 +443,14 @@ TEST_F(StreamTest, ATorrentLookedUpButNeverReadDownloadsNoPieces) {
     EXPECT_GT(server.Streams()->DownloadedBytes(swarm_->pack.hash), 0);
 }
 
+// AddressSanitizer's red zones and its quarantine of freed blocks grow every
+// allocation; the bound is meant for the program users run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kFloodGrowthBound = 48u << 20;
+#else
+constexpr std::size_t kFloodGrowthBound = 24u << 20;
+#endif
+
 std::size_t ResidentBytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -497,7 +505,7 @@ TEST(StreamFlood, TenThousandRandomHashesLeaveAHelloAnsweredAtOnceAndTheSessionB
     for (std::thread& t : flooders) t.join();
     EXPECT_LT(slowest, 1s) << "a hello waited behind the flood";
     EXPECT_LE(most_torrents, static_cast<std::size_t>(LookupLimits().total));
-    EXPECT_LT(ResidentBytes(), before + (24u << 20)) << "resident before: " << before;
+    EXPECT_LT(ResidentBytes(), before + kFloodGrowthBound) << "resident before: " << before;
     // The looked-up torrents leave once their time is up.
     EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->TorrentCount() == 0; }, 10s));
 }
