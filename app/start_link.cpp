@@ -13,9 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a start link waits for the server link: 150 looks, 200 ms apart.
-constexpr int kConnectLooks = 150;
-constexpr auto kConnectLookPeriod = 200ms;
+// How long a start link waits for the server link: 1500 looks, 20 ms apart
+// (a look is cheap; the link's connect is what the user waits for).
+constexpr int kConnectLooks = 1500;
+constexpr auto kConnectLookPeriod = 20ms;
 
 void Play(MainWindow& main, const std::string& link) {
     std::error_code error;

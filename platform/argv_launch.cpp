@@ -39,7 +39,7 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
 }
 
 WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
-                            const std::vector<std::string>& environment) {
+                            const std::vector<std::string>& environment, const std::function<bool()>& look) {
     WatchedLaunch launch;
     if (argv.empty()) return launch;
     UniqueFd null_out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -54,11 +54,13 @@ WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::m
     if (!child) return launch;
     launch.started = true;
     const auto deadline = std::chrono::steady_clock::now() + watch;
+    bool looking = static_cast<bool>(look);
     while (std::chrono::steady_clock::now() < deadline) {
         if (auto status = child->TryWait()) {
             launch.early_exit = *status < 128 ? *status : -1;
             return launch;
         }
+        if (looking && look()) looking = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ReapInBackground(std::move(*child));

@@ -34,8 +34,12 @@ struct WatchedLaunch {
 // handles on /dev/null and nothing of ours tying its life to ours, then
 // watches it for `watch` (a program that cannot start ends early). Waits:
 // call it from a worker. The child is reaped in the background if it lives on.
+// `look` (when given) is called right after the start and then every 20 ms
+// while the program runs and is watched, until it answers true once: the
+// caller can tell meanwhile when the program is ready (its port accepts).
 WatchedLaunch LaunchWatched(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
-                            const std::vector<std::string>& environment = {});
+                            const std::vector<std::string>& environment = {},
+                            const std::function<bool()>& look = nullptr);
 
 // What a program that was run to its end gave back.
 struct CapturedRun {

@@ -112,6 +112,9 @@ void OnPlayClicked(SourceContext& ctx) {
 }
 
 void RequestByHash(SourceContext& ctx, Text& hash) {
+    // The newest request wins: a link request or a torrent file's reading
+    // still on its way is dropped.
+    ctx.linkWorker.Stop();
     Call(ctx.seams.showNotice, AnalysingNotice());
     ctx.state.subfileNames.Clear();
     ctx.state.subfileGcids.Clear();
@@ -126,12 +129,10 @@ void OnOpenTorrentClicked(SourceContext& ctx) {
     });
 }
 
-void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {
-    if (!ContainsIgnoringCase(path.native(), "torrent")) {
-        Call(ctx.seams.showNotice, Gbk("检测该文件不是BT种子!!!"));
-        return;
-    }
-    TorrentFileRead file = ReadTorrentFile(path);
+namespace {
+
+// What follows a torrent file's reading, on the UI thread.
+void OpenReadTorrentFile(SourceContext& ctx, TorrentFileRead file) {
     if (file.problem == TorrentFileRead::kTooLarge) {
         Call(ctx.seams.showNotice, Gbk("种子文件太大,无法打开!!!"));
         return;
@@ -145,6 +146,27 @@ void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {
     SendAhead(ctx, wire::MakeSizedMessage(wire::kTorrentPrefix, file.bytes));
     Text hash = UpperAscii(ctx.state.currentTorrent.infoHash);
     RequestByHash(ctx, hash);
+}
+
+}  // namespace
+
+void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path) {
+    if (!ContainsIgnoringCase(path.native(), "torrent")) {
+        Call(ctx.seams.showNotice, Gbk("检测该文件不是BT种子!!!"));
+        return;
+    }
+    // Reading and parsing up to 64 MiB is no work for the UI thread: the link
+    // worker does it, and the rest follows on the UI thread once the file is
+    // read, unless a newer request (another file, a link) came meanwhile.
+    ctx.linkWorker.Start([&ctx, path](std::stop_token stop, platform::Lifetime::Weak job) {
+        TorrentFileRead file = ReadTorrentFile(path);
+        if (stop.stop_requested()) return;
+        // The context outlives every result applied: the worker drops results
+        // once its owner is gone.
+        platform::PostToUi(job, [&ctx, file = std::move(file)]() mutable {
+            OpenReadTorrentFile(ctx, std::move(file));
+        });
+    });
 }
 
 void OnResultListDoubleClicked(SourceContext& ctx, const TextList& resultHashes) {

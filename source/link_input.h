@@ -2,7 +2,8 @@
 // dropped) and the result list's double click. Each way in ends as one
 // request on the server link: a hash request for a magnet link or a torrent,
 // a link request (made on the link worker, a new link superseding the one
-// before it) for any other link. What a hash cannot carry travels right
+// before it) for any other link. A torrent file is read on the link worker
+// too, and any newer request supersedes its reading. What a hash cannot carry travels right
 // before its hash request (protocol/sized_message.h): a magnet link's "tr="
 // trackers, and the whole torrent file, so that the server announces to
 // their trackers at once and needs no metadata from peers.
@@ -28,7 +29,9 @@ void OnLinkBoxPressed(SourceContext& ctx);
 void OnPlayClicked(SourceContext& ctx);
 
 // Sends "vidmora:" and the upper-cased hash (the caller's text is upper-cased
-// too), after the analysing notice; empties the subfile lists.
+// too), after the analysing notice; empties the subfile lists. A link
+// request or a torrent file's reading still on its way is dropped: the
+// newest request wins.
 void RequestByHash(SourceContext& ctx, Text& hash);
 
 // The torrent button: the open-file dialog, then OpenTorrentFile.
@@ -39,7 +42,9 @@ void OnOpenTorrentClicked(SourceContext& ctx);
 // case) is refused with a notice, and so is a file past the size cap or one
 // that is no readable torrent (each with its own notice; nothing else
 // changes). Otherwise the file goes to the server whole, then its info-hash
-// is requested.
+// is requested. The file is read and parsed on the link worker: all but the
+// name test's notice follows on the UI thread once it is read, unless a
+// newer request (another file, a link) came meanwhile.
 void OpenTorrentFile(SourceContext& ctx, const std::filesystem::path& path);
 
 // The result list's double click: the current row's hash, if any.

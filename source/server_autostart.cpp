@@ -17,7 +17,9 @@ ServerAutostart::~ServerAutostart() {
 }
 
 ServerAutostart::Starter ServerAutostart::DefaultStarter() {
-    return [](const UserSettings& settings) { return StartOwnServer(settings); };
+    return [](const UserSettings& settings, std::function<void()> listening) {
+        return StartOwnServer(settings, std::move(listening));
+    };
 }
 
 void ServerAutostart::OnConnectOutcome(std::optional<LinkConnectFailure> failure) {
@@ -43,7 +45,10 @@ void ServerAutostart::Start() {
     lastStart_ = std::chrono::steady_clock::now();
     if (shown_ == Shown::kNothing) Show(Shown::kStarting);
     worker_.Start([this, starter = starter_, settings = settings_](std::stop_token, platform::Lifetime::Weak job) {
-        const ServerStartOutcome outcome = starter ? starter(settings) : ServerStartOutcome::kFailed;
+        // The server binds its link port first: the link connects then, and
+        // its opening waits for the rest of the server's start.
+        auto listening = [this, job] { platform::PostToUi(job, [this] { link_.ConnectNow(); }); };
+        const ServerStartOutcome outcome = starter ? starter(settings, listening) : ServerStartOutcome::kFailed;
         // Dropped when this object has gone meanwhile (its worker stops).
         platform::PostToUi(job, [this, outcome] { Applied(outcome); });
     });
@@ -54,6 +59,9 @@ void ServerAutostart::Applied(ServerStartOutcome outcome) {
     lastOutcome_ = outcome;
     if (outcome == ServerStartOutcome::kNotInstalled) Show(Shown::kNotInstalled);
     if (outcome == ServerStartOutcome::kFailed) Show(Shown::kFailed);
+    // Another server won the port: it serves, so the link need not wait
+    // (a refused connect now shows the port notice).
+    if (outcome == ServerStartOutcome::kPortInUse) link_.ConnectNow();
 }
 
 void ServerAutostart::Show(Shown what) {

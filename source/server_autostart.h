@@ -1,7 +1,9 @@
 // The client's own server: when a connect to the server link is refused
 // (nothing listens there) and the settings let the client start a server,
-// it starts one (server_launcher.h) and lets the link's back-off connect to
-// it; a notice says that the server is starting, and, when it cannot be
+// it starts one (server_launcher.h) and has the link connect as soon as the
+// server accepts on its link port (or, when its start lost a race for the
+// port, to the server that won), not after the link's back-off; a notice
+// says that the server is starting, and, when it cannot be
 // started, why (not installed, a port held by another program, any other
 // failure). The link keeps trying to connect whatever happens, and a later
 // refusal (the server crashed, or was installed meanwhile) starts one again,
@@ -29,7 +31,9 @@ namespace vidmora {
 
 class ServerAutostart {
 public:
-    using Starter = std::function<ServerStartOutcome(const UserSettings&)>;
+    // Starts a server (on the worker) and calls `listening` there once it
+    // accepts on the link port.
+    using Starter = std::function<ServerStartOutcome(const UserSettings&, std::function<void()> listening)>;
 
     // Listens to the link's connect outcomes from now on (the link must
     // outlive this object, which takes the link's hook back when it goes).

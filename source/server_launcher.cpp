@@ -5,8 +5,15 @@
 #include "base/xdg_dirs.h"
 #include "platform/argv_launch.h"
 #include "platform/path_lookup.h"
+#include "platform/tcp_client.h"
 
 namespace vidmora {
+
+namespace {
+
+constexpr std::chrono::milliseconds kListeningLookLimit{100};
+
+}  // namespace
 
 std::optional<std::filesystem::path> FindServerProgram(const std::filesystem::path& ownFolder,
                                                        const char* pathList) {
@@ -46,18 +53,35 @@ std::vector<std::string> ServerStartArgv(const std::filesystem::path& program, c
     return argv;
 }
 
-ServerStartOutcome StartOwnServer(const UserSettings& settings, std::chrono::milliseconds watch) {
+ServerStartOutcome StartOwnServer(const UserSettings& settings, std::function<void()> onListening,
+                                  std::chrono::milliseconds watch) {
     const std::optional<std::filesystem::path> program = FindServerProgram(OwnExecutableFolder(), std::getenv("PATH"));
     if (!program) return ServerStartOutcome::kNotInstalled;
     const ServerFolders folders = StartedServerFolders();
     // An empty library is fine: the server then streams torrents only.
     if (folders.library.empty() || !xdg::MakeFolder(folders.library)) return ServerStartOutcome::kFailed;
-    return LaunchServer(ServerStartArgv(*program, folders, settings), watch, ServerEnvironment(settings));
+    // The started server listens on loopback (it is given no --address), on
+    // the settings' link port.
+    ListeningWatch listening;
+    listening.port = settings.linkPort;
+    listening.onListening = std::move(onListening);
+    return LaunchServer(ServerStartArgv(*program, folders, settings), watch, ServerEnvironment(settings), listening);
 }
 
 ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
-                                const std::vector<std::string>& environment) {
-    const platform::WatchedLaunch launch = platform::LaunchWatched(argv, watch, environment);
+                                const std::vector<std::string>& environment, const ListeningWatch& listening) {
+    std::function<bool()> look;
+    if (listening.onListening) {
+        look = [&listening] {
+            // A refused connect on loopback answers at once; the short limit
+            // only guards against an address that does not.
+            if (!platform::TcpClient::ConnectSocket(listening.address, listening.port, kListeningLookLimit))
+                return false;
+            listening.onListening();
+            return true;
+        };
+    }
+    const platform::WatchedLaunch launch = platform::LaunchWatched(argv, watch, environment, look);
     if (!launch.started) return ServerStartOutcome::kFailed;
     if (!launch.early_exit) return ServerStartOutcome::kRunning;
     return *launch.early_exit == kServerExitPortInUse ? ServerStartOutcome::kPortInUse : ServerStartOutcome::kFailed;

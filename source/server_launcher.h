@@ -9,12 +9,14 @@
 // outlives a client that crashes, and it ends by itself once idle.
 //
 // Thread contract: FindServerProgram and ServerStartArgv are pure and may run
-// anywhere; StartOwnServer waits (for the server's first moments) and runs on
-// a worker.
+// anywhere; LaunchServer and StartOwnServer wait (for the server's first
+// moments) and run on a worker.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,14 +57,26 @@ enum class ServerStartOutcome {
     kFailed,        // it could not be started or ended at once for another reason
 };
 
+// Where the started server's link listens, and what is called (on the
+// launching thread, once, while the start is watched) as soon as a connect
+// there is accepted: the server binds its link port before anything else,
+// so a client may connect from then on rather than after its back-off.
+struct ListeningWatch {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 0;
+    std::function<void()> onListening;  // none: nothing is looked at
+};
+
 // Starts the server of `argv` detached and watches it for `watch`: how it
 // went.
 ServerStartOutcome LaunchServer(const std::vector<std::string>& argv, std::chrono::milliseconds watch,
-                                const std::vector<std::string>& environment = {});
+                                const std::vector<std::string>& environment = {},
+                                const ListeningWatch& listening = {});
 
 // Finds the program, makes the library folder and starts the server; waits
-// up to `watch` for an early end.
-ServerStartOutcome StartOwnServer(const UserSettings& settings,
+// up to `watch` for an early end, and calls `onListening` once the server
+// accepts on the settings' link port.
+ServerStartOutcome StartOwnServer(const UserSettings& settings, std::function<void()> onListening = nullptr,
                                   std::chrono::milliseconds watch = std::chrono::milliseconds(1500));
 
 }  // namespace vidmora

@@ -45,6 +45,12 @@ bool ServerLink::WaitingToReconnect() const {
     return phase_ == Phase::kWaiting;
 }
 
+void ServerLink::ConnectNow() {
+    if (!WaitingToReconnect()) return;
+    // Supersedes the pause's job: its connect never starts.
+    StartConnect(std::chrono::milliseconds(0));
+}
+
 void ServerLink::BeginConnecting() {
     std::lock_guard lock(mutex_);
     phase_ = Phase::kConnecting;

@@ -16,7 +16,7 @@
 // hello first as at start; a connect that fails is tried again the same way.
 // The pauses double from `reconnectDelays.first` (1 s) up to
 // `reconnectDelays.longest` (30 s) and start again at 1 s once a connect
-// works. The notice is shown once for each loss (and for a failed first
+// works; a server that is known to have come (ConnectNow) ends a pause early. The notice is shown once for each loss (and for a failed first
 // connect), not for every failed retry. A message sent while the link waits
 // for its next try is dropped and answered with the connect notice, so a
 // play request never meets silence; one sent while a connect runs follows
@@ -112,6 +112,10 @@ public:
     void Send(std::string_view bytes);
     // The link was lost or a connect failed, and the next try is pending.
     bool WaitingToReconnect() const;
+    // UI thread: while the link waits for its next try, tries now instead
+    // (a server it was waiting for has come: the client started one); the
+    // pauses after a failure go on from where they were. Else nothing.
+    void ConnectNow();
     // Waits until every queued message has been handed to the transport;
     // at once while not connected, as the connect's outcome needs the UI
     // loop (tests and tools; the client itself never waits).

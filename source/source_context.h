@@ -16,8 +16,9 @@ struct SourceContext {
     SourceState& state;
     AppSeams& seams;
     ServerLink& link;
-    // The link request: a new link supersedes the one before it, whose
-    // request is then dropped if it has not gone out yet.
+    // The link request and the torrent file's reading: a newer request
+    // supersedes the one before it, which is then dropped if it has not gone
+    // out yet.
     platform::SupersedingWorker& linkWorker;
 };
 

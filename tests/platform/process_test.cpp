@@ -259,6 +259,34 @@ TEST(ProcessTest, AWatchedLaunchTellsAnEarlyEndAndLeavesALongOneInASessionOfItsO
   ::kill(pid, SIGKILL);  // reaped by the launch's own waiter
 }
 
+// The watch's look (the client's server start: "does its port accept yet?")
+// goes on until it answers true, while the program runs; it stops with an
+// early end.
+TEST(ProcessTest, AWatchedLaunchLooksUntilTheLookAnswersTrueAndNoLonger) {
+  vidmora::testing::TempDir dir("vidmora-watched");
+  const std::string ready = dir.path() + "/ready";
+  int looks = 0;
+  int looksWhenReady = 0;
+  const WatchedLaunch lives = LaunchWatched(
+      {"/bin/sh", "-c", "sleep 0.2; : > " + ready + "; exec sleep 1"}, std::chrono::milliseconds(600), {}, [&] {
+        ++looks;
+        if (!std::filesystem::exists(ready)) return false;
+        looksWhenReady = looks;
+        return true;
+      });
+  EXPECT_FALSE(lives.early_exit);
+  EXPECT_GT(looksWhenReady, 1);
+  EXPECT_EQ(looks, looksWhenReady);
+
+  looks = 0;
+  const WatchedLaunch ended = LaunchWatched({"/bin/sh", "-c", "exit 3"}, std::chrono::seconds(5), {}, [&] {
+    ++looks;
+    return false;
+  });
+  EXPECT_EQ(ended.early_exit, 3);
+  EXPECT_LT(looks, 100);  // not looked at for the whole 5 s
+}
+
 TEST(ProcessTest, ChildDiesWithItsParent) {
   // We adopt orphans, so the grandchild can be waited for after its parent dies.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <libtorrent/hasher.hpp>
+
 #include "platform/event_loop.h"
 #include "source/builtin_settings.h"
 #include "source/user_settings.h"
@@ -12,6 +14,7 @@
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 #include "text/encoding.h"
+#include "text/hex.h"
 
 namespace vidmora {
 namespace {
@@ -207,6 +210,7 @@ const Text kTorrentHash = "A68F6D9B8B1E9CCA4154AFB7C0F51776CA54DCFD";
 TEST_F(LinkInputFixture, TorrentFilesTravelWholeRightBeforeTheirInfoHash) {
     TempFile file("Film.TORRENT", kTorrent);
     OpenTorrentFile(ctx, file.path());
+    Settle();
     EXPECT_EQ(*sent, (std::vector<std::string>{"vmtorrent:" + std::to_string(kTorrent.size()) + ":" + kTorrent,
                                                "vidmora:" + kTorrentHash}));
     EXPECT_TRUE(state.torrentJustOpened);
@@ -248,6 +252,7 @@ TEST_F(LinkInputFixture, ABrokenOrOversizedTorrentGetsItsNoticeAndChangesNothing
         state.subfileNames = {"kept"};
         notices.clear();
         OpenTorrentFile(ctx, c.path);
+        Settle();
         EXPECT_EQ(ReadTorrentFile(c.path).problem, c.problem) << c.path;
         EXPECT_EQ(notices, std::vector<Text>{c.notice}) << c.path;
         EXPECT_TRUE(sent->empty()) << c.path;
@@ -255,6 +260,76 @@ TEST_F(LinkInputFixture, ABrokenOrOversizedTorrentGetsItsNoticeAndChangesNothing
         EXPECT_EQ(state.currentTorrent.infoHash, kHash) << c.path;
         EXPECT_EQ(state.subfileNames.Count(), 1u) << c.path;
     }
+}
+
+// A one-file torrent of `pieces` pieces (20 bytes each in the file) and the
+// SHA-1 of its info dictionary, as the test wrote it.
+struct BuiltTorrent {
+    std::string bytes;
+    Text hash;
+};
+BuiltTorrent TorrentOfPieces(std::size_t pieces) {
+    const std::string info = "d6:lengthi" + std::to_string(pieces * 16384) +
+                             "e4:name8:clip.mp412:piece lengthi16384e6:pieces" + std::to_string(pieces * 20) + ":" +
+                             std::string(pieces * 20, 'A') + "e";
+    const lt::sha1_hash digest = lt::hasher(info.data(), static_cast<int>(info.size())).final();
+    return {"d8:announce20:http://127.0.0.1:1/a4:info" + info + "e",
+            HexEncode(std::string_view(digest.data(), digest.size()))};
+}
+
+TEST_F(LinkInputFixture, ALargeTorrentFileIsReadOffTheUiThreadAndItsStepsFollowInOrder) {
+    // Close to the size cap: reading and parsing it takes the worker a while.
+    const BuiltTorrent large = TorrentOfPieces(((8u << 20) - 200) / 20);
+    ASSERT_LE(large.bytes.size(), 8u << 20);
+    TempFile file("large.torrent", large.bytes);
+    std::vector<std::string> steps;  // notices and sends, in the order they happen
+    seams.showNotice = [&](const Text& t) { steps.push_back("notice " + GbkToUtf8(t)); };
+    OpenTorrentFile(ctx, file.path());
+    // The call has returned to the loop: nothing is done until the worker's
+    // result is applied there.
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(sent->empty());
+    EXPECT_FALSE(state.torrentJustOpened);
+    Settle();
+    EXPECT_EQ(steps, std::vector<std::string>{"notice 开始分析视频来源信息,用于加速视频播放..."});
+    ASSERT_EQ(sent->size(), 2u);
+    EXPECT_EQ((*sent)[0], "vmtorrent:" + std::to_string(large.bytes.size()) + ":" + large.bytes);
+    EXPECT_EQ((*sent)[1], "vidmora:" + large.hash);
+    EXPECT_TRUE(state.torrentJustOpened);
+    EXPECT_EQ(state.currentTorrent.infoHash, large.hash);
+}
+
+TEST_F(LinkInputFixture, ANewerRequestSupersedesATorrentFileStillBeingRead) {
+    const BuiltTorrent large = TorrentOfPieces(((8u << 20) - 200) / 20);
+    TempFile first("first.torrent", large.bytes);
+    TempFile second("second.torrent", kTorrent);
+    TempFile broken("broken.torrent", "not bencoded");
+    // A second drop: only the second file is opened.
+    OpenTorrentFile(ctx, first.path());
+    OpenTorrentFile(ctx, second.path());
+    Settle();
+    EXPECT_EQ(*sent, (std::vector<std::string>{"vmtorrent:" + std::to_string(kTorrent.size()) + ":" + kTorrent,
+                                               "vidmora:" + kTorrentHash}));
+    EXPECT_EQ(state.currentTorrent.infoHash, kTorrentHash);
+    // A magnet link played meanwhile: only its hash is asked for, and a
+    // broken file superseded so gets no notice.
+    sent->clear();
+    notices.clear();
+    for (const std::string& path : {first.path(), broken.path()}) {
+        OpenTorrentFile(ctx, path);
+        box = "magnet:?xt=urn:btih:" + kHash;
+        Play();
+    }
+    EXPECT_EQ(*sent, (std::vector<std::string>{"vidmora:" + kHash, "vidmora:" + kHash}));
+    EXPECT_EQ(notices, std::vector<Text>(2, Gbk("开始分析视频来源信息,用于加速视频播放...")));
+    EXPECT_EQ(state.currentTorrent.infoHash, kTorrentHash);
+    // A newer link request: the same.
+    sent->clear();
+    OpenTorrentFile(ctx, first.path());
+    box = "http://example.com/film.mp4";
+    Play();
+    ASSERT_EQ(sent->size(), 1u);
+    EXPECT_EQ((*sent)[0].rfind(LinkAnalysisPrefix(), 0), 0u);
 }
 
 TEST_F(LinkInputFixture, TheChooserAnswersLaterAndOnlyAChosenFileIsOpened) {
@@ -273,6 +348,7 @@ TEST_F(LinkInputFixture, TheChooserAnswersLaterAndOnlyAChosenFileIsOpened) {
     EXPECT_TRUE(sent->empty());
     TempFile chosen("torrents/film.avi", "not bencoded");
     answer(chosen.path());
+    Settle();
     EXPECT_TRUE(sent->empty());
     EXPECT_EQ(notices, std::vector<Text>{Gbk("种子文件已损坏,无法分析!!!")});
 }

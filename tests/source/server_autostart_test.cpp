@@ -35,18 +35,21 @@ struct AutostartFixture : ::testing::Test {
     }
     // The real server on the test's ports, ending 2 s (0.034 min) after its last client.
     ServerAutostart::Starter RealServer() {
-        return [this](const UserSettings&) {
+        return [this](const UserSettings&, std::function<void()> listening) {
+            ListeningWatch watch;
+            watch.port = linkPort;
+            watch.onListening = std::move(listening);
             return LaunchServer({VIDMORA_SERVER_BINARY, "--library", library.path(), "--port",
                                  std::to_string(linkPort), "--http-port", std::to_string(httpPort),
                                  "--no-streaming", "--quiet", "--exit-when-idle", "0.034"},
-                                1500ms);
+                                1500ms, {}, watch);
         };
     }
     // Connects are counted (on the link's worker) to see the link keep trying.
     std::atomic<int> attempts{0};
-    void Link(ServerLink& link) {
+    void Link(ServerLink& link, ServerLink::ReconnectDelays delays = {100ms, 400ms}) {
         link.port = linkPort;
-        link.reconnectDelays = {100ms, 400ms};
+        link.reconnectDelays = delays;
         ConnectServer(
             link, seams,
             [this](const std::string& host, std::uint16_t port) {
@@ -77,6 +80,18 @@ TEST_F(AutostartFixture, ARefusedLinkStartsTheServerAndConnectsToItThenTheIdleSe
         EXPECT_TRUE(link.Connected());
     }
     // The client has gone: the server ends by itself after its idle time.
+    EXPECT_TRUE(testing::PollUntil([&] { return Refused(linkPort); }, 10s));
+}
+
+TEST_F(AutostartFixture, TheLinkConnectsOnceTheStartedServerListensNotAfterItsPause) {
+    {
+        ServerLink link;
+        ServerAutostart autostart(link, seams, UserSettings{}, RealServer());
+        Link(link, {60s, 60s});  // the pause alone would connect after a minute
+        ASSERT_TRUE(loop.RunUntil([&] { return link.Connected(); }, 15s));
+        EXPECT_EQ(autostart.Starts(), 1);
+        EXPECT_EQ(attempts.load(), 2);  // the refused one, then the one to the started server
+    }
     EXPECT_TRUE(testing::PollUntil([&] { return Refused(linkPort); }, 10s));
 }
 

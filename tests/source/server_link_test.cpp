@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/event_loop.h"
@@ -91,6 +92,34 @@ TEST(ServerLinkConnect, AnUnreachableServerGivesTheNoticeOnceAndTheLinkTriesAgai
     loop.RunUntil([] { return false; }, 300ms);
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_FALSE(link.Connected());
+}
+
+TEST(ServerLinkConnect, ConnectNowEndsThePauseAfterAFailedConnectAndDoesNothingElse) {
+    platform::EventLoop loop;
+    testing::FakePeer peer;
+    AppSeams seams;
+    ServerLink link;
+    link.port = peer.Port();
+    link.reconnectDelays = {60s, 60s};  // within the test only ConnectNow connects again
+    std::atomic<int> attempts{0};
+    ConnectServer(
+        link, seams,
+        [&](const std::string& host, std::uint16_t port) -> LinkConnectResult {
+            if (attempts++ == 0) return LinkConnectFailure::kRefused;  // the server is not there yet
+            return ConnectPlainTcpLink(host, port);
+        },
+        nullptr);
+    link.ConnectNow();  // a connect runs already
+    ASSERT_TRUE(loop.RunUntil([&] { return link.WaitingToReconnect(); }, 5000ms));
+    EXPECT_EQ(attempts.load(), 1);
+    link.ConnectNow();
+    ASSERT_TRUE(loop.RunUntil([&] { return link.Connected(); }, 5000ms));
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(peer.Read(6), "vmhome");
+    link.ConnectNow();  // connected
+    loop.RunUntil([] { return false; }, 100ms);
+    EXPECT_EQ(attempts.load(), 2);
+    EXPECT_TRUE(link.Connected());
 }
 
 TEST(ServerLinkConnect, TheCallerGoesOnAtOnceAndWhatItSendsFollowsTheHello) {
