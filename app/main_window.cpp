@@ -165,7 +165,10 @@ void MainWindow::BindSeams() {
     };
     seams.linkBoxText = [this] { return titleStrip.linkBox.EditText(); };
     seams.setLinkBoxText = [this](const Text& t) { titleStrip.linkBox.EditText(t); };
-    seams.clipboardText = [] { return platform::GetClipboardText(); };
+    seams.requestClipboardText = [this](std::function<void(const Text&)> arrived) {
+        platform::RequestClipboardText(lifetime_.Token(),
+                                       [arrived = std::move(arrived)](const std::string& text) { arrived(text); });
+    };
     seams.chooseTorrentFile = [this](std::function<void(const std::filesystem::path&)> chosen) {
         torrentChooser_.Open(*window_, Gbk("BT种子|*.torrent"), Gbk("打开种子"),
                              [this, chosen = std::move(chosen)](const platform::OpenFileDialogResult& r) {

@@ -71,7 +71,10 @@ Clipboard::Clipboard(Display* display) : display_(display) {
     targets_ = XInternAtom(display_, "TARGETS", False);
     text_ = XInternAtom(display_, "TEXT", False);
     incr_ = XInternAtom(display_, "INCR", False);
-    transfer_property_ = XInternAtom(display_, "VIDMORA_CLIPBOARD", False);
+    char* names[] = {const_cast<char*>("VIDMORA_CLIPBOARD_0"), const_cast<char*>("VIDMORA_CLIPBOARD_1"),
+                     const_cast<char*>("VIDMORA_CLIPBOARD_2"), const_cast<char*>("VIDMORA_CLIPBOARD_3")};
+    XInternAtoms(display_, names, static_cast<int>(transfer_properties_.size()), False, transfer_properties_.data());
+    targets_property_ = XInternAtom(display_, "VIDMORA_TARGETS", False);
     timestamp_ = XInternAtom(display_, "TIMESTAMP", False);
 }
 
@@ -107,6 +110,14 @@ bool Clipboard::HandleEvent(const XEvent& event) {
             owned_ = false;
             utf8_text_.clear();
         }
+        return true;
+    }
+    if (event.type == SelectionNotify && event.xselection.requestor == window_) {
+        TakeAnswer(event.xselection);
+        return true;
+    }
+    if (event.type == PropertyNotify && event.xproperty.window == window_) {
+        TakePiece(event.xproperty);
         return true;
     }
     return false;
@@ -162,55 +173,131 @@ void Clipboard::AnswerRequest(const XSelectionRequestEvent& request) {
     XFlush(display_);
 }
 
-Clipboard::Answer Clipboard::Convert(Atom target, std::chrono::milliseconds timeout, Atom* type,
-                                     std::string* data) {
-    XDeleteProperty(display_, window_, transfer_property_);
-    XConvertSelection(display_, clipboard_, target, transfer_property_, window_, CurrentTime);
+Clipboard::Answer Clipboard::ConvertTargets(std::chrono::milliseconds timeout, Atom* type, std::string* data) {
+    XDeleteProperty(display_, window_, targets_property_);
+    XConvertSelection(display_, clipboard_, targets_, targets_property_, window_, CurrentTime);
     XEvent event;
     const ::Window window = window_;
-    auto is_answer = [window](const XEvent& e) {
-        return e.type == SelectionNotify && e.xselection.requestor == window;
+    const Atom targets = targets_;
+    // Only this answer: a text read on its way gets its own from the loop.
+    auto is_answer = [window, targets](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.target == targets;
     };
     ServeWhileWaiting serving{[this](const XEvent& e) { return IsServeable(e); },
                               [this](const XEvent& e) { HandleEvent(e); }};
     if (!WaitForEvent(display_, is_answer, &event, timeout, &serving)) return Answer::kTimedOut;
     if (event.xselection.property == None) return Answer::kRefused;
-
     int format = 0;
-    if (!ReadProperty(display_, window_, event.xselection.property, type, &format, data)) {
-        return Answer::kRefused;
-    }
-    if (*type != incr_) return Answer::kGiven;
-
-    // INCR: the owner sends the text in pieces, each after we deleted the
-    // previous one; a piece of length zero ends it.
-    std::string whole;
-    const Atom property = event.xselection.property;
-    for (;;) {
-        auto is_piece = [window, property](const XEvent& e) {
-            return e.type == PropertyNotify && e.xproperty.window == window &&
-                   e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
-        };
-        if (!WaitForEvent(display_, is_piece, &event, timeout, &serving)) return Answer::kTimedOut;
-        std::string piece;
-        if (!ReadProperty(display_, window_, property, type, &format, &piece)) return Answer::kRefused;
-        if (piece.empty()) break;
-        whole += piece;
-    }
-    *data = std::move(whole);
+    if (!ReadProperty(display_, window_, event.xselection.property, type, &format, data)) return Answer::kRefused;
     return Answer::kGiven;
 }
 
-std::string Clipboard::GetText(std::chrono::milliseconds timeout) {
-    if (owned_) return Utf8ToGbkText(utf8_text_);
-    if (XGetSelectionOwner(display_, clipboard_) == None) return {};
+void Clipboard::RequestText(TextHandler done, std::chrono::milliseconds timeout) {
+    if (read_) {
+        read_->waiting.push_back(std::move(done));
+        return;
+    }
+    // Our own text needs no round trip.
+    if (owned_) {
+        done(Utf8ToGbkText(utf8_text_));
+        return;
+    }
+    read_.emplace();
+    read_->timeout = timeout;
+    read_->waiting.push_back(std::move(done));
+    // Nobody owning the clipboard is answered by the server itself, at once.
+    Ask(utf8_string_);
+}
+
+void Clipboard::Ask(Atom target) {
+    read_->target = target;
+    read_->property = transfer_properties_[next_property_++ % transfer_properties_.size()];
+    read_->incremental = false;
+    read_->type = None;
+    read_->data.clear();
+    read_->deadline = Clock::now() + read_->timeout;
+    XDeleteProperty(display_, window_, read_->property);
+    XConvertSelection(display_, clipboard_, target, read_->property, window_, CurrentTime);
+    XFlush(display_);
+}
+
+std::optional<Clipboard::Clock::time_point> Clipboard::Deadline() const {
+    if (!read_) return std::nullopt;
+    return read_->deadline;
+}
+
+void Clipboard::Expire(Clock::time_point now) {
+    if (read_ && now >= read_->deadline) Finish({});
+}
+
+bool Clipboard::TakeAnswer(const XSelectionEvent& answer) {
+    // Answers to a read that already gave up, or to the targets query, are
+    // not this read's.
+    const bool ours = read_ && !read_->incremental && answer.selection == clipboard_ &&
+                      answer.target == read_->target &&
+                      (answer.property == read_->property || answer.property == None);
+    if (!ours) {
+        if (answer.property != None && answer.property != targets_property_) {
+            XDeleteProperty(display_, window_, answer.property);
+        }
+        return false;
+    }
+    if (answer.property == None) {
+        // An owner that knows no UTF8_STRING may still offer the old Latin-1 text.
+        if (read_->target == utf8_string_) {
+            Ask(XA_STRING);
+        } else {
+            Finish({});
+        }
+        return true;
+    }
     Atom type = None;
+    int format = 0;
     std::string data;
-    Answer answer = Convert(utf8_string_, timeout, &type, &data);
-    // An owner that knows no UTF8_STRING may still offer the old Latin-1 text.
-    if (answer == Answer::kRefused) answer = Convert(XA_STRING, timeout, &type, &data);
-    if (answer != Answer::kGiven) return {};
-    return Utf8ToGbkText(type == XA_STRING ? Latin1ToUtf8(data) : data);
+    if (!ReadProperty(display_, window_, answer.property, &type, &format, &data)) {
+        Finish({});
+        return true;
+    }
+    if (type == incr_) {
+        // INCR: the owner sends the text in pieces, each after we deleted the
+        // previous one (reading deletes); a piece of length zero ends it.
+        read_->incremental = true;
+        read_->deadline = Clock::now() + read_->timeout;
+        XFlush(display_);
+        return true;
+    }
+    Finish(Utf8ToGbkText(type == XA_STRING ? Latin1ToUtf8(data) : data));
+    return true;
+}
+
+bool Clipboard::TakePiece(const XPropertyEvent& change) {
+    if (!read_ || !read_->incremental || change.atom != read_->property || change.state != PropertyNewValue) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    std::string piece;
+    if (!ReadProperty(display_, window_, read_->property, &type, &format, &piece)) {
+        // Already read: a piece may announce itself twice.
+        return true;
+    }
+    XFlush(display_);
+    if (!piece.empty()) {
+        read_->type = type;
+        read_->data += piece;
+        read_->deadline = Clock::now() + read_->timeout;
+        return true;
+    }
+    const std::string whole = std::move(read_->data);
+    Finish(Utf8ToGbkText(read_->type == XA_STRING ? Latin1ToUtf8(whole) : whole));
+    return true;
+}
+
+void Clipboard::Finish(const std::string& gbk_text) {
+    // The handlers may start the next read.
+    std::vector<TextHandler> waiting = std::move(read_->waiting);
+    read_.reset();
+    for (TextHandler& done : waiting) done(gbk_text);
 }
 
 bool Clipboard::HasText(std::chrono::milliseconds timeout) {
@@ -218,7 +305,7 @@ bool Clipboard::HasText(std::chrono::milliseconds timeout) {
     if (XGetSelectionOwner(display_, clipboard_) == None) return false;
     Atom type = None;
     std::string data;
-    if (Convert(targets_, timeout, &type, &data) != Answer::kGiven || type != XA_ATOM) return false;
+    if (ConvertTargets(timeout, &type, &data) != Answer::kGiven || type != XA_ATOM) return false;
     const auto* atoms = reinterpret_cast<const long*>(data.data());
     const std::size_t count = data.size() / sizeof(long);
     for (std::size_t i = 0; i < count; ++i) {

@@ -1,7 +1,10 @@
 // The process-wide clipboard and drop targets behind clipboard_text.h and
 // file_drop.h, kept per display connection and fed by raw event filters.
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/clipboard.h"
 #include "platform/clipboard_text.h"
@@ -24,8 +27,27 @@ public:
     }
     ~Services() override {
         x11::RemoveRawEventFilter(filter_);
+        CancelClipboardTimer();
         drop_targets.clear();
         clipboard.reset();
+    }
+
+    // Keeps one loop timer at the deadline of the clipboard read on its way,
+    // so that a silent owner ends the read in time.
+    void ArmClipboardTimer() {
+        const auto deadline = clipboard ? clipboard->Deadline() : std::nullopt;
+        if (deadline == timer_due_ && (timer_ != 0 || !deadline)) return;
+        CancelClipboardTimer();
+        EventLoop* loop = EventLoop::Current();
+        if (!deadline || !loop) return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clipboard::Clock::now());
+        timer_due_ = deadline;
+        timer_ = loop->AddTimer(std::max(left, std::chrono::milliseconds(0)), std::chrono::milliseconds(0), [this] {
+            timer_ = 0;
+            timer_due_.reset();
+            if (clipboard) clipboard->Expire();
+            ArmClipboardTimer();
+        });
     }
 
     ::Display* display;
@@ -33,8 +55,19 @@ public:
     std::map<WindowHandle, std::unique_ptr<DropTarget>> drop_targets;  // by top-level
 
 private:
+    void CancelClipboardTimer() {
+        if (timer_ != 0) {
+            if (EventLoop* loop = EventLoop::Current()) loop->CancelTimer(timer_);
+        }
+        timer_ = 0;
+        timer_due_.reset();
+    }
+
     bool HandleEvent(XEvent& e) {
-        if (clipboard && clipboard->HandleEvent(e)) return true;
+        if (clipboard && clipboard->HandleEvent(e)) {
+            ArmClipboardTimer();
+            return true;
+        }
         for (auto it = drop_targets.begin(); it != drop_targets.end();) {
             // Forget the targets of top-level windows that are gone.
             if (!Window::FromHandle(it->first)) {
@@ -48,6 +81,8 @@ private:
     }
 
     std::uint64_t filter_ = 0;
+    TimerId timer_ = 0;
+    std::optional<Clipboard::Clock::time_point> timer_due_;
 };
 
 Services* Current() { return x11::UseService<Services>(); }
@@ -66,9 +101,20 @@ bool InstallDesktopServices() {
     return InstallInputMethod();
 }
 
-std::string GetClipboardText() {
+void RequestClipboardText(const Lifetime::Weak& owner, std::function<void(std::string)> done) {
+    Services* s = Current();
     Clipboard* clipboard = CurrentClipboard();
-    return clipboard ? clipboard->GetText() : std::string();
+    if (!s || !clipboard) {
+        if (owner.Alive()) done({});
+        return;
+    }
+    // Keys typed from now on wait for the text (released once `done` ran).
+    x11::HoldKeyboardInput();
+    clipboard->RequestText([owner, done = std::move(done)](std::string text) {
+        if (owner.Alive()) done(std::move(text));
+        x11::ReleaseKeyboardInput();
+    });
+    s->ArmClipboardTimer();
 }
 
 bool SetClipboardText(const std::string& gbk_text) {

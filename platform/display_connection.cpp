@@ -74,6 +74,7 @@ std::unique_ptr<DisplayConnection> DisplayConnection::Open(EventLoop& loop, std:
   // Held keys repeat as presses only, so a repeat is told from a new press.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display, True, &supported);
+  d.detectable_repeat = supported == True;
   x11::InitKeyState(display);
   x11::ReadDesktopDoubleClickSettings(d);
 

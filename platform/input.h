@@ -1,9 +1,8 @@
 // Input state: mouse capture, keyboard focus among our windows, the pointer's
 // screen position and the global state of keys and buttons.
 //
-// UI thread only, except `GetAsyncKeyState` and `CursorScreenPosition`,
-// which read the server's state and may be called from the UI thread only as
-// well (they use the UI thread's connection).
+// UI thread only (`CursorScreenPosition` and the mouse buttons of
+// `GetAsyncKeyState` ask the server over the UI thread's connection).
 #pragma once
 
 #include <cstdint>
@@ -31,9 +30,12 @@ Window* GetActiveWindow();
 // The pointer's position on the screen.
 Point CursorScreenPosition();
 
-// The global state of a virtual key (keys and mouse buttons), whichever
-// window has the focus: kKeyDownBit set while the key is down, else 0.
-// Unlike Windows, bit 0 ("pressed since the last call") is never set.
+// The state of a virtual key (keys and mouse buttons), whichever of our
+// windows has the focus: kKeyDownBit set while the key is down, else 0.
+// Keys are answered from the key events already received, without a round
+// trip: while the focus is with another program no key counts as down.
+// Mouse buttons are asked of the server. Unlike Windows, bit 0 ("pressed
+// since the last call") is never set.
 std::int16_t GetAsyncKeyState(int virtual_key);
 // Bit 15 of GetAsyncKeyState's answer, the bit Windows sets for a key that is down.
 inline constexpr std::int16_t kKeyDownBit = static_cast<std::int16_t>(0x8000);

@@ -1,4 +1,9 @@
-// Virtual-key codes from keysyms, and the global key state.
+// Virtual-key codes from keysyms, and the key state. The key state comes
+// from the events the connection receives anyway, never from a round trip
+// to the server: the keys go down and up with KeyPress and KeyRelease, the
+// whole keyboard's state arrives as KeymapNotify right after the focus comes
+// to one of our windows (every window selects it), and nothing counts as
+// down once the focus has gone (the keys then go to another program).
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -95,9 +100,69 @@ void x11::InitKeyState(::Display* d) {
   AddKeycodes(d, VK_RMENU, XK_Alt_R);
 }
 
+namespace {
+
+bool KeyBit(const std::array<unsigned char, 32>& keys, unsigned code) {
+  return code < 256 && (keys[code / 8] & (1u << (code % 8))) != 0;
+}
+
+void SetKeyBit(std::array<unsigned char, 32>& keys, unsigned code, bool down) {
+  if (code >= 256) return;
+  const auto bit = static_cast<unsigned char>(1u << (code % 8));
+  keys[code / 8] = down ? (keys[code / 8] | bit) : (keys[code / 8] & ~bit);
+}
+
+// Without detectable auto-repeat, a held key repeats as a release and a
+// press with the same time, sent together: the release is no release.
+bool IsRepeatRelease(::Display* d, const XKeyEvent& release) {
+  if (XEventsQueued(d, QueuedAfterReading) == 0) return false;
+  XEvent next;
+  XPeekEvent(d, &next);
+  return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+}
+
+}  // namespace
+
+void x11::NoteKeyboardEvent(const XEvent& e) {
+  auto* c = Connection();
+  if (!c) return;
+  switch (e.type) {
+    case KeyPress:
+      SetKeyBit(c->key_vector, e.xkey.keycode, true);
+      break;
+    case KeyRelease:
+      if (!c->detectable_repeat && IsRepeatRelease(c->display, e.xkey)) break;
+      SetKeyBit(c->key_vector, e.xkey.keycode, false);
+      break;
+    case FocusIn:
+      // The keyboard's state follows at once as KeymapNotify.
+      c->keyboard_ours = true;
+      break;
+    case FocusOut:
+      // Keys released elsewhere would never be heard of; when the focus
+      // moves on to another of our windows, its FocusIn and KeymapNotify
+      // come right after this.
+      c->keyboard_ours = false;
+      c->key_vector.fill(0);
+      break;
+    case KeymapNotify:
+      // Also sent when the pointer enters a window: only the state of a
+      // keyboard whose events come to us counts.
+      if (c->keyboard_ours) {
+        for (std::size_t i = 1; i < c->key_vector.size(); ++i) {
+          c->key_vector[i] = static_cast<unsigned char>(e.xkeymap.key_vector[i]);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 std::int16_t GetAsyncKeyState(int virtual_key) {
+  auto* c = x11::Connection();
   ::Display* d = x11::GetDisplay();
-  if (!d || virtual_key <= 0 || virtual_key > 255) return 0;
+  if (!c || !d || virtual_key <= 0 || virtual_key > 255) return 0;
   constexpr std::int16_t kDown = kKeyDownBit;
   if (virtual_key == VK_LBUTTON || virtual_key == VK_RBUTTON || virtual_key == VK_MBUTTON) {
     ::Window root, child;
@@ -109,10 +174,8 @@ std::int16_t GetAsyncKeyState(int virtual_key) {
                                                : Button2Mask;
     return (mask & bit) ? kDown : 0;
   }
-  char keys[32];
-  XQueryKeymap(d, keys);
   for (KeyCode code : g_keycodes[virtual_key]) {
-    if (keys[code / 8] & (1 << (code % 8))) return kDown;
+    if (KeyBit(c->key_vector, code)) return kDown;
   }
   return 0;
 }

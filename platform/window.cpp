@@ -21,7 +21,7 @@ namespace {
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                            PropertyChangeMask;
+                            KeymapStateMask | PropertyChangeMask;
 
 void SetAtomProperty(::Display* d, ::Window w, const char* property, const char* value) {
   Atom a = x11::InternAtom(value);

@@ -219,6 +219,29 @@ std::string DefaultTextLookup(XKeyEvent& e, KeySym* keysym) {
   return {};
 }
 
+// Delivers the waiting keyboard messages, oldest first, while no hold is on.
+void DeliverHeldKeys() {
+  auto* c = x11::Connection();
+  while (c->keyboard_holds == 0 && !c->held_keys.empty()) {
+    const DisplayConnection::Impl::HeldKey key = c->held_keys.front();
+    c->held_keys.pop_front();
+    if (Window* w = Window::FromHandle(key.window)) w->Send(key.message, key.wparam, key.lparam);
+  }
+}
+
+// A keyboard message to its window, or behind the waiting ones while a hold
+// is on. A key that comes while the waiting ones are being delivered comes
+// from a loop one of them started (a menu): the older ones go first.
+void SendKey(Window& window, Message message, WParam wparam, LParam lparam) {
+  auto* c = x11::Connection();
+  if (c->keyboard_holds > 0 || !c->held_keys.empty()) {
+    c->held_keys.push_back({window.Handle(), message, wparam, lparam});
+    if (c->keyboard_holds == 0) DeliverHeldKeys();
+    return;
+  }
+  window.Send(message, wparam, lparam);
+}
+
 void OnKey(Window& event_window, XKeyEvent& e) {
   auto* c = x11::Connection();
   // Keys belong to the focus window, even when X reports them to a child
@@ -260,7 +283,7 @@ void OnKey(Window& event_window, XKeyEvent& e) {
 
   const WindowHandle handle = target->Handle();
   Message message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  if (vk != 0) target->Send(message, static_cast<WParam>(vk), lparam);
+  if (vk != 0) SendKey(*target, message, static_cast<WParam>(vk), lparam);
   if (!press || text.empty()) return;
   if (level0 == XK_Delete || level0 == XK_KP_Delete) return;  // Delete types nothing on Windows
   if (Window* again = Window::FromHandle(handle)) x11::DeliverText(*again, text, alt);
@@ -358,12 +381,29 @@ void x11::DeliverText(Window& window, const std::string& utf8, bool system) {
   for (unsigned char byte : gbk) {
     Window* w = Window::FromHandle(handle);
     if (!w) return;
-    w->Send(system ? WM_SYSCHAR : WM_CHAR, byte, 1);
+    SendKey(*w, system ? WM_SYSCHAR : WM_CHAR, byte, 1);
   }
+}
+
+void x11::HoldKeyboardInput() {
+  if (auto* c = Connection()) ++c->keyboard_holds;
+}
+
+void x11::ReleaseKeyboardInput() {
+  auto* c = Connection();
+  if (!c || c->keyboard_holds == 0) return;
+  // A release from inside a delivered key (a paste of our own text) leaves
+  // the rest to the delivery on its way, after that key.
+  if (--c->keyboard_holds > 0 || c->delivering_held_keys) return;
+  c->delivering_held_keys = true;
+  DeliverHeldKeys();
+  c->delivering_held_keys = false;
 }
 
 void x11::DispatchEvent(XEvent& e) {
   auto* c = Connection();
+  // The key table sees every key, even one the input method takes.
+  NoteKeyboardEvent(e);
   // The input method sees every event first.
   if (XFilterEvent(&e, None)) return;
   if (!c->raw_filters.empty()) {

@@ -12,7 +12,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +114,20 @@ void RemoveDefaultProcedureHook(std::uint64_t id);
 using TextLookup = std::function<std::string(XKeyEvent&, KeySym*)>;
 void SetTextLookup(TextLookup lookup);
 
+// While a hold is on (a clipboard read on its way), keyboard messages wait
+// in the order typed instead of reaching their windows; the last release
+// delivers them, to the windows that would have had them, unless a new hold
+// starts meanwhile. A paste thus lands before the keys typed after it, as
+// if the read had blocked, while the loop keeps turning.
+void HoldKeyboardInput();
+void ReleaseKeyboardInput();
+
+// Keeps the table of keys down (GetAsyncKeyState) from the events as they
+// arrive: presses, releases (not the releases of auto-repeat), the
+// keyboard's state that follows the focus coming (KeymapNotify), and none
+// down once the focus has gone.
+void NoteKeyboardEvent(const XEvent& event);
+
 // Delivers typed UTF-8 text to a window as WM_CHAR (or WM_SYSCHAR), one
 // message per byte of its GBK form, as an ANSI window receives it.
 void DeliverText(Window& window, const std::string& utf8, bool system);
@@ -193,6 +209,22 @@ struct DisplayConnection::Impl : EventSource {
   Window* active = nullptr;
   Window* hover = nullptr;  // the window the pointer is in
   std::set<unsigned> keys_down;  // keycodes, for the repeat bit of key messages
+  bool detectable_repeat = false;  // the server marks no auto-repeat with a release
+  // The keys down as the events told them, one bit per keycode (the layout
+  // of XQueryKeymap), while the keyboard's events come to us.
+  std::array<unsigned char, 32> key_vector{};
+  bool keyboard_ours = false;
+
+  // Keyboard messages waiting for a clipboard read (x11::HoldKeyboardInput).
+  struct HeldKey {
+    WindowHandle window;
+    Message message;
+    WParam wparam;
+    LParam lparam;
+  };
+  int keyboard_holds = 0;
+  bool delivering_held_keys = false;
+  std::deque<HeldKey> held_keys;
 
   int cursor_count = 0;  // ShowCursor count; the pointer is hidden below 0
   Cursor invisible_cursor = 0;

@@ -23,7 +23,10 @@ struct AppSeams {
     // Link box, clipboard and the open-file dialog.
     std::function<Text()> linkBoxText;
     std::function<void(const Text&)> setLinkBoxText;
-    std::function<Text()> clipboardText;
+    // Reads the clipboard and returns at once; `arrived` runs later on the UI
+    // thread with its text (empty when it holds none), never once the
+    // window is gone.
+    std::function<void(std::function<void(const Text&)> arrived)> requestClipboardText;
     // Opens the file chooser and returns at once; `chosen` runs later on the
     // UI thread with the chosen file, never when the chooser was cancelled.
     std::function<void(std::function<void(const std::filesystem::path&)> chosen)> chooseTorrentFile;

@@ -59,7 +59,8 @@ void SendAhead(SourceContext& ctx, const std::string& message) {
 
 void OnLinkBoxPressed(SourceContext& ctx) {
     if (Get<Text>(ctx.seams.linkBoxText).empty()) return;
-    Call(ctx.seams.setLinkBoxText, Get<Text>(ctx.seams.clipboardText));
+    // The text comes when the clipboard's owner has sent it.
+    Call(ctx.seams.requestClipboardText, [&seams = ctx.seams](const Text& text) { Call(seams.setLinkBoxText, text); });
 }
 
 LinkInputDecision DecideLinkInput(std::string_view boxText) {

@@ -22,7 +22,8 @@
 namespace vidmora {
 
 // Left button pressed on the link box: a box that holds text gets the
-// clipboard's text (empty when the clipboard has none); an empty box stays.
+// clipboard's text (empty when the clipboard has none) once it has come; an
+// empty box stays.
 void OnLinkBoxPressed(SourceContext& ctx);
 
 // The play button.

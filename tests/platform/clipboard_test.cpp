@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "platform/argv_launch.h"
 #include "platform/clipboard.h"
@@ -51,6 +53,19 @@ protected:
             },
             [] {}));
     }
+    // Reads the clipboard, feeding our side its events (and the time limit)
+    // until the answer is in; nothing when none came at all.
+    std::optional<std::string> Read(std::chrono::milliseconds timeout = Clipboard::kDefaultTimeout) {
+        std::optional<std::string> text;
+        Board().RequestText([&](std::string t) { text = std::move(t); }, timeout);
+        testing::PumpUntil([&] { return text.has_value(); },
+                           [&] {
+                               testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); });
+                               Board().Expire();
+                           },
+                           timeout + 3s);
+        return text;
+    }
     // What xclip reads from the clipboard while we serve it.
     std::string XclipPastes() {
         CapturedRun run = RunAndCapture({xclip_, "-selection", "clipboard", "-o"}, [&] {
@@ -72,7 +87,7 @@ TEST_F(ClipboardTest, TextCopiedElsewhereArrivesAsGbk) {
     for (const char* utf8 : texts) {
         XclipCopies(utf8);
         EXPECT_TRUE(Board().HasText());
-        EXPECT_EQ(Board().GetText(), Gbk(utf8)) << utf8;
+        EXPECT_EQ(Read(), Gbk(utf8)) << utf8;
     }
 }
 
@@ -81,8 +96,11 @@ TEST_F(ClipboardTest, TextWeCopyIsPastedElsewhereAsUtf8) {
     ASSERT_TRUE(Board().SetText(Gbk(utf8)));
     EXPECT_TRUE(Board().Owned());
     EXPECT_EQ(XclipPastes(), utf8);
-    // Our own reads do not go through the server.
-    EXPECT_EQ(Board().GetText(), Gbk(utf8));
+    // Our own reads do not go through the server: the text is there before
+    // the read returns.
+    std::optional<std::string> own;
+    Board().RequestText([&](std::string t) { own = std::move(t); });
+    EXPECT_EQ(own, Gbk(utf8));
 }
 
 TEST_F(ClipboardTest, LargeTextsTravelWholeBothWays) {
@@ -90,7 +108,7 @@ TEST_F(ClipboardTest, LargeTextsTravelWholeBothWays) {
     while (utf8.size() < 600 * 1024) utf8 += "视频地址 http://127.0.0.1:7210/media/0123456789\n";
     // xclip hands a text this large over in pieces (INCR).
     XclipCopies(utf8);
-    std::string got = Board().GetText(5s);
+    std::string got = Read(5s).value_or("");
     EXPECT_EQ(got.size(), Gbk(utf8).size());
     EXPECT_TRUE(got == Gbk(utf8));
 
@@ -105,11 +123,11 @@ TEST_F(ClipboardTest, AnotherProgramTakingTheClipboardEndsOurOwnership) {
     XclipCopies("theirs");
     ASSERT_TRUE(testing::PumpUntil([&] { return !Board().Owned(); },
                                    [&] { testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); }); }));
-    EXPECT_EQ(Board().GetText(), "theirs");
+    EXPECT_EQ(Read(), "theirs");
 }
 
 TEST_F(ClipboardTest, NoOwnerOrASilentOwnerGivesTheEmptyTextInBoundedTime) {
-    EXPECT_EQ(Board().GetText(), "");
+    EXPECT_EQ(Read(), "");
     EXPECT_FALSE(Board().HasText());
 
     // An owner that never answers: a window of another connection that never
@@ -120,11 +138,52 @@ TEST_F(ClipboardTest, NoOwnerOrASilentOwnerGivesTheEmptyTextInBoundedTime) {
     XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), w, CurrentTime);
     XSync(silent, False);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Board().GetText(300ms), "");
+    EXPECT_EQ(Read(300ms), "");
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 290ms);
     EXPECT_LT(waited, 2s);
     XCloseDisplay(silent);
+}
+
+TEST_F(ClipboardTest, ReadsAskedMeanwhileShareOneAnswerAndALateAnswerIsNobodys) {
+    XclipCopies("shared");
+    std::vector<std::string> answers;
+    Board().RequestText([&](std::string t) { answers.push_back("1:" + t); });
+    Board().RequestText([&](std::string t) { answers.push_back("2:" + t); });
+    ASSERT_TRUE(testing::PumpUntil([&] { return answers.size() == 2; },
+                                   [&] { testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); }); }));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1:shared", "2:shared"}));
+
+    // A slow owner answers after the read gave up; the next read gets its
+    // own answer, not that stale one.
+    Display* slow = server_.Connect();
+    ASSERT_NE(slow, nullptr);
+    const Atom clipboard = XInternAtom(slow, "CLIPBOARD", False);
+    ::Window w = XCreateSimpleWindow(slow, DefaultRootWindow(slow), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(slow, clipboard, w, CurrentTime);
+    XSync(slow, False);
+    EXPECT_EQ(Read(200ms), "");
+    XEvent request;
+    ASSERT_TRUE(testing::PumpUntil([&] { return XCheckTypedEvent(slow, SelectionRequest, &request); }, [] {}));
+    auto answer = [&](const XSelectionRequestEvent& r, const std::string& text) {
+        XChangeProperty(slow, r.requestor, r.property, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XEvent reply{};
+        reply.xselection = {SelectionNotify, 0, True, slow, r.requestor, r.selection, r.target, r.property, r.time};
+        XSendEvent(slow, r.requestor, False, NoEventMask, &reply);
+        XSync(slow, False);
+    };
+    std::optional<std::string> next;
+    Board().RequestText([&](std::string t) { next = std::move(t); });
+    answer(request.xselectionrequest, "stale");
+    testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); });
+    EXPECT_FALSE(next.has_value()) << "the stale answer was taken for " << *next;
+    ASSERT_TRUE(testing::PumpUntil([&] { return XCheckTypedEvent(slow, SelectionRequest, &request); }, [] {}));
+    answer(request.xselectionrequest, "fresh");
+    ASSERT_TRUE(testing::PumpUntil([&] { return next.has_value(); },
+                                   [&] { testing::Pump(display_, [&](XEvent& e) { Board().HandleEvent(e); }); }));
+    EXPECT_EQ(next, "fresh");
+    XCloseDisplay(slow);
 }
 
 }  // namespace

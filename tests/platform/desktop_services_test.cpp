@@ -2,6 +2,8 @@
 // the application use them.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +16,9 @@
 #include "platform/clipboard_text.h"
 #include "platform/file_dialog.h"
 #include "platform/file_drop.h"
+#include "platform/input.h"
+#include "tests/support/clipboard_owner.h"
+#include "tests/support/clipboard_read.h"
 #include "tests/support/drag_source.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_fixture.h"
@@ -25,6 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using ServicesTest = testing::UiTest;
+using testing::Received;
+using testing::Recorder;
 
 TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     auto xclip = FindOnPath("xclip");
@@ -40,8 +47,74 @@ TEST_F(ServicesTest, ClipboardRoundTripsWithAnotherProgram) {
     ASSERT_EQ(RunAndCapture({*xclip, "-selection", "clipboard", "-i", file}).exit_code, 0);
     ::unlink(file.c_str());
     // Once xclip owns the clipboard (and we have heard we lost it) we read its text.
-    ASSERT_TRUE(RunUntil([] { return GetClipboardText() == Gbk("粘贴 ed2k://|file|a.mkv|1|A|/"); }, 3s));
+    ASSERT_TRUE(RunUntil([] { return vidmora::testing::ReadClipboard() == Gbk("粘贴 ed2k://|file|a.mkv|1|A|/"); }, 3s));
     EXPECT_TRUE(ClipboardHasText());
+}
+
+// A read of another program's clipboard returns at once and the loop turns
+// on until the text comes; keys typed meanwhile reach their window after
+// the text, in the order typed. A silent owner ends the read with the empty
+// text after two seconds, the loop turning all the while.
+TEST_F(ServicesTest, AClipboardReadLetsTheLoopTurnAndKeysTypedMeanwhileFollowTheText) {
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> delay;  // none: never answers
+        std::string expected;
+    } cases[] = {{"slow owner", 600ms, "慢 magnet:?xt=late"}, {"silent owner", std::nullopt, ""}};
+    Recorder& r = NewRecorder();
+    Window& window = ShownWindow({50, 50, 200, 150}, {}, &r);
+    ASSERT_TRUE(RunUntil([&] { return GetFocus() == &window; }));
+    constexpr Message kTextArrived = WM_USER + 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vidmora::testing::ClipboardOwner owner(server_.Name(), "慢 magnet:?xt=late", c.delay);
+        ASSERT_TRUE(owner.Owning());
+        r.log.clear();
+        Lifetime reader;
+        std::optional<std::string> text;
+        bool ticked_before_text = false;
+        const TimerId tick = loop_->AddTimer(20ms, 20ms, [&] { ticked_before_text |= !text; });
+        RequestClipboardText(reader.Token(), [&](std::string t) {
+            text = std::move(t);
+            r.log.push_back({kTextArrived, 0, 0});
+        });
+        EXPECT_FALSE(text) << "the read waited for the owner";
+        Tap(XK_a);
+        Tap(XK_b);
+        ASSERT_TRUE(RunUntil([&] { return text.has_value() && r.Count(WM_CHAR) == 2; }, 5s));
+        loop_->CancelTimer(tick);
+        EXPECT_EQ(*text, Gbk(c.expected));
+        EXPECT_TRUE(ticked_before_text);
+        EXPECT_THAT(r.Only({kTextArrived, WM_CHAR}), ::testing::ElementsAre(kTextArrived, WM_CHAR, WM_CHAR));
+        std::string typed;
+        for (const Received& m : r.log) {
+            if (m.message == WM_CHAR) typed.push_back(static_cast<char>(m.wparam));
+        }
+        EXPECT_EQ(typed, "ab");
+    }
+}
+
+// Our own text needs no round trip: it is there before the read returns,
+// and a reader that has gone by the time a text comes gets nothing.
+TEST_F(ServicesTest, OurOwnClipboardTextComesAtOnceAndAGoneReaderGetsNothing) {
+    ASSERT_TRUE(SetClipboardText(Gbk("自己的")));
+    std::optional<std::string> own;
+    Lifetime reader;
+    RequestClipboardText(reader.Token(), [&](std::string t) { own = std::move(t); });
+    EXPECT_EQ(own, Gbk("自己的"));
+
+    vidmora::testing::ClipboardOwner owner(server_.Name(), "theirs", 200ms);
+    ASSERT_TRUE(owner.Owning());
+    ASSERT_TRUE(RunUntil([] { return vidmora::testing::ReadClipboard() == "theirs"; }));
+    bool called = false;
+    {
+        Lifetime gone;
+        RequestClipboardText(gone.Token(), [&](std::string) { called = true; });
+    }
+    const int answered = owner.Answered();
+    ASSERT_TRUE(RunUntil([&] { return owner.Answered() > answered; }));
+    Settle(100ms);
+    EXPECT_FALSE(called);
 }
 
 TEST_F(ServicesTest, FilesDroppedOnTheVideoPanelReachItsHandler) {
@@ -158,7 +231,7 @@ TEST_F(ServicesTest, AConnectionFreesItsServicesWhileOpenAndANewOneStartsAfresh)
     EXPECT_TRUE(display_->impl().services.empty());
     // The clipboard comes back on the new connection, and works there.
     ASSERT_TRUE(SetClipboardText("second"));
-    EXPECT_EQ(GetClipboardText(), "second");
+    EXPECT_EQ(vidmora::testing::ReadClipboard(), "second");
 }
 
 }  // namespace

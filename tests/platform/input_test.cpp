@@ -4,6 +4,7 @@
 #include "tests/support/ui_fixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include "platform/cursor.h"
@@ -126,20 +127,88 @@ TEST_F(InputTest, HeldKeyRepeatsAsKeyDownWithThePreviousStateBit) {
   EXPECT_EQ(r.Count(WM_KEYUP), 1);  // repeats are presses only
 }
 
-TEST_F(InputTest, GlobalKeyStateFollowsTheKeyboardWhicheverWindowHasTheFocus) {
-  // No window of ours at all: the state is the whole keyboard's.
-  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+TEST_F(InputTest, KeyStateFollowsTheKeysOurWindowsReceiveWithoutAskingTheServer) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  auto down = [](int vk) { return (GetAsyncKeyState(vk) & kKeyDownBit) != 0; };
+  EXPECT_FALSE(down(VK_LEFT));
   Key(XK_Left, true);
-  EXPECT_NE(GetAsyncKeyState(VK_LEFT), 0);
-  EXPECT_EQ(GetAsyncKeyState(VK_LEFT) & 0x8000, 0x8000);
-  EXPECT_EQ(GetAsyncKeyState(VK_RIGHT), 0);
+  ASSERT_TRUE(RunUntil([&] { return down(VK_LEFT); }));
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), kKeyDownBit);
+  EXPECT_FALSE(down(VK_RIGHT));
+  // The answer comes from the events already read: not one request.
+  const unsigned long next_request = NextRequest(Dpy());
+  for (int vk : {int{VK_LEFT}, int{VK_RIGHT}, int{VK_CONTROL}, int{VK_SHIFT}, int{'A'}}) GetAsyncKeyState(vk);
+  EXPECT_EQ(NextRequest(Dpy()), next_request);
   Key(XK_Left, false);
-  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+  ASSERT_TRUE(RunUntil([&] { return !down(VK_LEFT); }));
   Key(XK_Shift_R, true);
-  EXPECT_NE(GetAsyncKeyState(VK_SHIFT), 0);
-  EXPECT_NE(GetAsyncKeyState(VK_RSHIFT), 0);
-  EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 0);
+  ASSERT_TRUE(RunUntil([&] { return down(VK_SHIFT); }));
+  EXPECT_TRUE(down(VK_RSHIFT));
+  EXPECT_FALSE(down(VK_LSHIFT));
   Key(XK_Shift_R, false);
+  ASSERT_TRUE(RunUntil([&] { return !down(VK_SHIFT); }));
+}
+
+TEST_F(InputTest, AHeldKeyStaysDownThroughItsAutoRepeat) {
+  Recorder& r = NewRecorder();
+  FocusedWindow(r);
+  // With detectable auto-repeat the server repeats presses only; without
+  // it every repeat is a release and a press with the same time.
+  for (bool detectable : {true, false}) {
+    SCOPED_TRACE(detectable ? "detectable auto-repeat" : "plain auto-repeat");
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(Dpy(), detectable ? True : False, &supported);
+    display_->impl().detectable_repeat = detectable;
+    r.log.clear();
+    Key(XK_Right, true);
+    ASSERT_TRUE(RunUntil([] { return GetAsyncKeyState(VK_RIGHT) != 0; }));
+    bool ever_up = false;
+    const TimerId sample = loop_->AddTimer(std::chrono::milliseconds(2), std::chrono::milliseconds(2),
+                                           [&] { ever_up |= GetAsyncKeyState(VK_RIGHT) == 0; });
+    PumpFor(std::chrono::milliseconds(900));  // past the server's auto-repeat delay
+    loop_->CancelTimer(sample);
+    ASSERT_GE(r.Count(WM_KEYDOWN), 3) << "the key did not repeat";
+    EXPECT_FALSE(ever_up);
+    Key(XK_Right, false);
+    EXPECT_TRUE(RunUntil([] { return GetAsyncKeyState(VK_RIGHT) == 0; }));
+  }
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(Dpy(), True, &supported);
+  display_->impl().detectable_repeat = true;
+}
+
+TEST_F(InputTest, KeysHeldWhenTheFocusComesCountAndNoneOnceItHasGone) {
+  Recorder& r = NewRecorder();
+  Window* ours = FocusedWindow(r);
+  // Another program's window takes the focus; Ctrl goes down there.
+  ::Window other = XCreateSimpleWindow(input_, DefaultRootWindow(input_), 400, 400, 50, 50, 0, 0, 0);
+  XMapWindow(input_, other);
+  XSync(input_, False);
+  Settle();
+  XSetInputFocus(input_, other, RevertToParent, CurrentTime);
+  XSync(input_, False);
+  ASSERT_TRUE(RunUntil([] { return GetFocus() == nullptr; }));
+  Key(XK_Control_L, true);
+  Settle();
+  EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0) << "the keys are another program's now";
+  // Our window takes the focus back: the held Ctrl counts without a press.
+  XSetInputFocus(input_, Xid(*ours), RevertToParent, CurrentTime);
+  XSync(input_, False);
+  ASSERT_TRUE(RunUntil([&] { return GetFocus() == ours; }));
+  ASSERT_TRUE(RunUntil([] { return GetAsyncKeyState(VK_CONTROL) != 0; }));
+  EXPECT_EQ(r.Count(WM_KEYDOWN), 0);
+  // And once the focus has gone, nothing is down, though Ctrl still is.
+  XSetInputFocus(input_, other, RevertToParent, CurrentTime);
+  XSync(input_, False);
+  ASSERT_TRUE(RunUntil([] { return GetFocus() == nullptr; }));
+  EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+  Key(XK_Control_L, false);
+  XDestroyWindow(input_, other);
+  XSync(input_, False);
+}
+
+TEST_F(InputTest, MouseButtonStateIsTheServers) {
   MovePointer(10, 10);
   Button(1, true);
   EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);

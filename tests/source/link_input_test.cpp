@@ -31,13 +31,16 @@ struct LinkInputFixture : ::testing::Test {
     testing::RecordedSends sent = testing::RecordSends(link);
     std::vector<Text> notices;
     Text box;
-    Text clipboard;
+    // Clipboard reads asked for and not answered yet.
+    std::vector<std::function<void(const Text&)>> clipboardReads;
 
     void SetUp() override {
         seams.showNotice = [this](const Text& t) { notices.push_back(t); };
         seams.linkBoxText = [this] { return box; };
         seams.setLinkBoxText = [this](const Text& t) { box = t; };
-        seams.clipboardText = [this] { return clipboard; };
+        seams.requestClipboardText = [this](std::function<void(const Text&)> arrived) {
+            clipboardReads.push_back(std::move(arrived));
+        };
     }
     // Waits, without turning the UI loop, until the worker's jobs have ended
     // (and so posted whatever they post).
@@ -173,16 +176,22 @@ TEST_F(LinkInputFixture, ALinkRequestAfterItsOwnerIsGoneIsDropped) {
 }
 
 TEST_F(LinkInputFixture, LinkBoxPressTakesTheClipboardOnlyWhenTheBoxHoldsText) {
-    clipboard = "magnet:x";
     box = "";
     OnLinkBoxPressed(ctx);
-    EXPECT_EQ(box, "");
-    box = Gbk(settings::kLinkBoxPlaceholderUtf8);
-    OnLinkBoxPressed(ctx);
-    EXPECT_EQ(box, "magnet:x");
-    clipboard = "";
-    OnLinkBoxPressed(ctx);
-    EXPECT_EQ(box, "");
+    EXPECT_TRUE(clipboardReads.empty()) << "an empty box does not read the clipboard";
+    struct Case {
+        Text clipboard;
+    } cases[] = {{"magnet:x"}, {""}};
+    for (const Case& c : cases) {
+        box = Gbk(settings::kLinkBoxPlaceholderUtf8);
+        OnLinkBoxPressed(ctx);
+        ASSERT_EQ(clipboardReads.size(), 1u);
+        EXPECT_EQ(box, Gbk(settings::kLinkBoxPlaceholderUtf8)) << "the box changes when the text comes";
+        auto arrived = std::move(clipboardReads.front());
+        clipboardReads.clear();
+        arrived(c.clipboard);
+        EXPECT_EQ(box, c.clipboard);
+    }
 }
 
 // A file with the given bytes at `name` (which may hold folders) inside a

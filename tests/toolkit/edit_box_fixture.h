@@ -12,6 +12,7 @@
 
 #include "platform/argv_launch.h"
 #include "platform/clipboard_text.h"
+#include "tests/support/clipboard_read.h"
 #include "platform/desktop_services.h"
 #include "platform/input_method.h"
 #include "platform/path_lookup.h"
@@ -72,7 +73,7 @@ protected:
         ASSERT_EQ(run.exit_code, 0);
         // xclip's background half takes the clipboard a moment later.
         const Text expected = Gbk(utf8);
-        ASSERT_TRUE(PumpUntil([&] { return platform::GetClipboardText() == expected; }));
+        ASSERT_TRUE(PumpUntil([&] { return vidmora::testing::ReadClipboard() == expected; }));
     }
     std::string XclipPastes() {
         platform::CapturedRun run =

@@ -53,6 +53,7 @@ TEST_F(EditBoxOnThePort, CutCopyAndPasteUseThePortsClipboard) {
         window->clipboard = c.clipboard_before;
         b.RunCommand('A');
         b.RunCommand(c.command);
+        window->Pump();  // the clipboard's text comes through the loop
         EXPECT_EQ(b.EditText(), c.text_after) << char(c.command) << " mode " << int(c.mode);
         EXPECT_EQ(window->clipboard, c.clipboard_after) << char(c.command) << " mode " << int(c.mode);
     }
@@ -68,7 +69,26 @@ TEST_F(EditBoxOnThePort, ACtrlHeldAsThePortReportsItMakesLettersCommands) {
     window->keys_down.insert(platform::VK_CONTROL);
     window->Send(platform::WM_KEYDOWN, 'V', 0);
     window->keys_down.clear();
+    window->Pump();
     EXPECT_NE(b.EditText().find("XY"), Text::npos) << b.EditText();
+}
+
+TEST_F(EditBoxOnThePort, APasteLandsWhenTheTextComesAndNotInABoxGoneMeanwhile) {
+    EditBox& b = MakeBox("ab");
+    window->clipboard = "XY";
+    b.Select({1, 1}, {1, 1});
+    b.RunCommand('V');
+    EXPECT_EQ(b.EditText(), "ab") << "nothing before the text has come";
+    window->Pump();
+    EXPECT_EQ(b.EditText(), "aXYb");
+
+    // A box destroyed before the text comes gets nothing, and neither does
+    // a new box made in its place meanwhile.
+    b.RunCommand('V');
+    box.reset();
+    EditBox& again = MakeBox("cd");
+    window->Pump();
+    EXPECT_EQ(again.EditText(), "cd");
 }
 
 }  // namespace

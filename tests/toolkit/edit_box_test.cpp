@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include "tests/toolkit/edit_box_fixture.h"
+#include "tests/support/clipboard_owner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/toolkit/canvas.h"
 #include "toolkit/controls/scroll_bar.h"
@@ -128,6 +129,20 @@ TEST_F(EditBoxTest, ClipboardRoundTripsWithXclip) {
     EXPECT_EQ(XclipPastes(), "start ");
 }
 
+TEST_F(EditBoxTest, APasteFromASlowOwnerLandsBeforeTheKeysTypedAfterIt) {
+    EditBox& box = MakeBox("start ");
+    ClickOn(box, {1, 6});
+    vidmora::testing::ClipboardOwner owner(server_.Name(), "慢粘贴", std::chrono::milliseconds(1500));
+    ASSERT_TRUE(owner.Owning());
+    Key("ctrl+v");
+    Type("xy");
+    ASSERT_EQ(owner.Answered(), 0) << "typing took longer than the owner's delay";
+    EXPECT_EQ(box.EditText(), "start ") << "neither the text nor the keys typed after it are in yet";
+    ASSERT_TRUE(PumpUntil([&] { return box.EditText() != "start "; }, 5000));
+    Settle();
+    EXPECT_EQ(box.EditText(), Gbk("start 慢粘贴xy"));
+}
+
 TEST_F(EditBoxTest, AHundredThousandCharacterPasteArrivesWhole) {
     EditBox& box = MakeBox();
     std::string big;
@@ -202,7 +217,7 @@ TEST_F(EditBoxTest, PasswordBoxesMaskAndRefuseCopyAndTheMenu) {
     platform::SetClipboardText("before");
     Key("ctrl+a");
     Key("ctrl+c");
-    EXPECT_EQ(platform::GetClipboardText(), "before");
+    EXPECT_EQ(vidmora::testing::ReadClipboard(), "before");
     bool opened = false;
     WhenMenuOpens([&](platform::Window& w) {
         opened = true;

@@ -165,7 +165,13 @@ public:
         frame_timers[id] = {frame_clock + delay, std::move(call)};
     }
     void KillFrameTimer(Word id) override { frame_timers.erase(id); }
-    std::string ClipboardText() override { return clipboard; }
+    // The text comes through the posted work, as from another program.
+    void RequestClipboardText(const platform::Lifetime::Weak& owner,
+                              std::function<void(std::string)> done) override {
+        desktop_->queue.push_back([owner, text = clipboard, done = std::move(done)] {
+            if (owner.Alive()) done(text);
+        });
+    }
     void SetClipboardText(const std::string& text) override { clipboard = text; }
     bool ClipboardHasText() override { return !clipboard.empty(); }
     bool IsKeyDown(int key) const override { return keys_down.count(key) != 0; }

@@ -258,9 +258,14 @@ void EditBox::RunCommand(int letter) {
         break;
     }
     case 'V': {
-        WindowPort* w = GetHostWindow();
-        Text pasted = w ? w->ClipboardText() : Text();
-        if (!pasted.empty()) InsertText(pasted);
+        // The text comes when the owning program has sent it (at once when
+        // it is our own); keys typed meanwhile wait for it, so they land
+        // after the pasted text. A box destroyed by then gets nothing.
+        if (WindowPort* w = GetHostWindow()) {
+            w->RequestClipboardText(LifetimeToken(), [this](const std::string& pasted) {
+                if (!pasted.empty()) InsertText(pasted);
+            });
+        }
         break;
     }
     case 'X': {

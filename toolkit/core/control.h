@@ -227,6 +227,9 @@ protected:
     virtual std::optional<bool> FocusAnswer() const { return std::nullopt; }
     // Events without a typed form (for instance EvGroupSelect): -1 = not handled.
     virtual Word OnOtherEvent(unsigned event, Word wparam, Word lparam) { return -1; }
+    // A token that ends when the control is destroyed (or destroyed and made
+    // again in its slot): for answers that come later, from the loop.
+    platform::Lifetime::Weak LifetimeToken() const { return lifetime_.Token(); }
 
 private:
     friend class HostWindow;

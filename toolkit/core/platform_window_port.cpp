@@ -161,7 +161,10 @@ void PlatformWindowPort::KillFrameTimer(Word id) {
     frame_timers_.erase(it);
 }
 
-std::string PlatformWindowPort::ClipboardText() { return platform::GetClipboardText(); }
+void PlatformWindowPort::RequestClipboardText(const platform::Lifetime::Weak& owner,
+                                              std::function<void(std::string gbk_text)> done) {
+    platform::RequestClipboardText(owner, std::move(done));
+}
 
 void PlatformWindowPort::SetClipboardText(const std::string& gbk_text) { platform::SetClipboardText(gbk_text); }
 

@@ -6,8 +6,8 @@
 //
 // Key state: while the window has the keyboard every key goes to its
 // procedure, so a key the port has seen go down or up since the focus came
-// is answered from those events; only otherwise does IsKeyDown ask the X
-// server (a round trip).
+// is answered from those events; only otherwise does IsKeyDown ask the
+// platform layer (its key table, kept from the connection's events).
 //
 // Thread contract: made and used on the UI thread; Send and Post may be
 // called from any thread (they go through the platform's message calls).
@@ -74,7 +74,8 @@ public:
     void KillTimer(Word id) override;
     void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) override;
     void KillFrameTimer(Word id) override;
-    std::string ClipboardText() override;
+    void RequestClipboardText(const platform::Lifetime::Weak& owner,
+                              std::function<void(std::string gbk_text)> done) override;
     void SetClipboardText(const std::string& gbk_text) override;
     bool ClipboardHasText() override;
     bool IsKeyDown(int virtual_key) const override;

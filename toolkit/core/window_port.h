@@ -97,8 +97,12 @@ public:
     virtual void SetFrameTimer(Word id, int delay_ms, std::function<void()> call) = 0;
     virtual void KillFrameTimer(Word id) = 0;
 
-    // The clipboard's text (GBK); "" when it holds none.
-    virtual std::string ClipboardText() = 0;
+    // Reads the clipboard's text (GBK; "" when it holds none) into `done`,
+    // on the window's thread, unless `owner` has ended by then. The text may
+    // come later, from the loop, while the owning program answers; keys
+    // typed meanwhile reach the window after `done` ran.
+    virtual void RequestClipboardText(const platform::Lifetime::Weak& owner,
+                                      std::function<void(std::string gbk_text)> done) = 0;
     virtual void SetClipboardText(const std::string& gbk_text) = 0;
     // Whether the clipboard holds text now (for enabling "paste").
     virtual bool ClipboardHasText() = 0;
