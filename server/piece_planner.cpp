@@ -55,6 +55,10 @@ std::size_t KeptPieceCount(const PieceLayout& layout) {
     return std::max<std::size_t>(2, kKeptBytes / static_cast<std::size_t>(std::max(1, layout.pieceLength)));
 }
 
+int ReadAheadPieces(const PieceLayout& layout) {
+    return static_cast<int>(std::clamp<std::size_t>(KeptPieceCount(layout) / 4, 1, kReadAheadMost));
+}
+
 std::vector<std::string> PlanEviction(std::vector<CachedTorrent> cached, std::uint64_t cap) {
     std::uint64_t total = 0;
     for (const CachedTorrent& c : cached) total += c.bytes;

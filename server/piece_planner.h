@@ -1,10 +1,12 @@
 // What the torrent streams decide, without a swarm: which pieces get which
 // deadline, which deadlines are taken back, which kept piece leaves memory
-// and which torrents leave the cache. (Priorities are simple enough to stay
-// with the session: a torrent wants no piece until it is first read, then
-// all of them at normal priority, the deadlines above that.) TorrentStreams (torrent_streams.h) gathers the facts from its
-// libtorrent session, asks here and carries the plan out; the tests ask
-// with tables of facts.
+// and which torrents leave the cache, and how far reading runs ahead.
+// (Priorities are simple enough to stay with the session: a torrent wants no
+// piece until it is first read, but for the first window of a single video,
+// asked for at its lookup; then all of them at normal priority, the
+// deadlines above that.) TorrentStreams (torrent_streams.h) gathers the
+// facts from its libtorrent session, asks here and carries the plan out; the
+// tests ask with tables of facts.
 //
 // A reader's window runs from the piece under its read (`current`) to
 // `last`: at least kWindowBytes and kWindowPieces ahead, never past the end
@@ -80,6 +82,12 @@ std::optional<int> DeadlineAfterHashFailure(int piece, const ReaderWindows& wind
 int KeptPieceToDrop(const std::deque<int>& keptOrder, std::size_t most, const ReaderWindows& windows);
 // How many verified pieces a torrent of this layout keeps in memory.
 std::size_t KeptPieceCount(const PieceLayout& layout);
+// How many verified pieces past a reader's current one are read into
+// memory before it asks, so that reading never waits for the disk piece by
+// piece: at most a quarter of the kept pieces, at least one and at most
+// kReadAheadMost (each look at a piece asks the session).
+inline constexpr int kReadAheadMost = 16;
+int ReadAheadPieces(const PieceLayout& layout);
 
 // A torrent's folder in the cache.
 struct CachedTorrent {

@@ -107,6 +107,11 @@ struct Torrent {
     std::deque<int> keptOrder;
     std::set<int> reading;  // read_piece asked, alert not yet in
     ReaderWindows windows;
+    // The first pieces of its only video, asked for at its lookup until the
+    // first reader comes (Warm).
+    ReaderWindow warm;
+    bool checked = false;     // its files are checked (torrent_checked_alert)
+    bool pauseDone = false;   // its pause took effect: every peer is gone
     Clock::time_point lastPlayed = Clock::now();
     Clock::time_point lastRead = Clock::now();
     Clock::time_point lastProgress = Clock::now();
@@ -343,13 +348,70 @@ struct TorrentStreams::Core {
         t.handle.save_resume_data(lt::torrent_handle::save_info_dict);
         if (!t.read) {
             // Wanting no piece, it would only sit finished among seeders
-            // that let go of it: it waits paused until somebody reads it.
+            // that let go of it: it waits paused until somebody reads it,
+            // or, warmed, until its files are checked (Wake).
             t.handle.pause();
             t.paused = true;
+            Warm(t);
         }
         for (Pending& p : t.pending) ready.emplace_back(std::move(p.done), t.listing);
         t.pending.clear();
         return ready;
+    }
+
+    // A lookup answered with one video's play addresses is played at once:
+    // the torrent is fetched from now on as if read, the video's first
+    // window first, while the client resolves the address and starts its
+    // player. (Its pieces go to its files: pieces of a file nobody wants
+    // would wait in a side file and move when the file is read.) A lookup
+    // that lists several videos waits for the client's choice.
+    void Warm(Torrent& t) {
+        if (t.read || t.listing.videos.size() != 1 || !t.windows.empty()) return;
+        const FileRef& ref = files[t.listing.videos[0].gcid];
+        if (ref.file.size == 0 || t.pieceLength <= 0) return;
+        const std::int64_t last_byte = ref.offset + static_cast<std::int64_t>(ref.file.size) - 1;
+        const ReaderWindow window = WindowAt({t.pieceLength, t.pieces}, static_cast<int>(ref.offset / t.pieceLength),
+                                             static_cast<int>(last_byte / t.pieceLength));
+        t.read = true;
+        WantAllFiles(t);
+        Carry(t, PlanMove(ReaderWindow{}, window, t.windows, Verified(t)));
+        t.warm = window;
+    }
+
+    static void WantAllFiles(Torrent& t) {
+        t.handle.prioritize_files(std::vector<lt::download_priority_t>(
+            static_cast<std::size_t>(t.handle.torrent_file()->num_files()), lt::default_priority));
+    }
+
+    // A warmed torrent paused since its metadata (see MetadataArrived)
+    // resumes and takes its peers back, once its files are checked (a
+    // torrent being checked makes no announce) and its pause has let every
+    // peer go (a peer still going would be kept from reconnecting for
+    // min_reconnect_time).
+    void Wake(Torrent& t) {
+        if (t.warm.last < t.warm.current || !t.windows.empty() || !t.paused || !t.checked || !t.pauseDone) return;
+        // Its peer list is emptied while it is paused, so the announce of
+        // its resume names its seeders afresh, and it connects to them at
+        // once.
+        TakeBackPeers(t);
+        t.handle.resume();
+        t.paused = false;
+    }
+
+    // Drops the peer list, which may still hold the torrent's seeders as of
+    // no use to a finished torrent, and has them named again by a fresh
+    // announce.
+    static void TakeBackPeers(Torrent& t) {
+        t.handle.clear_peers();
+        t.handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    }
+
+    // The first reader takes over from the warm-up: the deadlines of its
+    // window stay, the rest of the warm window's are taken back.
+    void EndWarm(Torrent& t) {
+        if (t.warm.last < t.warm.current) return;
+        Carry(t, PlanRelease(t.warm, t.windows, Verified(t)));
+        t.warm = ReaderWindow{};
     }
 
     // --- reading ---------------------------------------------------------
@@ -388,6 +450,30 @@ struct TorrentStreams::Core {
         t.lastRead = Clock::now();
     }
 
+    // Asks for the verified pieces just past `piece` (up to `last`) that are
+    // neither kept nor being read, so that they wait in memory for the reader.
+    static void ReadAhead(Torrent& t, int piece, int last) {
+        const int end = std::min(last, piece + ReadAheadPieces({t.pieceLength, t.pieces}));
+        for (int p = piece + 1; p <= end; ++p) {
+            if (t.kept.count(p) || t.reading.count(p) || !t.handle.have_piece(lt::piece_index_t(p))) continue;
+            t.reading.insert(p);
+            t.handle.read_piece(lt::piece_index_t(p));
+        }
+    }
+
+    // A piece that passed its check just ahead of a reader (or at the start
+    // of a warm window) is read into memory at once.
+    static void ReadIfAhead(Torrent& t, int piece) {
+        if (t.kept.count(piece) || t.reading.count(piece)) return;
+        const int ahead = ReadAheadPieces({t.pieceLength, t.pieces});
+        bool wanted = t.warm.last >= t.warm.current && piece >= t.warm.current && piece <= t.warm.current + ahead;
+        for (const auto& [id, w] : t.windows)
+            wanted = wanted || (piece > w.current && piece <= std::min(w.last, w.current + ahead));
+        if (!wanted) return;
+        t.reading.insert(piece);
+        t.handle.read_piece(lt::piece_index_t(piece));
+    }
+
     void Keep(Torrent& t, int piece, std::shared_ptr<const std::vector<char>> bytes) {
         if (t.kept.emplace(piece, std::move(bytes)).second) t.keptOrder.push_back(piece);
         const std::size_t most = KeptPieceCount({t.pieceLength, t.pieces});
@@ -413,10 +499,16 @@ struct TorrentStreams::Core {
             const int last_needed = static_cast<int>((end - 1) / t.pieceLength);
             t.lastRead = Clock::now();
             if (t.paused) {
+                // Warmed but not yet woken (Wake): its peers come back as there.
+                if (t.warm.last >= t.warm.current) TakeBackPeers(t);
                 t.handle.resume();
                 t.paused = false;
             }
+            auto had = t.windows.find(reader);
+            const bool moved = had == t.windows.end() || had->second.current != piece;
             MoveWindow(t, reader, piece, last_needed);
+            EndWarm(t);
+            if (moved) ReadAhead(t, piece, last_needed);
             if (auto kept = t.kept.find(piece); kept != t.kept.end()) {
                 const std::vector<char>& bytes = *kept->second;
                 const std::int64_t within = absolute - static_cast<std::int64_t>(piece) * t.pieceLength;
@@ -503,8 +595,23 @@ struct TorrentStreams::Core {
                 if (!r->error && r->buffer)
                     Keep(*t, piece, std::make_shared<const std::vector<char>>(r->buffer.get(), r->buffer.get() + r->size));
             }
+        } else if (auto* c = lt::alert_cast<lt::torrent_checked_alert>(a)) {
+            if (Torrent* t = Find(c->handle)) {
+                t->checked = true;
+                Wake(*t);
+            }
+        } else if (auto* z = lt::alert_cast<lt::torrent_paused_alert>(a)) {
+            if (Torrent* t = Find(z->handle)) {
+                t->pauseDone = true;
+                Wake(*t);
+            }
+        } else if (auto* resumed = lt::alert_cast<lt::torrent_resumed_alert>(a)) {
+            if (Torrent* t = Find(resumed->handle)) t->pauseDone = false;
         } else if (auto* p = lt::alert_cast<lt::piece_finished_alert>(a)) {
-            if (Torrent* t = Find(p->handle)) t->lastProgress = Clock::now();
+            if (Torrent* t = Find(p->handle)) {
+                t->lastProgress = Clock::now();
+                ReadIfAhead(*t, static_cast<int>(p->piece_index));
+            }
         } else if (auto* h = lt::alert_cast<lt::hash_failed_alert>(a)) {
             std::string hash;
             if (Torrent* t = Find(h->handle, &hash)) {
@@ -784,14 +891,10 @@ BodyReader TorrentStreams::OpenReader(const std::string& gcid, std::uint64_t fir
             // Asked to play: the whole torrent is fetched from now on,
             // the pieces under the readers first.
             t->second.read = true;
-            t->second.handle.prioritize_files(std::vector<lt::download_priority_t>(
-                static_cast<std::size_t>(t->second.handle.torrent_file()->num_files()), lt::default_priority));
+            Core::WantAllFiles(t->second);
             // It waits paused since its metadata came (see MetadataArrived);
-            // the read resumes it. Its peer list may still hold its seeders
-            // as of no use to a finished torrent: they are dropped and named
-            // again by a fresh announce.
-            t->second.handle.clear_peers();
-            t->second.handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+            // the read resumes it.
+            Core::TakeBackPeers(t->second);
         }
         hash = it->second.hash;
         start = it->second.offset + static_cast<std::int64_t>(first);

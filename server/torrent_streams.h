@@ -17,10 +17,15 @@
 // Reading a file (OpenReader) gives the pieces under the read and a window
 // ahead of it deadlines in play order; a reader that moves (a seek is a new
 // reader) moves its window, and a reader that ends takes back the deadlines
-// no other reader needs (piece_planner.h decides). A torrent is fetched
-// only once somebody reads it: looked up but never played, it stays at its
-// metadata. Once read, pieces nobody reads keep normal priority, so the
-// rest of the torrent still arrives. Only pieces that passed libtorrent's
+// no other reader needs (piece_planner.h decides). Verified pieces just
+// ahead of a reader are read into memory before it asks. A torrent is
+// fetched only once somebody reads it: looked up but never played, it stays
+// at its metadata, with one exception: a lookup of a torrent with a single
+// video is answered with that video's play addresses, which the client
+// plays at once, so such a torrent is fetched from its lookup on, the
+// video's first window first, while the client starts its player (the first
+// reader takes over from that window). Once read, pieces nobody reads keep
+// normal priority, so the rest of the torrent still arrives. Only pieces that passed libtorrent's
 // hash check are ever read. A read that sees no progress for `stallTimeout`
 // (the seeders went away) fails, and the HTTP reply ends early.
 //

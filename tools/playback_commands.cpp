@@ -87,10 +87,25 @@ int InfohashCommand(std::span<char* const> args) {
 }
 
 int ServerRequestCommand(std::span<char* const> args) {
+    constexpr const char* kUsage = "server-request [--no-secret] [--idle MS] TEXT";
     // --no-secret talks to a server run with --no-secret (the bare protocol).
-    const bool plain = !args.empty() && std::string_view(args[0]) == "--no-secret";
-    if (plain) args = args.subspan(1);
-    if (args.size() != 1) return Fail("server-request [--no-secret] TEXT");
+    // --idle MS sends the request MS after the hello's answer, as a client
+    // does that has been running for a while, and tells on standard error
+    // when it went out ("request sent S", the monotonic clock in seconds), so
+    // that a benchmark times the answer and not this tool's own start.
+    bool plain = false;
+    long idle = -1;
+    for (; !args.empty() && std::string_view(args[0]).starts_with("--"); args = args.subspan(1)) {
+        if (std::string_view(args[0]) == "--no-secret") {
+            plain = true;
+        } else if (std::string_view(args[0]) == "--idle" && args.size() >= 2 && ParseNumber(args[1], idle) &&
+                   idle >= 0) {
+            args = args.subspan(1);
+        } else {
+            return Fail(kUsage);
+        }
+    }
+    if (args.size() != 1) return Fail(kUsage);
     platform::EventLoop loop;
     AppSeams seams;
     bool failed = false;
@@ -115,6 +130,11 @@ int ServerRequestCommand(std::span<char* const> args) {
     if (!helloOnly) {
         loop.RunUntil([&] { return arrivals >= 1; }, 3s);
         arrivals = 1;
+        if (idle >= 0) {
+            loop.RunUntil([] { return false; }, std::chrono::milliseconds(idle));
+            const auto sent = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "request sent %.6f\n", std::chrono::duration<double>(sent).count());
+        }
         SendToServer(link, request);
     }
     if (!loop.RunUntil([&] { return arrivals >= (helloOnly ? 1 : 2); }, 10s)) {

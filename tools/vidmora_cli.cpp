@@ -282,7 +282,7 @@ constexpr Command kCommands[] = {
     {"to-gbk-hex", "TEXT", ToGbkHexCommand},
     {"play", "LINK|FILE.torrent [--quality N] [--seconds S] [--row N] [--until-position P]",
      vidmora::cli::PlayCommand},
-    {"server-request", "[--no-secret] TEXT", vidmora::cli::ServerRequestCommand},
+    {"server-request", "[--no-secret] [--idle MS] TEXT", vidmora::cli::ServerRequestCommand},
     {"infohash", "FILE", vidmora::cli::InfohashCommand},
 };
 

@@ -77,6 +77,10 @@ TEST(PiecePlanner, APieceThatFailedItsHashCheckGetsItsDeadlineBackFromItsWindow)
 TEST(PiecePlanner, KeptPiecesDropTheOldestNoReaderStandsOn) {
     EXPECT_EQ(KeptPieceCount({16 * 1024, 100}), 1024u);
     EXPECT_EQ(KeptPieceCount({16 << 20, 100}), 2u) << "never fewer than two";
+    // Read ahead: a quarter of the kept pieces, at least one, at most sixteen.
+    EXPECT_EQ(ReadAheadPieces({16 * 1024, 100}), kReadAheadMost);
+    EXPECT_EQ(ReadAheadPieces({1 << 20, 100}), 4);
+    EXPECT_EQ(ReadAheadPieces({16 << 20, 100}), 1);
     struct Case {
         const char* what;
         std::deque<int> kept;

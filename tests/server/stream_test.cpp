@@ -443,6 +443,22 @@ TEST_F(StreamTest, ATorrentLookedUpButNeverReadDownloadsNoPieces) {
     EXPECT_GT(server.Streams()->DownloadedBytes(swarm_->pack.hash), 0);
 }
 
+TEST_F(StreamTest, ALookedUpSingleVideoHasItsFirstPiecesComingBeforeAnyRead) {
+    // Its answer is its play addresses, which the client plays at once: the
+    // pieces are on their way while the player starts.
+    vidmora::testing::TempDir cache("vidmora-stream-cache");
+    CompanionServer server(StreamServerOptions(*swarm_, library_->Dir(), cache.path()));
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string answer = AskPatiently(server.LinkPort(), "vidmora:" + swarm_->single.hash);
+    EXPECT_TRUE(vidmora::testing::PollUntil([&] { return server.Streams()->DownloadedBytes(swarm_->single.hash) > 0; },
+                                            10s))
+        << "nothing came before the first read";
+    EXPECT_EQ(server.Streams()->Readers(swarm_->single.hash), 0);
+    // The first reader takes over and gets the clip exactly.
+    EXPECT_TRUE(HttpGet(MediaOf(answer)).body == ReadFile(FixtureClip("clip-long.mp4")));
+}
+
 // AddressSanitizer's red zones and its quarantine of freed blocks grow every
 // allocation; the bound is meant for the program users run.
 #if defined(__SANITIZE_ADDRESS__)
