@@ -222,15 +222,11 @@ float FontHeight(const Font& font, cairo_t* cr) {
     return static_cast<float>(logical.height / kUnit);
 }
 
-std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
-                                      const TextFormat& format, int first, int length, const RectF& layout) {
-    if (font.IsNull() || first < 0 || length <= 0 || first >= static_cast<int>(text.size())) return std::nullopt;
-    int last = std::min<int>(first + length, static_cast<int>(text.size()));
-    std::optional<MeasureContext> own;
-    cr = OrMeasureContext(cr, own);
-    PreparedText p = Prepare(text, format.HotkeyPrefix());
-    LaidOut l = Layout(cr, p, font, format, layout);
-    int startByte = p.byteOfUnit[first], endByte = p.byteOfUnit[last];
+namespace {
+
+// The union of the cells of the characters in bytes [startByte, endByte) of
+// a laid-out text; nullopt when the range holds no character.
+std::optional<RectF> CellsOfBytes(const LaidOut& l, const PreparedText& p, int startByte, int endByte) {
     std::optional<RectF> bounds;
     for (int b = startByte; b < endByte;) {
         PangoRectangle pos;
@@ -245,8 +241,42 @@ std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, con
         const char* next = g_utf8_next_char(p.utf8.data() + b);
         b = static_cast<int>(next - p.utf8.data());
     }
-    if (!bounds) return std::nullopt;  // only access-key marks in the range
     return bounds;
+}
+
+}  // namespace
+
+std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
+                                      const TextFormat& format, int first, int length, const RectF& layout) {
+    if (font.IsNull() || first < 0 || length <= 0 || first >= static_cast<int>(text.size())) return std::nullopt;
+    int last = std::min<int>(first + length, static_cast<int>(text.size()));
+    std::optional<MeasureContext> own;
+    cr = OrMeasureContext(cr, own);
+    PreparedText p = Prepare(text, format.HotkeyPrefix());
+    LaidOut l = Layout(cr, p, font, format, layout);
+    // nullopt when the range holds only access-key marks
+    return CellsOfBytes(l, p, p.byteOfUnit[first], p.byteOfUnit[last]);
+}
+
+std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text, const Font& font,
+                                          const TextFormat& format, const RectF& layout) {
+    if (font.IsNull()) return std::nullopt;
+    std::optional<MeasureContext> own;
+    cr = OrMeasureContext(cr, own);
+    PreparedText p = Prepare(text, format.HotkeyPrefix());
+    LaidOut l = Layout(cr, p, font, format, layout);
+    TextCells out;
+    out.extents = RectF{static_cast<float>(l.x + l.logical.x), static_cast<float>(l.y + l.logical.y),
+                        static_cast<float>(l.logical.width), static_cast<float>(l.logical.height)};
+    // Trailing spaces that do not count change the extents alone.
+    if (!(format.Flags() & kFormatMeasureTrailingSpaces)) {
+        if (std::optional<RectF> e = MeasureText(cr, text, font, format, layout)) out.extents = *e;
+    }
+    out.baseline = static_cast<float>(pango_layout_get_baseline(l.layout.get()) / kUnit);
+    out.cells.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out.cells.push_back(CellsOfBytes(l, p, p.byteOfUnit[i], p.byteOfUnit[i + 1]));
+    return out;
 }
 
 void DrawText(cairo_t* cr, const RectF& r, std::u16string_view text, const Font& font, Argb colour,
