@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "toolkit/core/cairo_handles.h"
+#include "toolkit/core/drawing.h"
 #include "toolkit/core/text_drawing.h"
 
 namespace vidmora::toolkit {
@@ -51,8 +54,48 @@ bool CutBetween(std::string_view line, const CharacterWalk& before, PieceCutter&
     return cutter.NeutralPair(line.substr(before.At(), before.Length()), line.substr(after.At(), after.Length()));
 }
 
+// Where a one-line layout puts its line: the layout's baseline from its top,
+// and the line's cells above and below the baseline.
+struct Heights {
+    float baseline = 0, above = 0, below = 0;
+    bool operator==(const Heights&) const = default;
+    Heights Joined(const Heights& o) const {
+        return {std::max(baseline, o.baseline), std::max(above, o.above), std::max(below, o.below)};
+    }
+};
+
+Heights Vertical(const TextCells& t) {
+    for (const auto& c : t.cells)
+        if (c) return {t.baseline, t.baseline - c->top, c->Bottom() - t.baseline};
+    return {t.baseline, t.baseline, t.height - t.baseline};
+}
+
 bool SameSpan(const std::optional<RectF>& a, const std::optional<RectF>& b, float shift) {
     return a && b && a->left == b->left + shift && a->width == b->width;
+}
+
+// Whether two characters drawn one after the other leave the pixels they
+// leave drawn together: where their glyphs share a column, one drawing
+// covers it differently from two.
+bool SameInk(const std::u16string& a, const std::u16string& b, float b_at, float height, const Font& font,
+             const TextFormat& format) {
+    const int w = static_cast<int>(std::ceil(b_at + 4 * height)), h = static_cast<int>(std::ceil(2 * height));
+    SurfacePtr together = MakeArgbSurface(w, h), apart = MakeArgbSurface(w, h);
+    const float left = height;
+    {
+        ContextPtr cr = MakeGraphics(together.get());
+        DrawText(cr.get(), RectF{left, 0, 0, 0}, a + b, font, 0xFF000000, format);
+    }
+    {
+        ContextPtr cr = MakeGraphics(apart.get());
+        DrawText(cr.get(), RectF{left, 0, 0, 0}, a, font, 0xFF000000, format);
+        DrawText(cr.get(), RectF{left + b_at, 0, 0, 0}, b, font, 0xFF000000, format);
+    }
+    cairo_surface_flush(together.get());
+    cairo_surface_flush(apart.get());
+    const int stride = cairo_image_surface_get_stride(together.get());
+    return std::memcmp(cairo_image_surface_get_data(together.get()), cairo_image_surface_get_data(apart.get()),
+                       static_cast<std::size_t>(stride) * h) == 0;
 }
 
 float RightEdge(const std::vector<std::optional<RectF>>& cells) {
@@ -89,7 +132,9 @@ bool PieceCutter::NeutralPair(std::string_view first, std::string_view second) {
             auto one = MeasureTextCells(cr, a, *font, *format, unbounded);
             auto two = MeasureTextCells(cr, b, *font, *format, unbounded);
             neutral = both && one && two && SameSpan(both->cells[0], one->cells[0], 0) &&
-                      SameSpan(both->cells[1], two->cells[0], RightEdge(one->cells));
+                      Vertical(*both) == Vertical(*one).Joined(Vertical(*two)) &&
+                      SameSpan(both->cells[1], two->cells[0], RightEdge(one->cells)) &&
+                      SameInk(a, b, RightEdge(one->cells), both->height, *font, *format);
         }
     }
     neutral_.emplace(key, neutral);
@@ -188,13 +233,15 @@ void LinePieces::MeasurePiece(Piece& p, std::string_view line, PieceCutter& cutt
     p.has_tab = shown.find(u'\t') != std::u16string::npos;
     if (!cells) {
         p.cells.assign(shown.size(), std::nullopt);
-        p.width = p.ascent = p.descent = 0;
+        p.width = p.baseline = p.ascent = p.descent = 0;
         return;
     }
     p.cells = std::move(cells->cells);
     p.width = RightEdge(p.cells);
-    p.ascent = cells->baseline;
-    p.descent = cells->extents.height - cells->baseline;
+    const Heights v = Vertical(*cells);
+    p.baseline = v.baseline;
+    p.ascent = v.above;
+    p.descent = v.below;
 }
 
 void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
@@ -222,7 +269,7 @@ void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
         }
     }
     // Left to right: a piece with a tab that moved is laid out again where it now stands.
-    float x = 0, ascent = 0, descent = 0;
+    float x = 0, baseline = 0, ascent = 0, descent = 0;
     std::size_t units = 0;
     for (Piece& p : pieces_) {
         p.x = x;
@@ -230,11 +277,13 @@ void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
         p.first_unit = units;
         units += p.cells.size();
         x += p.width;
+        baseline = std::max(baseline, p.baseline);
         ascent = std::max(ascent, p.ascent);
         descent = std::max(descent, p.descent);
     }
     width_ = x;
-    baseline_ = ascent;
+    baseline_ = baseline;
+    cell_top_ = baseline - ascent;
     height_ = ascent + descent;
 }
 
@@ -259,7 +308,7 @@ std::optional<RectF> LinePieces::Cells(std::size_t first, std::size_t count) con
     }
     // Every cell spans the line's height, as in a layout of the whole line.
     if (bounds) {
-        bounds->top = 0;
+        bounds->top = cell_top_;
         bounds->height = height_;
     }
     return bounds;
@@ -269,11 +318,11 @@ void LinePieces::Draw(cairo_t* cr, std::string_view line, const DisplayOf& displ
                       const TextFormat& format, Argb colour, float left, float top, float from_x,
                       float to_x) const {
     // A glyph may reach a little past its advance: an em of margin either side.
-    const float margin = height_;
+    const float margin = std::max(height_, 16.0f);
     for (const Piece& p : pieces_) {
         if (p.x + p.width < from_x - margin) continue;
         if (p.x > to_x + margin) break;
-        const RectF at{left + p.x, top + baseline_ - p.ascent, 0, 0};
+        const RectF at{left + p.x, top + baseline_ - p.baseline, 0, 0};
         DrawText(cr, at, display(line.substr(p.start, p.length)), font, colour, PieceFormat(format, p.x));
     }
 }

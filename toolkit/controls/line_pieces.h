@@ -10,7 +10,9 @@
 // and before another such, where the two characters measure together as
 // they measure apart, or at a tab. Each piece is laid out with the tab
 // stops moved by its own left edge, so tabs stop where the whole line has
-// them; the pieces share the line's baseline and height.
+// them; the pieces share the line's baseline and the height of its cells,
+// and two characters are not parted where together they set the line
+// higher than apart.
 //
 // Thread contract: a plain value owned by its text model on the UI thread.
 #pragma once
@@ -71,10 +73,8 @@ public:
     // line's bytes as they are now.
     void Measure(std::string_view line, PieceCutter& cutter);
 
-    // The line's extents: width from its left edge, distance from the top
-    // to the baseline, and height.
+    // The line's width, and the height of its cells.
     float Width() const { return width_; }
-    float Baseline() const { return baseline_; }
     float Height() const { return height_; }
     std::size_t Units() const;
     std::size_t PieceCount() const { return pieces_.size(); }
@@ -93,7 +93,8 @@ private:
         float x = 0;             // left edge from the line's left edge
         std::size_t first_unit = 0;
         float width = 0;
-        float ascent = 0;
+        float baseline = 0;  // from the top of the piece's layout
+        float ascent = 0;    // of its cells, above and below the baseline
         float descent = 0;
         // Relative to the piece's top left corner, one per display unit.
         std::vector<std::optional<RectF>> cells;
@@ -114,6 +115,7 @@ private:
     std::vector<Piece> pieces_;
     float width_ = 0;
     float baseline_ = 0;
+    float cell_top_ = 0;
     float height_ = 0;
 };
 

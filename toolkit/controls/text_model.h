@@ -87,6 +87,7 @@ public:
                                    int count) const;
     // Whether Measure laid the lines out in pieces (they do not wrap).
     bool InPieces() const { return !wrapping_; }
+    std::size_t PieceCount(int line) const { return ValidLine(line) ? lines_[line - 1].pieces.PieceCount() : 0; }
     // Draws a line laid out in pieces with its rectangle's corner at (left,
     // top): the pieces that reach into [from_x, to_x) of the canvas.
     void DrawLine(cairo_t* cr, const Font& font, const TextFormat& format, int line, Argb colour, float left,

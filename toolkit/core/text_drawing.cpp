@@ -273,6 +273,9 @@ std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text,
         if (std::optional<RectF> e = MeasureText(cr, text, font, format, layout)) out.extents = *e;
     }
     out.baseline = static_cast<float>(pango_layout_get_baseline(l.layout.get()) / kUnit);
+    PangoRectangle logical;
+    pango_layout_get_extents(l.layout.get(), nullptr, &logical);
+    out.height = static_cast<float>(logical.height / kUnit);
     out.cells.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
         out.cells.push_back(CellsOfBytes(l, p, p.byteOfUnit[i], p.byteOfUnit[i + 1]));

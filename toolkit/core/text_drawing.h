@@ -29,12 +29,14 @@ float FontHeight(const Font& font, cairo_t* cr = nullptr);
 std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
                                       const TextFormat& format, int first, int length, const RectF& layout);
 
-// A text's extents (as MeasureText gives them), the distance from its top to
-// its first baseline, and the cell of every UTF-16 unit (as MeasureCharRange
-// gives it for that unit alone), all from one layout of the text.
+// A text's extents (as MeasureText gives them, whole pixels), the distance
+// from its top to its first baseline and its height (both not rounded), and
+// the cell of every UTF-16 unit (as MeasureCharRange gives it for that unit
+// alone), all from one layout of the text.
 struct TextCells {
     RectF extents;
     float baseline = 0;
+    float height = 0;
     std::vector<std::optional<RectF>> cells;
 };
 std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text, const Font& font,
