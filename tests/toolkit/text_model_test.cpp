@@ -191,12 +191,12 @@ protected:
         std::optional<TextCells> ref = MeasureTextCells(nullptr, shown, DefaultFont(), format_, rect);
         ASSERT_TRUE(ref) << name;
         ASSERT_EQ(m.DisplayUnits(1), shown.size()) << name;
-        // Across the line the caret's place and a cell's width are exact; the
-        // top and height of the line may differ by a hundredth of a pixel
-        // where Latin letters follow Chinese in another piece.
+        // The caret's place and every width are exact. Pango gives Latin
+        // letters that follow Chinese text a run a hundredth of a pixel
+        // higher; in a piece of their own they keep their plain height.
         auto same = [](const std::optional<RectF>& a, const std::optional<RectF>& b) {
-            return a && b && a->left == b->left && a->width == b->width && std::abs(a->top - b->top) < 0.05f &&
-                   std::abs(a->height - b->height) < 0.05f;
+            return a && b && a->left == b->left && a->width == b->width && std::abs(a->top - b->top) < 0.02f &&
+                   std::abs(a->height - b->height) < 0.02f;
         };
         int wrong = 0;
         for (std::size_t i = 0; i < shown.size() && wrong < 3; ++i) {

@@ -54,24 +54,12 @@ bool CutBetween(std::string_view line, const CharacterWalk& before, PieceCutter&
     return cutter.NeutralPair(line.substr(before.At(), before.Length()), line.substr(after.At(), after.Length()));
 }
 
-// Where a one-line layout puts its line: the layout's baseline from its top,
-// and the line's cells above and below the baseline.
-struct Heights {
-    float baseline = 0, above = 0, below = 0;
-    bool operator==(const Heights&) const = default;
-    Heights Joined(const Heights& o) const {
-        return {std::max(baseline, o.baseline), std::max(above, o.above), std::max(below, o.below)};
-    }
-};
-
-Heights Vertical(const TextCells& t) {
-    for (const auto& c : t.cells)
-        if (c) return {t.baseline, t.baseline - c->top, c->Bottom() - t.baseline};
-    return {t.baseline, t.baseline, t.height - t.baseline};
-}
-
-bool SameSpan(const std::optional<RectF>& a, const std::optional<RectF>& b, float shift) {
-    return a && b && a->left == b->left + shift && a->width == b->width;
+// Whether a cell of a layout with its baseline at a_base is a cell of another
+// with its baseline at b_base, moved right by `shift`.
+bool SameCell(const std::optional<RectF>& a, float a_base, const std::optional<RectF>& b, float b_base,
+              float shift) {
+    return a && b && a->left == b->left + shift && a->width == b->width && a->top - a_base == b->top - b_base &&
+           a->height == b->height;
 }
 
 // Whether two characters drawn one after the other leave the pixels they
@@ -131,9 +119,9 @@ bool PieceCutter::NeutralPair(std::string_view first, std::string_view second) {
             auto both = MeasureTextCells(cr, a + b, *font, *format, unbounded);
             auto one = MeasureTextCells(cr, a, *font, *format, unbounded);
             auto two = MeasureTextCells(cr, b, *font, *format, unbounded);
-            neutral = both && one && two && SameSpan(both->cells[0], one->cells[0], 0) &&
-                      Vertical(*both) == Vertical(*one).Joined(Vertical(*two)) &&
-                      SameSpan(both->cells[1], two->cells[0], RightEdge(one->cells)) &&
+            neutral = both && one && two && both->baseline == std::max(one->baseline, two->baseline) &&
+                      SameCell(both->cells[0], both->baseline, one->cells[0], one->baseline, 0) &&
+                      SameCell(both->cells[1], both->baseline, two->cells[0], two->baseline, RightEdge(one->cells)) &&
                       SameInk(a, b, RightEdge(one->cells), both->height, *font, *format);
         }
     }
@@ -233,15 +221,12 @@ void LinePieces::MeasurePiece(Piece& p, std::string_view line, PieceCutter& cutt
     p.has_tab = shown.find(u'\t') != std::u16string::npos;
     if (!cells) {
         p.cells.assign(shown.size(), std::nullopt);
-        p.width = p.baseline = p.ascent = p.descent = 0;
+        p.width = p.baseline = 0;
         return;
     }
     p.cells = std::move(cells->cells);
     p.width = RightEdge(p.cells);
-    const Heights v = Vertical(*cells);
-    p.baseline = v.baseline;
-    p.ascent = v.above;
-    p.descent = v.below;
+    p.baseline = cells->baseline;
 }
 
 void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
@@ -269,7 +254,7 @@ void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
         }
     }
     // Left to right: a piece with a tab that moved is laid out again where it now stands.
-    float x = 0, baseline = 0, ascent = 0, descent = 0;
+    float x = 0, baseline = 0;
     std::size_t units = 0;
     for (Piece& p : pieces_) {
         p.x = x;
@@ -278,13 +263,9 @@ void LinePieces::Measure(std::string_view line, PieceCutter& cutter) {
         units += p.cells.size();
         x += p.width;
         baseline = std::max(baseline, p.baseline);
-        ascent = std::max(ascent, p.ascent);
-        descent = std::max(descent, p.descent);
     }
     width_ = x;
     baseline_ = baseline;
-    cell_top_ = baseline - ascent;
-    height_ = ascent + descent;
 }
 
 std::size_t LinePieces::Units() const {
@@ -302,14 +283,10 @@ std::optional<RectF> LinePieces::Cells(std::size_t first, std::size_t count) con
         const std::size_t to = std::min(last - it->first_unit, it->cells.size());
         for (std::size_t u = from; u < to; ++u) {
             if (!it->cells[u]) continue;
-            const RectF cell = it->cells[u]->Offset(it->x, 0);
+            // The pieces share the line's baseline: the lowest of theirs.
+            const RectF cell = it->cells[u]->Offset(it->x, baseline_ - it->baseline);
             bounds = bounds ? bounds->Union(cell) : cell;
         }
-    }
-    // Every cell spans the line's height, as in a layout of the whole line.
-    if (bounds) {
-        bounds->top = cell_top_;
-        bounds->height = height_;
     }
     return bounds;
 }
@@ -318,7 +295,7 @@ void LinePieces::Draw(cairo_t* cr, std::string_view line, const DisplayOf& displ
                       const TextFormat& format, Argb colour, float left, float top, float from_x,
                       float to_x) const {
     // A glyph may reach a little past its advance: an em of margin either side.
-    const float margin = std::max(height_, 16.0f);
+    const float margin = std::max(2 * baseline_, 16.0f);
     for (const Piece& p : pieces_) {
         if (p.x + p.width < from_x - margin) continue;
         if (p.x > to_x + margin) break;

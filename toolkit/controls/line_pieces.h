@@ -10,9 +10,8 @@
 // and before another such, where the two characters measure together as
 // they measure apart, or at a tab. Each piece is laid out with the tab
 // stops moved by its own left edge, so tabs stop where the whole line has
-// them; the pieces share the line's baseline and the height of its cells,
-// and two characters are not parted where together they set the line
-// higher than apart.
+// them; the pieces share the line's baseline, so that every cell keeps the
+// height its font gives it above and below the baseline.
 //
 // Thread contract: a plain value owned by its text model on the UI thread.
 #pragma once
@@ -73,9 +72,7 @@ public:
     // line's bytes as they are now.
     void Measure(std::string_view line, PieceCutter& cutter);
 
-    // The line's width, and the height of its cells.
     float Width() const { return width_; }
-    float Height() const { return height_; }
     std::size_t Units() const;
     std::size_t PieceCount() const { return pieces_.size(); }
     // The cells of the display units [first, first + count), relative to
@@ -94,8 +91,6 @@ private:
         std::size_t first_unit = 0;
         float width = 0;
         float baseline = 0;  // from the top of the piece's layout
-        float ascent = 0;    // of its cells, above and below the baseline
-        float descent = 0;
         // Relative to the piece's top left corner, one per display unit.
         std::vector<std::optional<RectF>> cells;
         bool measured = false;
@@ -115,8 +110,6 @@ private:
     std::vector<Piece> pieces_;
     float width_ = 0;
     float baseline_ = 0;
-    float cell_top_ = 0;
-    float height_ = 0;
 };
 
 // The format a piece starting `left` pixels into its line is laid out with:

@@ -276,9 +276,40 @@ std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text,
     PangoRectangle logical;
     pango_layout_get_extents(l.layout.get(), nullptr, &logical);
     out.height = static_cast<float>(logical.height / kUnit);
+    // Every character's cell in one walk (pango_layout_index_to_pos walks
+    // the line for each character): its advance, and the top and height
+    // pango_layout_index_to_pos gives every character of its run.
+    std::vector<std::optional<RectF>> at_byte(p.utf8.size() + 1);
+    LayoutIterPtr it(pango_layout_get_iter(l.layout.get()));
+    PangoLayoutLine* current_line = nullptr;
+    PangoLayoutRun* current_run = nullptr;
+    PangoRectangle line{};
+    do {
+        const int index = pango_layout_iter_get_index(it.get());
+        if (index < 0 || index >= static_cast<int>(p.utf8.size())) continue;
+        PangoLayoutLine* now_line = pango_layout_iter_get_line_readonly(it.get());
+        PangoLayoutRun* now_run = pango_layout_iter_get_run_readonly(it.get());
+        if (now_line != current_line || now_run != current_run) {
+            current_line = now_line;
+            current_run = now_run;
+            pango_layout_index_to_pos(l.layout.get(), index, &line);
+        }
+        PangoRectangle ch;
+        pango_layout_iter_get_char_extents(it.get(), &ch);
+        if (ch.width < 0) {
+            ch.x += ch.width;
+            ch.width = -ch.width;
+        }
+        at_byte[index] = RectF{static_cast<float>(l.x + ch.x / kUnit), static_cast<float>(l.y + line.y / kUnit),
+                               static_cast<float>(ch.width / kUnit), static_cast<float>(line.height / kUnit)};
+    } while (pango_layout_iter_next_char(it.get()));
     out.cells.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out.cells.push_back(CellsOfBytes(l, p, p.byteOfUnit[i], p.byteOfUnit[i + 1]));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::optional<RectF> bounds;
+        for (int b = p.byteOfUnit[i]; b < p.byteOfUnit[i + 1]; ++b)
+            if (at_byte[b]) bounds = bounds ? bounds->Union(*at_byte[b]) : *at_byte[b];
+        out.cells.push_back(bounds);
+    }
     return out;
 }
 
