@@ -6,7 +6,9 @@
 
 #include "tests/toolkit/memory_host_fixture.h"
 #include "toolkit/controls/edit_box.h"
+#include "text/encoding.h"
 #include "toolkit/core/resources.h"
+#include "toolkit/core/text_drawing.h"
 
 namespace vidmora::toolkit::testing {
 namespace {
@@ -89,6 +91,68 @@ TEST_F(EditBoxOnThePort, APasteLandsWhenTheTextComesAndNotInABoxGoneMeanwhile) {
     EditBox& again = MakeBox("cd");
     window->Pump();
     EXPECT_EQ(again.EditText(), "cd");
+}
+
+// A one-line box holding a long line keeps the cells of its pieces: after
+// every edit, scroll and selection the caret stands where one layout of the
+// whole line puts it, a click there finds the caret's column, and the
+// selection is painted under the characters it holds.
+TEST_F(EditBoxOnThePort, TheCaretOfALongLineStandsWhereOneLayoutPutsIt) {
+    Text text;
+    for (int i = 0; i < 12; ++i) text += Gbk("AVATAR 中文 Type.To WAVE office ");
+    EditBox& b = MakeBox(text);
+    host->input().FocusControl(b.CreatedHandle(), FocusBy::kProgram);
+    ASSERT_GT(b.model().PieceCount(1), 1u);
+    // The box's own format: trailing spaces measured, a tab stop every 8 pixels.
+    TextFormat format(kFormatNoFontFallback | kFormatMeasureTrailingSpaces | kFormatNoClip);
+    format.SetTrimming(kTrimNone);
+    format.SetTabStops(1, {8});
+    struct Step {
+        const char* name;
+        std::vector<int> keys;  // characters, or key codes above 255
+        bool shift = false;
+        int selected = 0;  // characters selected left of the caret
+    } steps[] = {
+        {"end scrolls right", {256 + platform::VK_END}},
+        {"typing at the end", {'Y', 'o', '.'}},
+        {"backspace", {256 + platform::VK_BACK}},
+        {"home scrolls back", {256 + platform::VK_HOME}},
+        {"a space ahead of every tab", {256 + platform::VK_RIGHT, 256 + platform::VK_RIGHT, ' '}},
+        {"typing inside a piece", {256 + platform::VK_RIGHT, 'W', 'A'}},
+        {"end again", {256 + platform::VK_END}},
+        {"a selection after scrolling", {256 + platform::VK_LEFT, 256 + platform::VK_LEFT, 256 + platform::VK_LEFT}, true, 3},
+        {"typing over it", {'V'}},
+        {"left past the view's edge", std::vector<int>(60, 256 + platform::VK_LEFT)},
+        {"deleting across pieces", std::vector<int>(70, 256 + platform::VK_BACK)},
+    };
+    for (const Step& step : steps) {
+        if (step.shift) window->keys_down.insert(platform::VK_SHIFT);
+        for (int k : step.keys) {
+            if (k > 255)
+                window->Send(platform::WM_KEYDOWN, k - 256, 0);
+            else
+                window->Send(platform::WM_CHAR, k, 0);
+        }
+        window->keys_down.clear();
+        const std::u16string shown = b.model().LineText(1, Text::npos, TextModel::LineView::kDisplay);
+        std::optional<TextCells> whole = MeasureTextCells(nullptr, shown, b.font(), format, b.model().LineRect(1));
+        ASSERT_TRUE(whole) << step.name;
+        const int column = b.caret().column;
+        const float x = column > 0 ? whole->cells[column - 1]->Right() : 0;
+        EXPECT_EQ(b.caret_rect().left, b.layout_rect().left + b.scroll_x() + x) << step.name;
+        EXPECT_GE(b.caret_rect().left, b.layout_rect().left) << step.name << ": the caret is in view";
+        EXPECT_LE(b.caret_rect().left, b.layout_rect().Right()) << step.name << ": the caret is in view";
+        const float mid = b.bounds().top + b.caret_rect().top + b.caret_rect().height / 2;
+        EXPECT_EQ(b.PositionFromPoint(b.bounds().left + b.caret_rect().left, mid), b.caret()) << step.name;
+        EXPECT_EQ(b.anchor().column, column + step.selected) << step.name;
+        if (step.selected > 0) {
+            // The middle of the character left of the caret shows the selection's blue.
+            const RectF cell = *whole->cells[column];
+            const int px = static_cast<int>(b.layout_rect().left + b.scroll_x() + cell.left + cell.width / 2);
+            const int py = static_cast<int>(b.caret_rect().top + b.caret_rect().height / 2);
+            EXPECT_EQ(Channel(PixelOf(b.surface(), px, py), 0), 0xFF) << step.name;
+        }
+    }
 }
 
 }  // namespace

@@ -124,6 +124,38 @@ TEST_F(Text, CharacterRangesCountUnitsOfTheGivenText) {
     EXPECT_NEAR(tail->left + tail->width, all->left + MeasureText(nullptr, u"abc", font, noWrap, {})->width, 0.5);
 }
 
+// One layout for every cell answers what a layout per character answers.
+TEST_F(Text, TheCellsOfATextAreItsCharacterRanges) {
+    TextFormat tabs(kFormatMeasureTrailingSpaces);
+    tabs.SetTabStops(1, {8});
+    TextFormat hotkeys(kFormatNoWrap);
+    hotkeys.SetHotkeyPrefix(kHotkeyShow);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        TextFormat format;
+        RectF layout;
+    } cases[] = {
+        {"latin with kerning", u"AVATAR Type. To WAVE office", noWrap, {}},
+        {"tabs", u"a\tbb\t\tccc\tx", tabs, {}},
+        {"chinese and latin", u"中文abc，标点。x中", tabs, {3, 4, 0, 0}},
+        {"access keys", u"&File && more&", hotkeys, {}},
+        {"wrapped", u"one two three four five six seven eight", TextFormat(0), {0, 0, 60, 0}},
+        {"surrogate pair", u"a\U0001F600b", noWrap, {}},
+        {"empty", u"", noWrap, {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<TextCells> cells = MeasureTextCells(nullptr, c.text, font, c.format, c.layout);
+        ASSERT_TRUE(cells) << c.name;
+        ASSERT_EQ(cells->cells.size(), c.text.size()) << c.name;
+        EXPECT_EQ(cells->extents, MeasureText(nullptr, c.text, font, c.format, c.layout)) << c.name;
+        for (std::size_t i = 0; i < c.text.size(); ++i) {
+            EXPECT_EQ(cells->cells[i], MeasureCharRange(nullptr, c.text, font, c.format, static_cast<int>(i), 1, c.layout))
+                << c.name << " unit " << i;
+        }
+    }
+}
+
 TEST_F(Text, TabStopsAdvanceToTheNextStop) {
     TextFormat f(kFormatNoWrap);
     f.SetTabStops(1, {8});  // every 8 pixels from 1: 9, 17, 25, ...

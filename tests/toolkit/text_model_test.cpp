@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/toolkit/canvas.h"
 #include "text/encoding.h"
+#include "toolkit/core/text_drawing.h"
 #include "toolkit/core/resources.h"
 
 namespace vidmora::toolkit {
@@ -172,6 +174,102 @@ TEST_F(MeasuredModel, ASpaceAdvancesToTheNextEightPixelStop) {
     Measure(two, 0);
     // Each space is a tab: every one ends on a stop 8 pixels further.
     EXPECT_NEAR(two.LineRect(1).width - one.LineRect(1).width, 8, 1);
+}
+
+// A long line that does not wrap is laid out in pieces; its cells, its width
+// and its drawing are those of the line laid out at once, before and after
+// edits inside pieces, across their edges and ahead of tabs.
+class LongLine : public MeasuredModel {
+protected:
+    // What one layout of the whole line gives, as the box asked before pieces.
+    void ExpectAsOneLayout(const TextModel& m, const std::string& name) {
+        const std::u16string shown = m.LineText(1, Text::npos, TextModel::LineView::kDisplay);
+        const RectF rect = m.LineRect(1);
+        std::optional<RectF> whole = MeasureText(nullptr, shown, DefaultFont(), format_, RectF{0, 0, 0, 0});
+        ASSERT_TRUE(whole) << name;
+        EXPECT_EQ(rect.width, whole->width) << name;
+        std::optional<TextCells> ref = MeasureTextCells(nullptr, shown, DefaultFont(), format_, rect);
+        ASSERT_TRUE(ref) << name;
+        ASSERT_EQ(m.DisplayUnits(1), shown.size()) << name;
+        // The caret's place and every width are exact. Pango gives Latin
+        // letters that follow Chinese text a run a hundredth of a pixel
+        // higher; in a piece of their own they keep their plain height.
+        auto same = [](const std::optional<RectF>& a, const std::optional<RectF>& b) {
+            return a && b && a->left == b->left && a->width == b->width && std::abs(a->top - b->top) < 0.02f &&
+                   std::abs(a->height - b->height) < 0.02f;
+        };
+        int wrong = 0;
+        for (std::size_t i = 0; i < shown.size() && wrong < 3; ++i) {
+            std::optional<RectF> cell = m.CharCells(nullptr, DefaultFont(), format_, 1, static_cast<int>(i), 1);
+            if (!same(cell, ref->cells[i])) {
+                ++wrong;
+                ADD_FAILURE() << name << ": cell " << i << " at " << (cell ? cell->left : -1) << " width "
+                              << (cell ? cell->width : -1) << ", one layout has " << ref->cells[i]->left << " width "
+                              << ref->cells[i]->width;
+            }
+        }
+        // A selection's band spans the cells of its range.
+        const int n = static_cast<int>(shown.size());
+        EXPECT_TRUE(same(m.CharCells(nullptr, DefaultFont(), format_, 1, n / 3, n / 3),
+                         MeasureCharRange(nullptr, shown, DefaultFont(), format_, n / 3, n / 3, rect)))
+            << name;
+        // Drawn in view from the middle of the line, as the whole line is drawn there.
+        const float from = std::floor(rect.width / 2), to = from + 300;
+        testing::Canvas pieces(300, 24), one(300, 24);
+        for (auto* c : {&pieces, &one}) {
+            cairo_translate(c->g(), -from, 0);
+            cairo_rectangle(c->g(), from, 0, 300, 24);
+            cairo_clip(c->g());
+        }
+        m.DrawLine(pieces.g(), DefaultFont(), format_, 1, 0xFF000000, 0, 2, from, to);
+        DrawText(one.g(), RectF{0, 2, 0, 0}, shown, DefaultFont(), 0xFF000000, format_);
+        EXPECT_TRUE(testing::SamePicture("long_line_" + name, pieces.surface.get(), one.surface.get())) << name;
+    }
+};
+
+TEST_F(LongLine, PiecesMeasureAndDrawAsTheWholeLine) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        while (n-- > 0) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Text text;
+        EditMode mode = EditMode::kNormal;
+    } cases[] = {
+        {"letters", times(std::string(99, 'a') + "b", 4)},
+        {"kerning_pairs", times("AVATAR WAVE Type. To Yo LT ", 12)},
+        {"kerning_without_spaces", times("AVAVTeToYaLTVA", 24)},
+        {"ligatures", times("fi fl ffi office affluent ", 12)},
+        {"chinese", times(Gbk("中文输入法测试，标点符号。"), 24)},
+        {"mixed", times(Gbk("abc中文 def，ghi 磁力magnet:?xt=urn "), 10)},
+        {"link", times("http://example.com/a/b?q=1&x=2#top ", 9)},
+        {"invalid_gbk", times("ab\xFF\x81" "Ac\x80" "de \x81", 30)},
+        {"password", times("secret words ", 24), EditMode::kPassword},
+    };
+    for (const Case& c : cases) {
+        TextModel m;
+        m.SetText(c.text, false, c.mode);
+        Measure(m, 0);
+        ASSERT_GT(m.PieceCount(1), 1u) << c.name << ": a long line is cut";
+        ExpectAsOneLayout(m, c.name);
+        // Edits: inside a piece, ahead of every tab, across piece edges,
+        // at the end and the start, each measured as the text now stands.
+        struct Edit {
+            std::size_t column, erase;
+            const char* insert;
+        } edits[] = {{150, 0, "x"}, {3, 0, " "}, {60, 90, ""}, {64, 0, "AV"}, {9999, 0, "Yo."}, {0, 1, ""},
+                     {120, 0, " To"}, {100, 0, "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}};
+        for (const Edit& e : edits) {
+            const std::string_view text = m.text();
+            const std::size_t at = ByteOfColumn(text, e.column);
+            m.DeleteRange(at, ByteOfColumn(text, e.column + e.erase));
+            m.InsertAt(at, e.insert);
+            Measure(m, 0);
+            ExpectAsOneLayout(m, std::string(c.name) + "_after_" + std::to_string(e.column) + "_" + e.insert);
+        }
+    }
 }
 
 }  // namespace

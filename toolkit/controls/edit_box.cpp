@@ -701,13 +701,24 @@ void EditBox::DrawTextLine(cairo_t* cr, int line) {
     RectF r = model_.LineRect(line).Offset(scroll_x_ + layout_.left, scroll_y_ + layout_.top);
     const bool wrapping = scroll_bars_ == kVerticalBar;
     RectF box{r.left, r.top, wrapping ? r.width : 0, 0};
-    std::u16string shown = model_.LineText(line, Text::npos, TextModel::LineView::kDisplay);
-    if (shown.empty()) shown = u" ";
+    // A line in pieces draws the pieces in view; an empty line draws a space.
+    const bool in_pieces = model_.InPieces() && model_.DisplayUnits(line) > 0;
+    std::u16string shown;
+    if (!in_pieces) {
+        shown = model_.LineText(line, Text::npos, TextModel::LineView::kDisplay);
+        if (shown.empty()) shown = u" ";
+    }
     CairoStateSaver saver(cr);
     // Within the text area and the part of the canvas being repainted.
     const RectF area = layout_.Intersect(paint_area_);
     SetClipRectF(cr, area);
-    DrawText(cr, box, shown, font_, text_colour_, format_);
+    auto draw = [&](Argb colour, const RectF& within) {
+        if (in_pieces)
+            model_.DrawLine(cr, font_, format_, line, colour, r.left, r.top, within.left, within.Right());
+        else
+            DrawText(cr, box, shown, font_, colour, format_);
+    };
+    draw(text_colour_, area);
     if (anchor_ == caret_) return;
     auto [from, to] = std::minmax(anchor_, caret_);
     if (line < from.line || line > to.line) return;
@@ -715,15 +726,18 @@ void EditBox::DrawTextLine(cairo_t* cr, int line) {
     const int first = line == from.line ? from.column : 0;
     const int last = line == to.line ? to.column : length;
     if (last <= first) return;
-    std::optional<RectF> range = MeasureCharRange(cr, shown, font_, format_, first, last - first, box);
+    std::optional<RectF> range =
+        in_pieces ? model_.CharCells(cr, font_, format_, line, first, last - first)
+                  : MeasureCharRange(cr, shown, font_, format_, first, last - first, box);
     if (!range) return;
+    if (in_pieces) *range = range->Offset(scroll_x_ + layout_.left, scroll_y_ + layout_.top);
     RectF band = *range;
     band.top -= multi_line_ ? 2 : 3;
     band.height += r.height > model_.LineHeight() + 3 ? 3 : 4;
     FillRectF(cr, band, kSelectionFill);
     DrawBorder(cr, band, kSelectionFill);
     SetClipRectF(cr, band.Intersect(area));
-    DrawText(cr, box, shown, font_, kSelectedText, format_);
+    draw(kSelectedText, band.Intersect(area));
 }
 
 RectF EditBox::CaretRect(TextPosition p) const {
@@ -731,10 +745,10 @@ RectF EditBox::CaretRect(TextPosition p) const {
     const RectF line = model_.LineRect(p.line);
     RectF box{line.left, line.top, 1, line.height};
     if (p.column > 0) {
-        std::u16string shown = model_.LineText(p.line, Text::npos, TextModel::LineView::kDisplay);
-        const int index = std::min<int>(p.column, static_cast<int>(shown.size())) - 1;
-        std::optional<RectF> r = MeasureCharRange(graphics(), shown, font_, format_, index, 1, line);
+        const int index = std::min<int>(p.column, static_cast<int>(model_.DisplayUnits(p.line))) - 1;
+        std::optional<RectF> r = model_.CharCells(graphics(), font_, format_, p.line, index, 1);
         if (r && r->width == 0 && r->height == 0) {
+            std::u16string shown = model_.LineText(p.line, Text::npos, TextModel::LineView::kDisplay);
             r = MeasureCharRange(graphics(), shown + u" ", font_, format_, index, 1, line);
             if (r) r->left -= model_.LineHeight() / 2;
         }
@@ -753,12 +767,11 @@ TextPosition EditBox::PositionFromPoint(float x, float y) const {
     if (line == 0) line = ly < 0 ? 1 : model_.LineCount();
     const RectF r = model_.LineRect(line);
     const float px = std::clamp(lx, r.left, r.Right());
-    std::u16string shown = model_.LineText(line, Text::npos, TextModel::LineView::kDisplay);
-    const int n = static_cast<int>(shown.size());
+    const int n = static_cast<int>(model_.DisplayUnits(line));
     int lo = 0, hi = n - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        std::optional<RectF> c = MeasureCharRange(graphics(), shown, font_, format_, mid, 1, r);
+        std::optional<RectF> c = model_.CharCells(graphics(), font_, format_, line, mid, 1);
         if (!c) break;
         if (px < c->left) {
             hi = mid - 1;

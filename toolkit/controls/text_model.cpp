@@ -1,6 +1,7 @@
 #include "toolkit/controls/text_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/core/resources.h"
 #include "toolkit/core/text_drawing.h"
@@ -69,6 +70,10 @@ void TextModel::DeleteRange(std::size_t from, std::size_t to) {
     // below keep their measures and move up in the text.
     Line& merged = lines_[first - 1];
     std::size_t last_end = lines_[last - 1].start + lines_[last - 1].length;
+    if (first == last)
+        merged.pieces.Erase(from - merged.start, to - merged.start);
+    else
+        merged.pieces.Clear();
     merged.length = last_end - removed - merged.start;
     merged.measured = false;
     lines_.erase(lines_.begin() + first, lines_.begin() + last);
@@ -94,8 +99,16 @@ void TextModel::InsertAt(std::size_t position, std::string_view bytes) {
         pieces.push_back({start, end - start});
         start = end + 2;
     }
-    lines_.erase(lines_.begin() + (line - 1));
-    lines_.insert(lines_.begin() + (line - 1), pieces.begin(), pieces.end());
+    if (pieces.size() == 1) {
+        // No break came in: the line keeps its pieces, the one touched to be measured again.
+        Line& l = lines_[line - 1];
+        l.pieces.Insert(position - l.start, bytes.size());
+        l.length = pieces[0].length;
+        l.measured = false;
+    } else {
+        lines_.erase(lines_.begin() + (line - 1));
+        lines_.insert(lines_.begin() + (line - 1), pieces.begin(), pieces.end());
+    }
     for (std::size_t i = line - 1 + pieces.size(); i < lines_.size(); ++i) lines_[i].start += bytes.size();
 }
 
@@ -104,7 +117,11 @@ void TextModel::Measure(cairo_t* cr, const RectF& layout, const Font& font, cons
     RectF unbounded{0, 0, 0, 0};
     if (!(layout == measured_layout_) || scroll_bars != measured_bars_ || font.Description() != measured_font_ ||
         format.Flags() != measured_flags_ || line_height_ == 0) {
-        for (Line& l : lines_) l.measured = false;
+        for (Line& l : lines_) {
+            l.measured = false;
+            l.pieces.Clear();
+        }
+        cutter_.Forget();
         measured_layout_ = layout;
         measured_bars_ = scroll_bars;
         measured_font_ = font.Description();
@@ -124,11 +141,19 @@ void TextModel::Measure(cairo_t* cr, const RectF& layout, const Font& font, cons
         box = {layout.left, layout.top, layout.width, 0};
     }
     const bool wrapping = scroll_bars == kVerticalBar;
+    wrapping_ = wrapping;
+    const DisplayOf display = [this](std::string_view bytes) { return DisplayText(bytes); };
+    cutter_.Use(cr, font, format, &display);
     float y = 0;
     widest_line_ = 0;
     for (int i = 1; i <= LineCount(); ++i) {
         Line& l = lines_[i - 1];
-        if (!l.measured) {
+        if (!l.measured && !wrapping && !font.IsNull()) {
+            // The line's extents as one layout of it gives them.
+            l.pieces.Measure(std::string_view(text_).substr(l.start, l.length), cutter_);
+            l.rect = {box.left, box.top, std::ceil(l.pieces.Width()), line_height_};
+            l.measured = true;
+        } else if (!l.measured) {
             std::optional<RectF> r = MeasureText(cr, LineText(i, Text::npos, LineView::kDisplay), font, format, box);
             l.rect = r ? *r : RectF{box.left, box.top, 2, line_height_};
             if (!wrapping) l.rect.height = line_height_;
@@ -139,6 +164,7 @@ void TextModel::Measure(cairo_t* cr, const RectF& layout, const Font& font, cons
         widest_line_ = std::max(widest_line_, l.rect.width);
     }
     total_height_ = y;
+    cutter_.Use(nullptr, font, format, nullptr);
 }
 
 std::u16string TextModel::LineText(int line, std::size_t chars, LineView view) const {
@@ -146,7 +172,11 @@ std::u16string TextModel::LineText(int line, std::size_t chars, LineView view) c
     if (!l) return {};
     std::string_view bytes(text_.data() + l->start, l->length);
     if (chars != std::string::npos) bytes = bytes.substr(0, ByteOfColumn(bytes, chars));
-    if (view == LineView::kDisplay && mode_ == EditMode::kPassword) {
+    return view == LineView::kDisplay ? DisplayText(bytes) : AnsiToWide(bytes);
+}
+
+std::u16string TextModel::DisplayText(std::string_view bytes) const {
+    if (mode_ == EditMode::kPassword) {
         std::u16string one = AnsiToWide(mask_);
         std::u16string out;
         for (std::size_t n = CountCharacters(bytes); n > 0; --n) out += one;
@@ -154,8 +184,37 @@ std::u16string TextModel::LineText(int line, std::size_t chars, LineView view) c
     }
     std::u16string wide = AnsiToWide(bytes);
     // A space shows as an advance to the next tab stop of the box's format.
-    if (view == LineView::kDisplay) std::replace(wide.begin(), wide.end(), u' ', u'\t');
+    std::replace(wide.begin(), wide.end(), u' ', u'\t');
     return wide;
+}
+
+std::size_t TextModel::DisplayUnits(int line) const {
+    const Line* l = At(line);
+    if (!l) return 0;
+    if (!wrapping_ && l->measured) return l->pieces.Units();
+    return LineText(line, Text::npos, LineView::kDisplay).size();
+}
+
+std::optional<RectF> TextModel::CharCells(cairo_t* cr, const Font& font, const TextFormat& format, int line,
+                                          int first, int count) const {
+    const Line* l = At(line);
+    if (!l || first < 0 || count <= 0) return std::nullopt;
+    if (wrapping_ || !l->measured) {
+        return MeasureCharRange(cr, LineText(line, Text::npos, LineView::kDisplay), font, format, first, count,
+                                l->rect);
+    }
+    std::optional<RectF> cells = l->pieces.Cells(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+    if (cells) *cells = cells->Offset(l->rect.left, l->rect.top);
+    return cells;
+}
+
+void TextModel::DrawLine(cairo_t* cr, const Font& font, const TextFormat& format, int line, Argb colour,
+                         float left, float top, float from_x, float to_x) const {
+    const Line* l = At(line);
+    if (!l) return;
+    const DisplayOf display = [this](std::string_view bytes) { return DisplayText(bytes); };
+    l->pieces.Draw(cr, std::string_view(text_).substr(l->start, l->length), display, font, format, colour, left,
+                   top, from_x - left, to_x - left);
 }
 
 Text TextModel::LineBytes(int line) const {

@@ -11,6 +11,9 @@
 // typing into a long text measures the one line that changed, not all of
 // them. Measure() lays out only the lines that are new or changed since the
 // last call (all of them when the font, the format or the layout box change).
+// Lines that never wrap are laid out in pieces (LinePieces), so typing into
+// one long line measures the piece that changed, and the character cells
+// the caret and the mouse need are kept rather than measured again.
 //
 // Thread contract: a plain value owned by its edit box on the UI thread.
 #pragma once
@@ -18,11 +21,14 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/text.h"
+#include "toolkit/controls/line_pieces.h"
+#include "toolkit/core/colour.h"
 #include "toolkit/core/font.h"
 #include "toolkit/core/geometry.h"
 #include "toolkit/core/text_format.h"
@@ -53,6 +59,7 @@ public:
         std::size_t length = 0;  // bytes, without the line break
         RectF rect;
         bool measured = false;
+        LinePieces pieces;  // when lines do not wrap
     };
     // Whether a line's text is for showing (password masks, tabs for spaces)
     // or the text itself.
@@ -69,6 +76,22 @@ public:
     // line that does not exist.
     std::u16string LineText(int line, std::size_t chars = std::string::npos, LineView view = LineView::kRaw) const;
     Text LineBytes(int line) const;
+    // The display text of some of the text's bytes.
+    std::u16string DisplayText(std::string_view bytes) const;
+    // The number of UTF-16 units in a line's display text.
+    std::size_t DisplayUnits(int line) const;
+    // The cells of display units [first, first + count) of a line as
+    // MeasureCharRange gives them for the line's display text laid out in
+    // the line's rectangle; nullopt when there are none.
+    std::optional<RectF> CharCells(cairo_t* cr, const Font& font, const TextFormat& format, int line, int first,
+                                   int count) const;
+    // Whether Measure laid the lines out in pieces (they do not wrap).
+    bool InPieces() const { return !wrapping_; }
+    std::size_t PieceCount(int line) const { return ValidLine(line) ? lines_[line - 1].pieces.PieceCount() : 0; }
+    // Draws a line laid out in pieces with its rectangle's corner at (left,
+    // top): the pieces that reach into [from_x, to_x) of the canvas.
+    void DrawLine(cairo_t* cr, const Font& font, const TextFormat& format, int line, Argb colour, float left,
+                  float top, float from_x, float to_x) const;
     Text RangeText(std::size_t from, std::size_t to) const;
     // Removes bytes [from, to) and inserts bytes at a position; both keep the
     // lines they do not touch as they were measured.
@@ -112,6 +135,8 @@ private:
     unsigned measured_bars_ = ~0u;
     const PangoFontDescription* measured_font_ = nullptr;
     int measured_flags_ = -1;
+    bool wrapping_ = false;
+    PieceCutter cutter_;
 };
 
 }  // namespace vidmora::toolkit

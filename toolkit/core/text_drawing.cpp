@@ -222,15 +222,11 @@ float FontHeight(const Font& font, cairo_t* cr) {
     return static_cast<float>(logical.height / kUnit);
 }
 
-std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
-                                      const TextFormat& format, int first, int length, const RectF& layout) {
-    if (font.IsNull() || first < 0 || length <= 0 || first >= static_cast<int>(text.size())) return std::nullopt;
-    int last = std::min<int>(first + length, static_cast<int>(text.size()));
-    std::optional<MeasureContext> own;
-    cr = OrMeasureContext(cr, own);
-    PreparedText p = Prepare(text, format.HotkeyPrefix());
-    LaidOut l = Layout(cr, p, font, format, layout);
-    int startByte = p.byteOfUnit[first], endByte = p.byteOfUnit[last];
+namespace {
+
+// The union of the cells of the characters in bytes [startByte, endByte) of
+// a laid-out text; nullopt when the range holds no character.
+std::optional<RectF> CellsOfBytes(const LaidOut& l, const PreparedText& p, int startByte, int endByte) {
     std::optional<RectF> bounds;
     for (int b = startByte; b < endByte;) {
         PangoRectangle pos;
@@ -245,8 +241,76 @@ std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, con
         const char* next = g_utf8_next_char(p.utf8.data() + b);
         b = static_cast<int>(next - p.utf8.data());
     }
-    if (!bounds) return std::nullopt;  // only access-key marks in the range
     return bounds;
+}
+
+}  // namespace
+
+std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
+                                      const TextFormat& format, int first, int length, const RectF& layout) {
+    if (font.IsNull() || first < 0 || length <= 0 || first >= static_cast<int>(text.size())) return std::nullopt;
+    int last = std::min<int>(first + length, static_cast<int>(text.size()));
+    std::optional<MeasureContext> own;
+    cr = OrMeasureContext(cr, own);
+    PreparedText p = Prepare(text, format.HotkeyPrefix());
+    LaidOut l = Layout(cr, p, font, format, layout);
+    // nullopt when the range holds only access-key marks
+    return CellsOfBytes(l, p, p.byteOfUnit[first], p.byteOfUnit[last]);
+}
+
+std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text, const Font& font,
+                                          const TextFormat& format, const RectF& layout) {
+    if (font.IsNull()) return std::nullopt;
+    std::optional<MeasureContext> own;
+    cr = OrMeasureContext(cr, own);
+    PreparedText p = Prepare(text, format.HotkeyPrefix());
+    LaidOut l = Layout(cr, p, font, format, layout);
+    TextCells out;
+    out.extents = RectF{static_cast<float>(l.x + l.logical.x), static_cast<float>(l.y + l.logical.y),
+                        static_cast<float>(l.logical.width), static_cast<float>(l.logical.height)};
+    // Trailing spaces that do not count change the extents alone.
+    if (!(format.Flags() & kFormatMeasureTrailingSpaces)) {
+        if (std::optional<RectF> e = MeasureText(cr, text, font, format, layout)) out.extents = *e;
+    }
+    out.baseline = static_cast<float>(pango_layout_get_baseline(l.layout.get()) / kUnit);
+    PangoRectangle logical;
+    pango_layout_get_extents(l.layout.get(), nullptr, &logical);
+    out.height = static_cast<float>(logical.height / kUnit);
+    // Every character's cell in one walk (pango_layout_index_to_pos walks
+    // the line for each character): its advance, and the top and height
+    // pango_layout_index_to_pos gives every character of its run.
+    std::vector<std::optional<RectF>> at_byte(p.utf8.size() + 1);
+    LayoutIterPtr it(pango_layout_get_iter(l.layout.get()));
+    PangoLayoutLine* current_line = nullptr;
+    PangoLayoutRun* current_run = nullptr;
+    PangoRectangle line{};
+    do {
+        const int index = pango_layout_iter_get_index(it.get());
+        if (index < 0 || index >= static_cast<int>(p.utf8.size())) continue;
+        PangoLayoutLine* now_line = pango_layout_iter_get_line_readonly(it.get());
+        PangoLayoutRun* now_run = pango_layout_iter_get_run_readonly(it.get());
+        if (now_line != current_line || now_run != current_run) {
+            current_line = now_line;
+            current_run = now_run;
+            pango_layout_index_to_pos(l.layout.get(), index, &line);
+        }
+        PangoRectangle ch;
+        pango_layout_iter_get_char_extents(it.get(), &ch);
+        if (ch.width < 0) {
+            ch.x += ch.width;
+            ch.width = -ch.width;
+        }
+        at_byte[index] = RectF{static_cast<float>(l.x + ch.x / kUnit), static_cast<float>(l.y + line.y / kUnit),
+                               static_cast<float>(ch.width / kUnit), static_cast<float>(line.height / kUnit)};
+    } while (pango_layout_iter_next_char(it.get()));
+    out.cells.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::optional<RectF> bounds;
+        for (int b = p.byteOfUnit[i]; b < p.byteOfUnit[i + 1]; ++b)
+            if (at_byte[b]) bounds = bounds ? bounds->Union(*at_byte[b]) : *at_byte[b];
+        out.cells.push_back(bounds);
+    }
+    return out;
 }
 
 void DrawText(cairo_t* cr, const RectF& r, std::u16string_view text, const Font& font, Argb colour,

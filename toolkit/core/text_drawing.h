@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/core/colour.h"
 #include "toolkit/core/font.h"
@@ -27,6 +28,19 @@ float FontHeight(const Font& font, cairo_t* cr = nullptr);
 // the rectangle; nullopt when the range is empty or outside the text.
 std::optional<RectF> MeasureCharRange(cairo_t* cr, std::u16string_view text, const Font& font,
                                       const TextFormat& format, int first, int length, const RectF& layout);
+
+// A text's extents (as MeasureText gives them, whole pixels), the distance
+// from its top to its first baseline and its height (both not rounded), and
+// the cell of every UTF-16 unit (as MeasureCharRange gives it for that unit
+// alone), all from one layout of the text.
+struct TextCells {
+    RectF extents;
+    float baseline = 0;
+    float height = 0;
+    std::vector<std::optional<RectF>> cells;
+};
+std::optional<TextCells> MeasureTextCells(cairo_t* cr, std::u16string_view text, const Font& font,
+                                          const TextFormat& format, const RectF& layout);
 
 // The text in the colour, laid out in the rectangle by the format.
 void DrawText(cairo_t* cr, const RectF& r, std::u16string_view text, const Font& font, Argb colour,
