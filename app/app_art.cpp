@@ -4,9 +4,13 @@
 #include <png.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "toolkit/core/cairo_handles.h"
+#include "toolkit/core/image.h"
 
 // One row per picture, written by the build's generated assembler file; a
 // row of zeros ends it.
@@ -118,12 +122,50 @@ std::span<const std::uint8_t> EmbeddedPicture(std::string_view name) {
 }
 
 const std::vector<PictureBytes>& PictureCells(std::string_view name, int cellWidth) {
-    static std::map<std::pair<std::string, int>, std::vector<PictureBytes>> cache;
-    auto key = std::make_pair(std::string(name), cellWidth);
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    return cache.emplace(key, CutCells(EmbeddedPicture(name), cellWidth)).first->second;
+    // A strip is cut once, by whichever thread asks first; the other waits
+    // for that cut rather than making its own. Entries are never removed.
+    struct Entry {
+        std::once_flag cut;
+        std::vector<PictureBytes> cells;
+    };
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, int>, std::unique_ptr<Entry>> cache;
+    Entry* entry = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        std::unique_ptr<Entry>& slot = cache[std::make_pair(std::string(name), cellWidth)];
+        if (!slot) slot = std::make_unique<Entry>();
+        entry = slot.get();
+    }
+    std::call_once(entry->cut, [&] { entry->cells = CutCells(EmbeddedPicture(name), cellWidth); });
+    return entry->cells;
 }
+
+StartArt::StartArt()
+    : worker_([] {
+          // In the order the panels are built: the source view, the play
+          // bar, the title strip.
+          constexpr std::pair<const char*, int> kStrips[] = {
+              {"banner_previous", 20}, {"banner_next", 20},    {"search_button", 100},   {"next_page", 90},
+              {"previous_page", 90},   {"play", 54},           {"stop", 38},             {"list", 27},
+              {"fullscreen", 27},      {"speaker", 23},        {"mode_bandwidth", 136},  {"quality_standard", 80},
+              {"quality_high", 80},    {"quality_super", 80},  {"source_view", 120},     {"play_link", 77},
+              {"open_torrent", 77},    {"window_minimise", 39}, {"window_maximise", 39}, {"window_close", 39},
+          };
+          constexpr const char* kBoxes[] = {"search_bar_back", "pager_back", "link_box_frame"};
+          using toolkit::ImageSource;
+          using toolkit::PngSignature;
+          auto decode = [](std::span<const std::uint8_t> bytes, ImageSource source) {
+              toolkit::RememberDecodedImage(bytes, PngSignature::Present, source,
+                                            toolkit::LoadImageFromMemory(bytes, PngSignature::Present, source));
+          };
+          for (const char* name : kBoxes) decode(EmbeddedPicture(name), ImageSource::Keep);
+          decode(EmbeddedPicture("play_bar_back"), ImageSource::Copy);
+          for (const auto& [name, cellWidth] : kStrips)
+              for (const PictureBytes& cell : PictureCells(name, cellWidth)) decode(cell, ImageSource::Copy);
+      }) {}
+
+StartArt::~StartArt() = default;
 
 toolkit::ButtonImages ButtonPictures(std::string_view name, int cellWidth) {
     const std::vector<PictureBytes>& cells = PictureCells(name, cellWidth);

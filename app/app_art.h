@@ -3,12 +3,14 @@
 // disabled); the program cuts a strip into its cells once, when a control
 // is given its pictures.
 //
-// Thread contract: UI thread only (the cut cells are cached).
+// Thread contract: any thread (the cut cells are cached, and a strip is cut
+// once whoever asks); StartArt belongs to the UI thread.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "toolkit/controls/image_button.h"
@@ -28,5 +30,21 @@ const std::vector<PictureBytes>& PictureCells(std::string_view name, int cellWid
 // many as the strip has. A strip of normal and hover alone gives the normal
 // look as the pressed one too.
 toolkit::ButtonImages ButtonPictures(std::string_view name, int cellWidth);
+
+// The pictures the main window shows first, cut and decoded on a worker from
+// the program's start on, while the UI thread opens the display and reads
+// the fonts: the panels then find them decoded (toolkit's
+// RememberDecodedImage), or wait for a strip the worker is cutting. What
+// the window shows is the same either way. Destruction waits for the worker.
+class StartArt {
+public:
+    StartArt();
+    ~StartArt();
+    StartArt(const StartArt&) = delete;
+    StartArt& operator=(const StartArt&) = delete;
+
+private:
+    std::jthread worker_;
+};
 
 }  // namespace vidmora::app

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_art.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/settings_file.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     }
     const std::string socket_path = vidmora::app::SingleInstanceSocketPath();
     if (vidmora::app::HandToRunningCopy(link, socket_path)) return 0;
+    // Decoding the first pictures takes a worker beside the display's and
+    // the fonts' start-up, which the first frame waits for anyway.
+    vidmora::app::StartArt startArt;
     vidmora::platform::EventLoop loop;
     std::string error;
     auto display = vidmora::platform::DisplayConnection::Open(loop, &error);

@@ -347,13 +347,17 @@ void MainWindow::OpenInputMethodAfterFirstFrame() {
                 // The history is read after the first frame too: its rows
                 // never hold up the window's first picture.
                 ShowContinueRows();
-                platform::InstallInputMethod();
-                // The window may have taken the focus already; its input
-                // context learns of it now rather than at the next focus
-                // change.
-                platform::Window* focus = platform::GetFocus();
-                platform::Window& target = focus && focus->IsAlive() ? *focus : *window_;
-                platform::SetInputMethodEnabled(target, platform::InputMethodEnabled(target));
+                // Its compose tables are read on a worker: their ten
+                // milliseconds and more would hold the loop up in one piece.
+                platform::InstallInputMethodSoon([this, window = lifetime_.Token()] {
+                    if (!window.Alive()) return;
+                    // The window may have taken the focus already; its input
+                    // context learns of it now rather than at the next focus
+                    // change.
+                    platform::Window* focus = platform::GetFocus();
+                    platform::Window& target = focus && focus->IsAlive() ? *focus : *window_;
+                    platform::SetInputMethodEnabled(target, platform::InputMethodEnabled(target));
+                });
             });
         }
         return r;

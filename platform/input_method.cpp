@@ -5,11 +5,16 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/ui_thread.h"
 #include "platform/x11_internal.h"
 #include "text/encoding.h"
 
@@ -21,12 +26,26 @@ namespace {
 struct InputMethodSession : x11::ConnectionService {
     explicit InputMethodSession(DisplayConnection::Impl&) {}
     ~InputMethodSession() override {
+        // An open still running on its worker ends before the display goes.
+        if (opener.joinable()) opener.join();
+        if (opened.im) XCloseIM(opened.im);
         for (auto& [xid, ic] : contexts) XDestroyIC(ic);
         if (im) XCloseIM(im);
     }
     XIM im = nullptr;
     XIMStyle style = 0;
     std::map<::Window, XIC> contexts;  // by top-level X window
+    bool routed = false;  // key text and events go through the input method
+
+    // The X library's own input method, opened on a worker: `opened` is the
+    // worker's until it has been joined.
+    struct Opened {
+        XIM im = nullptr;
+        XIMStyle style = 0;
+    } opened;
+    std::jthread opener;
+    std::vector<std::function<void()>> whenReady;
+    Lifetime lifetime;  // the worker's answer is dropped once the session goes
 };
 
 InputMethodSession* Session() {
@@ -162,30 +181,38 @@ std::string LookupText(XKeyEvent& e, KeySym* keysym) {
     return {};
 }
 
-}  // namespace
+// The input method named by $XMODIFIERS ("@im=NAME"), or empty when it
+// names none, or the X library's own ("none", "local").
+std::string ConfiguredInputMethodServer() {
+    const char* modifiers = std::getenv("XMODIFIERS");
+    if (!modifiers) return {};
+    const char* at = std::strstr(modifiers, "@im=");
+    if (!at) return {};
+    std::string name(at + 4);
+    name = name.substr(0, name.find('@'));
+    return name == "none" || name == "local" ? std::string() : name;
+}
 
-bool InstallInputMethod() {
-    auto* c = x11::Connection();
-    if (!c || c->lost) return false;
-    if (auto* installed = x11::FindService<InputMethodSession>()) return installed->im != nullptr;
-    InputMethodSession& s = *x11::UseService<InputMethodSession>();
-
-    EnsureUtf8Locale();
-    XSetLocaleModifiers("");
-    s.im = XOpenIM(c->display, nullptr, nullptr, nullptr);
-    if (!s.im) {
-        // The configured input method is not running: use the built-in one.
-        XSetLocaleModifiers("@im=none");
-        s.im = XOpenIM(c->display, nullptr, nullptr, nullptr);
-    }
-    if (s.im) {
-        s.style = ChooseStyle(s.im);
-        if (!s.style) {
-            XCloseIM(s.im);
-            s.im = nullptr;
+// Opens the X library's own input method (its compose tables): XOpenIM reads
+// and parses them without a word to the server, so it may run off the UI
+// thread (the connection was opened for threads).
+InputMethodSession::Opened OpenLocalInputMethod(::Display* display) {
+    InputMethodSession::Opened opened;
+    opened.im = XOpenIM(display, nullptr, nullptr, nullptr);
+    if (opened.im) {
+        opened.style = ChooseStyle(opened.im);
+        if (!opened.style) {
+            XCloseIM(opened.im);
+            opened.im = nullptr;
         }
     }
+    return opened;
+}
 
+// Routes key text and the key and focus events through the session's input
+// method, once it is known whether one opened.
+void RouteThroughInputMethod(InputMethodSession& s) {
+    s.routed = true;
     x11::SetTextLookup(LookupText);
     x11::AddRawEventFilter([](XEvent& e) {
         InputMethodSession* session = Session();
@@ -230,7 +257,75 @@ bool InstallInputMethod() {
             if (message == WM_SETFOCUS && Session()) SyncFocus(window);
             return std::nullopt;
         });
-    return s.im != nullptr;
+}
+
+// Takes the worker's input method into the session and routes through it;
+// then tells those who waited for it.
+void FinishLocalOpen(InputMethodSession& s) {
+    if (s.routed || !s.opener.joinable()) return;
+    s.opener.join();
+    s.im = std::exchange(s.opened.im, nullptr);
+    s.style = s.opened.style;
+    RouteThroughInputMethod(s);
+    for (auto& ready : std::exchange(s.whenReady, {}))
+        if (ready) ready();
+}
+
+// Starts the session's input method: a configured server is asked here, on
+// the UI thread (its protocol reads events of the connection); the X
+// library's own is opened on a worker. Answers the session, or null without
+// a connection.
+InputMethodSession* BeginInstall() {
+    auto* c = x11::Connection();
+    if (!c || c->lost) return nullptr;
+    if (auto* installed = x11::FindService<InputMethodSession>()) return installed;
+    InputMethodSession& s = *x11::UseService<InputMethodSession>();
+
+    EnsureUtf8Locale();
+    if (!ConfiguredInputMethodServer().empty()) {
+        XSetLocaleModifiers("");
+        s.im = XOpenIM(c->display, nullptr, nullptr, nullptr);
+        if (s.im) {
+            s.style = ChooseStyle(s.im);
+            if (!s.style) {
+                XCloseIM(s.im);
+                s.im = nullptr;
+            }
+        }
+        if (s.im) {
+            RouteThroughInputMethod(s);
+            return &s;
+        }
+    }
+    // No server configured, or it is not running: the built-in one.
+    XSetLocaleModifiers("@im=none");
+    ::Display* display = c->display;
+    s.opener = std::jthread([&s, display, token = s.lifetime.Token()] {
+        s.opened = OpenLocalInputMethod(display);
+        PostToUi(token, [] {
+            if (auto* session = x11::FindService<InputMethodSession>()) FinishLocalOpen(*session);
+        });
+    });
+    return &s;
+}
+
+}  // namespace
+
+bool InstallInputMethod() {
+    InputMethodSession* s = BeginInstall();
+    if (!s) return false;
+    FinishLocalOpen(*s);
+    return s->im != nullptr;
+}
+
+void InstallInputMethodSoon(std::function<void()> ready) {
+    InputMethodSession* s = BeginInstall();
+    if (!s) return;
+    if (s->routed) {
+        if (ready) ready();
+        return;
+    }
+    s->whenReady.push_back(std::move(ready));
 }
 
 void SetInputMethodEnabled(Window& window, bool enabled) {

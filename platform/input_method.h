@@ -13,9 +13,11 @@
 // A window (the edit box's host, while a password or number box has the
 // focus) can switch the input method off: keys then reach it unconverted.
 //
-// Thread contract: UI thread only.
+// Thread contract: UI thread only (the built-in input method opens on a
+// worker of its own, which touches nothing but the X library).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/geometry.h"
@@ -34,6 +36,13 @@ inline constexpr LParam GCS_RESULTSTR = 0x0800;
 // ($XMODIFIERS) is not running. Answers whether an input method is open.
 // Call once after the connection is open; later calls do nothing more.
 bool InstallInputMethod();
+
+// The same without waiting: the X library's own input method reads and
+// parses its compose tables (about 10 ms) on a worker, and keys go the plain
+// way until it is ready; a configured server is still asked at once. `ready`
+// runs on the UI thread once key text goes through the input method (at once
+// when it does already), not after the connection has gone.
+void InstallInputMethodSoon(std::function<void()> ready);
 
 // Switches the input method on or off for keys aimed at the window.
 void SetInputMethodEnabled(Window& window, bool enabled);

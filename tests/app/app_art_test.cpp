@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "app/app_art.h"
 #include "toolkit/core/image.h"
@@ -47,6 +49,34 @@ TEST(AppArt, EachCellDecodesToItsPartOfTheStrip) {
                 }
             }
             EXPECT_LE(worst, 2) << "cell " << i;
+        }
+    }
+}
+
+// The start-up worker cuts and decodes the strips while the UI thread asks
+// for the same ones: both get one cut, and every remembered picture is its
+// own cell's.
+TEST(AppArt, StartArtBesideTheUiThreadGivesTheSameCellsAndTheirOwnPictures) {
+    constexpr std::pair<const char*, int> kStrips[] = {
+        {"search_button", 100}, {"play", 54}, {"quality_high", 80}, {"window_close", 39}};
+    std::vector<const std::vector<PictureBytes>*> asked;
+    {
+        StartArt art;
+        for (const auto& [name, cellWidth] : kStrips) asked.push_back(&PictureCells(name, cellWidth));
+    }
+    for (std::size_t s = 0; s < std::size(kStrips); ++s) {
+        SCOPED_TRACE(kStrips[s].first);
+        EXPECT_EQ(asked[s], &PictureCells(kStrips[s].first, kStrips[s].second)) << "cut twice";
+        for (const PictureBytes& cell : *asked[s]) {
+            toolkit::ImagePtr remembered = toolkit::LoadImageFromMemory(cell);
+            toolkit::ImagePtr fresh =
+                toolkit::LoadImageFromMemory(cell, toolkit::PngSignature::Present, toolkit::ImageSource::Keep);
+            ASSERT_TRUE(remembered && fresh);
+            EXPECT_EQ(remembered, toolkit::LoadImageFromMemory(cell)) << "not decoded ahead";
+            ASSERT_EQ(remembered->Width(), fresh->Width());
+            for (int y = 0; y < fresh->Height(); ++y)
+                for (int x = 0; x < fresh->Width(); ++x)
+                    ASSERT_EQ(toolkit::PixelAt(remembered->Surface(), x, y), toolkit::PixelAt(fresh->Surface(), x, y));
         }
     }
 }

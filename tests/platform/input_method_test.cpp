@@ -1,6 +1,7 @@
 // The input method with the X library's own compose tables (no input method
 // server runs here): a dead key followed by a letter is a composition that
-// arrives finished, in GBK, through WM_IME_COMPOSITION.
+// arrives finished, in GBK, through WM_IME_COMPOSITION; opened at once or
+// on a worker (InstallInputMethodSoon).
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
@@ -16,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class InputMethodTest : public testing::UiTest {
+class InputMethodTest : public testing::UiTest, public ::testing::WithParamInterface<bool> {
 protected:
     InputMethodTest() {
         // Give a free key the dead acute accent before our connection reads
@@ -32,7 +33,13 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NE(dead_key_, 0);
-        ASSERT_TRUE(InstallInputMethod());
+        if (GetParam()) {
+            bool ready = false;
+            InstallInputMethodSoon([&ready] { ready = true; });
+            ASSERT_TRUE(RunUntil([&] { return ready; }, 3s));
+        } else {
+            ASSERT_TRUE(InstallInputMethod());
+        }
         WindowOptions o;
         o.bounds = {100, 100, 300, 200};
         o.visible = true;
@@ -59,7 +66,7 @@ protected:
     std::string chars_;
 };
 
-TEST_F(InputMethodTest, FinishedCompositionArrivesInGbkAndPlainKeysAsCharacters) {
+TEST_P(InputMethodTest, FinishedCompositionArrivesInGbkAndPlainKeysAsCharacters) {
     Tap(dead_key_);
     Tap(e_key_);
     ASSERT_TRUE(RunUntil([&] { return !compositions_.empty(); }, 3s));
@@ -72,7 +79,7 @@ TEST_F(InputMethodTest, FinishedCompositionArrivesInGbkAndPlainKeysAsCharacters)
     EXPECT_EQ(compositions_.size(), 1u);
 }
 
-TEST_F(InputMethodTest, SwitchedOffTheKeysArriveUnconverted) {
+TEST_P(InputMethodTest, SwitchedOffTheKeysArriveUnconverted) {
     SetInputMethodEnabled(*window_, false);
     EXPECT_FALSE(InputMethodEnabled(*window_));
     Tap(dead_key_);
@@ -87,6 +94,24 @@ TEST_F(InputMethodTest, SwitchedOffTheKeysArriveUnconverted) {
     Tap(e_key_);
     ASSERT_TRUE(RunUntil([&] { return !compositions_.empty(); }, 3s));
     EXPECT_EQ(compositions_.back(), Gbk("é"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenedAtOnceOrOnAWorker, InputMethodTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Soon" : "AtOnce"; });
+
+// A connection that closes while the compose tables are still being read
+// waits for the worker, and the caller is never told of an input method
+// that went with it.
+class InputMethodGoneTest : public testing::UiTest {};
+
+TEST_F(InputMethodGoneTest, ConnectionClosedDuringTheOpenDropsTheReadyCall) {
+    vidmora::testing::EnvironmentGuard xmodifiers("XMODIFIERS");
+    xmodifiers.Set("@im=none");
+    bool ready = false;
+    InstallInputMethodSoon([&ready] { ready = true; });
+    display_.reset();
+    PumpFor(200ms);
+    EXPECT_FALSE(ready);
 }
 
 }  // namespace

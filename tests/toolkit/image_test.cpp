@@ -69,6 +69,40 @@ TEST(Images, BadBlocksGiveNothing) {
     EXPECT_EQ(ImageWidth(static_cast<const Image*>(nullptr)), 0u);
 }
 
+TEST(Images, PictureDecodedAheadServesOnlyItsOwnBytesSignatureAndSource) {
+    // Bytes no other test decodes, and a stand-in picture the memo must
+    // answer for them.
+    SurfacePtr odd = MakeArgbSurface(5, 1);
+    ClearRect(MakeGraphics(odd.get()).get(), {0, 0, 5, 1}, 0xFF123456);
+    const Bytes png = testing::PngBytesOf(odd.get());
+    const Bytes stripped(png.begin() + 8, png.end());
+    ImagePtr standIn = Image::FromSurface(MakeArgbSurface(7, 7));
+    RememberDecodedImage(png, PngSignature::Present, ImageSource::Copy, standIn);
+    RememberDecodedImage(stripped, PngSignature::Add, ImageSource::Keep, standIn);
+
+    struct Case {
+        const Bytes* bytes;
+        PngSignature signature;
+        ImageSource source;
+        bool remembered;
+    } cases[] = {
+        {&png, PngSignature::Present, ImageSource::Copy, true},
+        {&png, PngSignature::Present, ImageSource::Keep, false},
+        {&stripped, PngSignature::Add, ImageSource::Keep, true},
+        {&stripped, PngSignature::Add, ImageSource::Copy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases));
+        ImagePtr image = LoadImageFromMemory(*c.bytes, c.signature, c.source);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image == standIn, c.remembered);
+        if (!c.remembered) EXPECT_EQ(PixelAt(image->Surface(), 4, 0), 0xFF123456u);
+    }
+    Bytes cut = png;
+    cut.pop_back();
+    EXPECT_NE(LoadImageFromMemory(cut), standIn) << "other bytes, if only by one";
+}
+
 TEST(Images, JpegDecodes) {
     Bytes jpeg = JpegBytes(16, 8, 0x2080C0FF);
     ImagePtr image = LoadImageFromMemory(jpeg);

@@ -3,7 +3,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "toolkit/core/pango_handles.h"
 
@@ -15,6 +20,31 @@ template <typename T>
 using GPtr = GObjectPtr<T>;
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The pictures decoded ahead, by their bytes with the signature and source
+// choice in front.
+struct TransparentHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct DecodedAhead {
+    std::mutex mutex;
+    std::unordered_map<std::string, ImagePtr, TransparentHash, std::equal_to<>> pictures;
+    std::atomic<bool> any{false};  // spares every later decode the look-up until then
+};
+
+DecodedAhead& Ahead() {
+    static DecodedAhead ahead;
+    return ahead;
+}
+
+std::string AheadKey(std::span<const std::uint8_t> bytes, PngSignature signature, ImageSource source) {
+    std::string key(bytes.size() + 2, '\0');
+    key[0] = signature == PngSignature::Add ? 'A' : 'P';
+    key[1] = source == ImageSource::Keep ? 'K' : 'C';
+    std::memcpy(key.data() + 2, bytes.data(), bytes.size());
+    return key;
+}
 
 // gdk-pixbuf gives straight RGB(A) bytes; cairo wants premultiplied native
 // 32-bit words.
@@ -166,6 +196,11 @@ std::vector<int> GifFrameDelays(std::span<const std::uint8_t> b) {
 ImagePtr LoadImageFromMemory(std::span<const std::uint8_t> bytes, PngSignature signature,
                              ImageSource source) {
     if (bytes.empty()) return nullptr;
+    if (DecodedAhead& ahead = Ahead(); ahead.any.load(std::memory_order_acquire)) {
+        const std::string key = AheadKey(bytes, signature, source);
+        std::lock_guard lock(ahead.mutex);
+        if (auto found = ahead.pictures.find(std::string_view(key)); found != ahead.pictures.end()) return found->second;
+    }
     GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     GError* error = nullptr;
     bool ok = true;
@@ -187,6 +222,15 @@ ImagePtr LoadImageFromMemory(std::span<const std::uint8_t> bytes, PngSignature s
     SurfacePtr surface = SurfaceFromPixbuf(pixbuf);
     if (!surface) return nullptr;
     return Image::FromSurface(std::move(surface));
+}
+
+void RememberDecodedImage(std::span<const std::uint8_t> bytes, PngSignature signature, ImageSource source,
+                          ImagePtr image) {
+    if (bytes.empty() || !image) return;
+    DecodedAhead& ahead = Ahead();
+    std::lock_guard lock(ahead.mutex);
+    ahead.pictures.insert_or_assign(AheadKey(bytes, signature, source), std::move(image));
+    ahead.any.store(true, std::memory_order_release);
 }
 
 unsigned ImageWidth(const Image* image) { return image ? static_cast<unsigned>(image->Width()) : 0; }

@@ -57,6 +57,14 @@ ImagePtr LoadImageFromMemory(std::span<const std::uint8_t> bytes,
                              PngSignature signature = PngSignature::Present,
                              ImageSource source = ImageSource::Copy);
 
+// Pictures decoded ahead of need, on any thread (a program's start-up art,
+// decoded on a worker while its UI thread opens the display):
+// LoadImageFromMemory answers the remembered picture for the very same
+// bytes, signature and source instead of decoding them again. Pictures are
+// only ever read, so one may serve several controls. Thread-safe.
+void RememberDecodedImage(std::span<const std::uint8_t> bytes, PngSignature signature, ImageSource source,
+                          ImagePtr image);
+
 // Pixel size; 0 for a null image or surface.
 unsigned ImageWidth(const Image* image);
 unsigned ImageHeight(const Image* image);
