@@ -121,6 +121,15 @@ bool IsRepeatRelease(::Display* d, const XKeyEvent& release) {
   return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
 }
 
+// A release with no press behind it within this time was a real one.
+constexpr auto kRepeatPressWait = std::chrono::milliseconds(50);
+
+void SettlePendingRelease(DisplayConnection::Impl& c, std::chrono::steady_clock::time_point now) {
+  if (c.pending_release.code == 0 || now - c.pending_release.read_at < kRepeatPressWait) return;
+  SetKeyBit(c.key_vector, c.pending_release.code, false);
+  c.pending_release.code = 0;
+}
+
 }  // namespace
 
 void x11::NoteKeyboardEvent(const XEvent& e) {
@@ -128,10 +137,17 @@ void x11::NoteKeyboardEvent(const XEvent& e) {
   if (!c) return;
   switch (e.type) {
     case KeyPress:
+      if (c->pending_release.code == e.xkey.keycode) c->pending_release.code = 0;
       SetKeyBit(c->key_vector, e.xkey.keycode, true);
       break;
     case KeyRelease:
-      if (!c->detectable_repeat && IsRepeatRelease(c->display, e.xkey)) break;
+      if (!c->detectable_repeat) {
+        if (IsRepeatRelease(c->display, e.xkey)) break;
+        // The repeat's press may still be on its way: decided when asked.
+        SettlePendingRelease(*c, std::chrono::steady_clock::time_point::max());
+        c->pending_release = {e.xkey.keycode, std::chrono::steady_clock::now()};
+        break;
+      }
       SetKeyBit(c->key_vector, e.xkey.keycode, false);
       break;
     case FocusIn:
@@ -144,6 +160,7 @@ void x11::NoteKeyboardEvent(const XEvent& e) {
       // come right after this.
       c->keyboard_ours = false;
       c->key_vector.fill(0);
+      c->pending_release.code = 0;
       break;
     case KeymapNotify:
       // Also sent when the pointer enters a window: only the state of a
@@ -174,6 +191,7 @@ std::int16_t GetAsyncKeyState(int virtual_key) {
                                                : Button2Mask;
     return (mask & bit) ? kDown : 0;
   }
+  SettlePendingRelease(*c, std::chrono::steady_clock::now());
   for (KeyCode code : g_keycodes[virtual_key]) {
     if (KeyBit(c->key_vector, code)) return kDown;
   }

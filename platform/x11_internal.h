@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -214,6 +215,12 @@ struct DisplayConnection::Impl : EventSource {
   // of XQueryKeymap), while the keyboard's events come to us.
   std::array<unsigned char, 32> key_vector{};
   bool keyboard_ours = false;
+  // Without detectable auto-repeat, a release read before the repeat's press
+  // had come in: the key stays down for a moment in case the press follows.
+  struct {
+    unsigned code = 0;
+    std::chrono::steady_clock::time_point read_at;
+  } pending_release;
 
   // Keyboard messages waiting for a clipboard read (x11::HoldKeyboardInput).
   struct HeldKey {
