@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/selection_reply.h"
+
 namespace vidmora::testing {
 
 class ClipboardOwner {
@@ -58,13 +60,7 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 const XSelectionRequestEvent& r = e.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.time = r.time;
-                reply.xselection.property = None;
+                XEvent reply = vidmora::testing::SelectionReplyTo(r);
                 if (r.target == utf8) {
                     XChangeProperty(display_, r.requestor, r.property, utf8, 8, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(text_.data()),

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/selection_reply.h"
+
 namespace vidmora::platform::testing {
 
 class DragSource {
@@ -65,13 +67,7 @@ public:
             finished_accepted = (e.xclient.data.l[1] & 1) != 0;
         } else if (e.type == SelectionRequest) {
             const XSelectionRequestEvent& r = e.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = r.requestor;
-            reply.xselection.selection = r.selection;
-            reply.xselection.target = r.target;
-            reply.xselection.time = r.time;
-            reply.xselection.property = None;
+            XEvent reply = vidmora::testing::SelectionReplyTo(r);
             if (r.target == A("text/uri-list")) {
                 XChangeProperty(display_, r.requestor, r.property, r.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(data_.data()),
