@@ -21,6 +21,7 @@
 #include "platform/move_resize.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "playback/play_history.h"
 #include "playback/player_output.h"
 #include "source/builtin_settings.h"
 #include "source/link_input.h"
@@ -279,7 +280,7 @@ void MainWindow::Start(const Options& options) {
     player_->afterOutput = [this](const std::string&) {
         ShowPendingFilmSubtitles();
         if (pendingResume_ && FilmPlayerAnswered()) {
-            player_->SeekPlayer(*pendingResume_, 2);
+            SeekToResumePoint(*pendingResume_);
             pendingResume_.reset();
         }
     };
@@ -679,10 +680,15 @@ bool MainWindow::FilmPlayerAnswered() const {
 
 void MainWindow::ResumeAt(long long seconds) {
     if (FilmPlayerAnswered()) {
-        player_->SeekPlayer(seconds, 2);
+        SeekToResumePoint(seconds);
         return;
     }
     pendingResume_ = seconds;
+}
+
+void MainWindow::SeekToResumePoint(long long seconds) {
+    const long long point = ResumePointWithin(seconds, state.player.lengthSeconds);
+    if (point > 0) player_->SeekPlayer(point, 2);
 }
 
 void MainWindow::NoteFilmProgress() {

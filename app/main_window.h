@@ -144,6 +144,8 @@ private:
     void NoteFilmProgress();
     void NoteFilmStopped();
     void ResumeAt(long long seconds);
+    // Seeks the film to a resume point that lies within what its player opened.
+    void SeekToResumePoint(long long seconds);
     bool FilmPlayerAnswered() const;
     // The home screen's "继续观看" rows from the history, and a play on.
     void ShowContinueRows();

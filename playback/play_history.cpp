@@ -76,6 +76,12 @@ long long ResumeFrom(long long positionSeconds, long long lengthSeconds) {
     return positionSeconds - kResumeBackSeconds;
 }
 
+long long ResumePointWithin(long long resumeSeconds, long long playerLengthSeconds) {
+    if (resumeSeconds <= 0 || playerLengthSeconds <= 0) return 0;
+    if (resumeSeconds * 100 >= playerLengthSeconds * (100 - kNearEndPercent)) return 0;
+    return resumeSeconds;
+}
+
 void SqliteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 void SqliteStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 

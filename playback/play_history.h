@@ -31,6 +31,11 @@ namespace vidmora {
 // 5 % (or when its length is not known).
 long long ResumeFrom(long long positionSeconds, long long lengthSeconds);
 
+// The resume point checked against the length the new player tells: none (0)
+// when it falls in that film's last 5 % or past its end, as when one key
+// names another copy of a different length.
+long long ResumePointWithin(long long resumeSeconds, long long playerLengthSeconds);
+
 struct SqliteCloser {
     void operator()(sqlite3* db) const;
 };

@@ -43,6 +43,23 @@ TEST(ResumeRule, StartsFiveSecondsBackUnlessNearEitherEnd) {
         EXPECT_EQ(ResumeFrom(c.position, c.length), c.expected) << c.why << ": " << c.position << "/" << c.length;
 }
 
+TEST(ResumeRule, ThePointMustFallWithinTheFilmThePlayerOpened) {
+    struct Case {
+        long long point, playerLength, expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {300, 600, 300, "inside the film"},
+        {7, 5, 0, "past the end of a shorter copy under the same key"},
+        {95, 100, 0, "in the last 5 % of the film opened"},
+        {94, 100, 94, "just before its last 5 %"},
+        {300, 0, 0, "length not told"},
+        {0, 600, 0, "no point"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResumePointWithin(c.point, c.playerLength), c.expected) << c.why;
+}
+
 class PlayHistoryTest : public ::testing::Test {
 protected:
     testing::TempDir folder_{"vidmora-history"};
