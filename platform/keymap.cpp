@@ -124,10 +124,14 @@ bool IsRepeatRelease(::Display* d, const XKeyEvent& release) {
 // A release with no press behind it within this time was a real one.
 constexpr auto kRepeatPressWait = std::chrono::milliseconds(50);
 
-void SettlePendingRelease(DisplayConnection::Impl& c, std::chrono::steady_clock::time_point now) {
-  if (c.pending_release.code == 0 || now - c.pending_release.read_at < kRepeatPressWait) return;
+void ReleasePendingKey(DisplayConnection::Impl& c) {
+  if (c.pending_release.code == 0) return;
   SetKeyBit(c.key_vector, c.pending_release.code, false);
   c.pending_release.code = 0;
+}
+
+void SettlePendingRelease(DisplayConnection::Impl& c) {
+  if (std::chrono::steady_clock::now() - c.pending_release.read_at >= kRepeatPressWait) ReleasePendingKey(c);
 }
 
 }  // namespace
@@ -144,7 +148,7 @@ void x11::NoteKeyboardEvent(const XEvent& e) {
       if (!c->detectable_repeat) {
         if (IsRepeatRelease(c->display, e.xkey)) break;
         // The repeat's press may still be on its way: decided when asked.
-        SettlePendingRelease(*c, std::chrono::steady_clock::time_point::max());
+        ReleasePendingKey(*c);
         c->pending_release = {e.xkey.keycode, std::chrono::steady_clock::now()};
         break;
       }
@@ -191,7 +195,7 @@ std::int16_t GetAsyncKeyState(int virtual_key) {
                                                : Button2Mask;
     return (mask & bit) ? kDown : 0;
   }
-  SettlePendingRelease(*c, std::chrono::steady_clock::now());
+  SettlePendingRelease(*c);
   for (KeyCode code : g_keycodes[virtual_key]) {
     if (KeyBit(c->key_vector, code)) return kDown;
   }
